@@ -1,0 +1,52 @@
+#pragma once
+
+#include <ostream>
+#include <set>
+#include <string>
+
+#include "classes/Generic/Log/LogBasis.h"
+
+namespace Generic {
+
+class GenericException;
+
+// Writes XML-like records, one at a time, opening and closing the log file for each.
+class Logger : public LogBasis {
+ public:
+  Logger();
+
+  void setLogFile(const std::string& name);
+  void setStream(std::ostream* target);
+
+  // Both forms return true when they return at all; the string form ends each text at its first NUL.
+  bool log(const char* subsystem, const char* errNum, int severity, const char* description, const char* action);
+  bool log(const std::string& subsystem, const std::string& errNum, int severity, const std::string& description,
+           const std::string& action);
+  bool logException(const GenericException& exception);
+  bool logMessage(const std::string& description, int severity);
+
+  const std::string& getErrNum() const { return errNum; }
+  int getSeverity() const { return severity; }
+  const std::string& getDescription() const { return description; }
+  const std::string& getAction() const { return action; }
+
+  // Records with a lower severity are dropped; callers may set it directly.
+  int minSeverity;
+  // When not empty, only records whose subsystem contains one of these texts are written.
+  std::set<std::string> subsystemFilter;
+
+ private:
+  std::string errNum;
+  int severity;
+  std::string description;
+  std::string action;
+  std::ostream* stream;
+};
+
+// The process-wide logger, built on first use so that no static initialiser depends on another.
+Logger& globalLogger();
+
+// False while the global logger is still being built (its process-id query may fail then).
+bool globalLoggerReady();
+
+}  // namespace Generic

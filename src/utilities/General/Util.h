@@ -1,0 +1,137 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+// Raw bytes of one data set or record; the codec reads and writes it at a running offset.
+typedef std::vector<unsigned char> ByteBuffer;
+
+// Decimal text of a signed 32-bit integer, as "%d" prints it.
+std::string toString(int value);
+
+namespace Generic {
+
+// Product files are big-endian; the target hosts are little-endian. A constant, so that no static
+// initialiser can see it unset.
+constexpr bool swapBytes = (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
+
+// Error number of a raise: revision text ("$Revision: 7916 $_"), source path from src/ on, "_", line.
+std::string errorNumber(const char* revisionText, const char* sourcePath, int line);
+
+// Assertion text: source path, "_", line, ": failed assertion `", expression, "'".
+std::string assertionText(const char* sourcePath, int line, const char* expression);
+
+// Throws Generic::AssertException with the assertion text above. Kept out of line so that the
+// checks of the hot paths stay small.
+[[noreturn]] void raiseAssertion(const char* sourcePath, int line, const char* expression);
+
+// Copies length bytes, reversing their order when swapBytes is set; in place when dest == src.
+void* swapCopy(void* dest, const void* src, std::uint16_t length);
+
+bool isNanOrInf(float value);
+bool isNanOrInf(double value);
+
+// Trims white space of text (a caller's modifiable C string), upper-cases it on request and compares it
+// with expected; on a match the trimmed text replaces the caller's.
+bool trimAndCompare(char* text, const char* expected, bool toUpper);
+// True when the trimmed text (upper-cased on request) is a prefix of reference.
+bool trimAndComparePrefix(const char* text, const char* reference, bool toUpper);
+
+namespace CodecDetail {
+constexpr const char* SOURCE_PATH = "src/utilities/General/Util";
+constexpr int LINE_WRITE = 598;
+constexpr int LINE_READ = 352;
+constexpr int LINE_READ_RUN_BOUNDS = 410;
+constexpr int LINE_READ_RUN_COUNT = 411;
+constexpr const char* EXPR_SINGLE = "_offset + sizeof(DataType) <= _buffer->size()";
+constexpr const char* EXPR_RUN_BOUNDS = "_offset + _count * sizeof(DataType) <= _buffer->size()";
+constexpr const char* EXPR_RUN_COUNT = "_count <= _result.size()";
+
+// Big-endian bytes to a value and back, without a call to swapCopy per field.
+template <typename T>
+inline void load(const unsigned char* src, T& dest) {
+  unsigned char tmp[sizeof(T)];
+  if (swapBytes) {
+    for (std::size_t i = 0; i < sizeof(T); ++i) tmp[i] = src[sizeof(T) - 1 - i];
+  } else {
+    std::memcpy(tmp, src, sizeof(T));
+  }
+  std::memcpy(&dest, tmp, sizeof(T));
+}
+
+template <typename T>
+inline void store(unsigned char* dest, const T& value) {
+  unsigned char tmp[sizeof(T)];
+  std::memcpy(tmp, &value, sizeof(T));
+  if (swapBytes) {
+    for (std::size_t i = 0; i < sizeof(T); ++i) dest[i] = tmp[sizeof(T) - 1 - i];
+  } else {
+    std::memcpy(dest, tmp, sizeof(T));
+  }
+}
+}  // namespace CodecDetail
+
+// Writes one value at offset; float NaN and infinities are written as +0.0.
+template <typename DataType>
+inline void writeValue(ByteBuffer* buffer, std::uint32_t& offset, DataType value) {
+  static_assert(std::is_arithmetic<DataType>::value, "the codec writes numbers only");
+  if (static_cast<std::uint64_t>(offset) + sizeof(DataType) > buffer->size()) {
+    raiseAssertion(CodecDetail::SOURCE_PATH, CodecDetail::LINE_WRITE, CodecDetail::EXPR_SINGLE);
+  }
+  if constexpr (std::is_same<DataType, float>::value) {
+    if (isNanOrInf(value)) value = 0.0f;
+  }
+  CodecDetail::store(buffer->data() + offset, value);
+  offset += sizeof(DataType);
+}
+
+// Reads one value at offset into destination; float and double NaN and infinities read as +0.0.
+template <typename DataType>
+inline DataType& readValue(const ByteBuffer* buffer, std::uint32_t& offset, DataType& destination) {
+  static_assert(std::is_arithmetic<DataType>::value, "the codec reads numbers only");
+  if (static_cast<std::uint64_t>(offset) + sizeof(DataType) > buffer->size()) {
+    raiseAssertion(CodecDetail::SOURCE_PATH, CodecDetail::LINE_READ, CodecDetail::EXPR_SINGLE);
+  }
+  CodecDetail::load(buffer->data() + offset, destination);
+  offset += sizeof(DataType);
+  if constexpr (std::is_floating_point<DataType>::value) {
+    if (isNanOrInf(destination)) destination = 0.0;
+  }
+  return destination;
+}
+
+// Reads count values into the first count elements of result; the vector is never resized. Both
+// checks come before any byte is read, in 64-bit arithmetic so that a corrupt count cannot wrap.
+template <typename DataType>
+inline std::vector<DataType>& readValues(const ByteBuffer* buffer, std::uint32_t& offset, std::uint32_t count,
+                                         std::vector<DataType>& result) {
+  static_assert(std::is_arithmetic<DataType>::value, "the codec reads numbers only");
+  if (static_cast<std::uint64_t>(offset) + static_cast<std::uint64_t>(count) * sizeof(DataType) > buffer->size()) {
+    raiseAssertion(CodecDetail::SOURCE_PATH, CodecDetail::LINE_READ_RUN_BOUNDS, CodecDetail::EXPR_RUN_BOUNDS);
+  }
+  if (count > result.size()) {
+    raiseAssertion(CodecDetail::SOURCE_PATH, CodecDetail::LINE_READ_RUN_COUNT, CodecDetail::EXPR_RUN_COUNT);
+  }
+  const unsigned char* src = buffer->data() + offset;
+  for (std::size_t i = 0; i < count; ++i, src += sizeof(DataType)) {
+    CodecDetail::load(src, result[i]);
+    if constexpr (std::is_same<DataType, float>::value) {
+      if (isNanOrInf(result[i])) result[i] = 0.0f;
+    }
+  }
+  offset += static_cast<std::uint32_t>(count * sizeof(DataType));
+  return result;
+}
+
+// Writes every element in order; the bounds are checked per element, so the elements that fit are
+// written before the assertion of the first one that does not.
+template <typename DataType>
+inline void writeValues(ByteBuffer* buffer, std::uint32_t& offset, const std::vector<DataType>& values) {
+  for (const DataType& value : values) writeValue(buffer, offset, value);
+}
+
+}  // namespace Generic

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+
+namespace PelvaneTest {
+
+// A fresh directory for the running test, named after its suite and test so that parallel runs never
+// share one; emptied when first asked for.
+std::string tempDir();
+// A path inside tempDir().
+std::string tempPath(const std::string& name);
+// The whole file, or "" when it cannot be read.
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& content);
+bool fileExists(const std::string& path);
+
+// Points the global logger at a log file of the running test with the given threshold, and takes the
+// target away again afterwards.
+class LogCapture {
+ public:
+  explicit LogCapture(int minSeverity = 1);
+  ~LogCapture();
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+
+  const std::string& path() const { return logPath; }
+  std::string text() const;
+  // Number of records written so far.
+  int count() const;
+  // Forgets what was logged so far.
+  void clear();
+
+ private:
+  std::string logPath;
+  int previousSeverity;
+};
+
+}  // namespace PelvaneTest
