@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "classes/Generic/DateTime/DateTime.h"
+
+namespace InputData {
+
+// The part every observation shares: its PMD values and its time stamp. Users fill the members directly.
+class GenericObservation {
+ public:
+  // No PMD lists; the time stamp is the construction time (local now), not a product time.
+  GenericObservation() = default;
+
+  // Replaces entry idx only; an observation gets no new entries this way.
+  void setPmdReflectance(std::uint16_t idx, const std::vector<double>& values);
+
+  // One list of PMD values per entry.
+  std::vector<std::vector<double>> pmdReflectance;
+  Generic::DateTime time;
+};
+
+}  // namespace InputData
