@@ -10,7 +10,7 @@
 
 namespace {
 
-const char* const STEP_NAMES[] = {"memory_effect", "leakage",     "ppg",       "etalon",          "straylight",
+const char* const STEP_NAMES[] = {"memory_effect", "leakage",     "ppg",             "etalon",    "straylight",
                                   "polarisation",  "radiometric", "radiometric_pmd", "m_factors", "calculate_errors"};
 
 void setAll(CalibrationFlags& flags, bool on) {
