@@ -1,0 +1,31 @@
+#pragma once
+
+#include <type_traits>
+#include <vector>
+
+#include "classes/Generic/Interpolation/AbstractInterpolation.h"
+
+namespace Generic {
+
+// Linear interpolation between the two neighbouring points found by bisection; beyond either end
+// it extrapolates from the end interval. Ascending and descending tables both work. Equal
+// neighbouring abscissae divide by zero and give an infinite or NaN value, as does a table of
+// one point (0/0).
+template <typename T, typename L = std::vector<T> >
+class LinearInterpolation : public AbstractInterpolation<T> {
+  static_assert(std::is_same<L, std::vector<T> >::value, "the base interface fixes the list type");
+
+ public:
+  typedef typename AbstractInterpolation<T>::Interval Interval;
+
+  // The bracketing pair by bisection.
+  Interval getInterval(const L& x, T v) const override;
+  // Generic::AssertException when the counts of x and y differ or the table is empty.
+  T interpolate(const L& x, const L& y, T v) override;
+  // A fresh bisection over the whole table for every target.
+  L interpolate(const L& x, const L& y, const L& targets) override;
+};
+
+extern template class LinearInterpolation<double>;
+
+}  // namespace Generic

@@ -1,0 +1,125 @@
+#include "classes/Generic/Interpolation/LinearInterpolation.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "classes/Generic/GenericException.h"
+
+namespace {
+typedef std::vector<double> List;
+typedef Generic::AbstractInterpolation<double> Interpolation;
+
+// Callers hold the interpolation through its base.
+std::unique_ptr<Interpolation> makeLinear() { return std::make_unique<Generic::LinearInterpolation<double> >(); }
+
+std::string assertionOf(void (*call)(Interpolation&)) {
+  std::unique_ptr<Interpolation> linear = makeLinear();
+  try {
+    call(*linear);
+  } catch (const Generic::AssertException& e) {
+    return e.getDescription();
+  }
+  return "no exception";
+}
+}  // namespace
+
+TEST(LinearInterpolation, InterpolatesAndExtrapolatesBothWays) {
+  struct Case {
+    const char* name;
+    List x;
+    List y;
+    List targets;
+    List expected;
+  };
+  const Case cases[] = {
+      {"ascending", {0, 1, 2}, {0, 10, 20}, {0.5, 2, 3, -1}, {5, 20, 30, -10}},
+      {"descending", {2, 1, 0}, {20, 10, 0}, {0.5, 2, 3, -1}, {5, 20, 30, -10}},
+      {"uneven spacing", {0, 1, 2, 4, 8, 16}, {0, 1, 4, 16, 64, 256}, {5, 3, 12, 17, 1}, {28, 10, 160, 280, 1}},
+      {"two points", {1, 3}, {2, 6}, {0, 2, 5}, {0, 4, 10}},
+      {"no targets", {0, 1}, {0, 1}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<Interpolation> linear = makeLinear();
+    EXPECT_EQ(c.expected, linear->interpolate(c.x, c.y, c.targets));
+    for (std::size_t i = 0; i < c.targets.size(); ++i) {
+      EXPECT_EQ(c.expected[i], linear->interpolate(c.x, c.y, c.targets[i])) << "target " << c.targets[i];
+    }
+  }
+}
+
+// Computed with python3 by a separate program of the bisection and the interpolation formula, in
+// double arithmetic: the calibration results depend on the order of every operation.
+TEST(LinearInterpolation, KeyDataTableComesOutBitForBit) {
+  const List x = {240.17, 243.61, 251.02, 259.88, 262.4, 275.93, 281.05};
+  const List y = {0.8131, 0.7922, 0.8467, 0.9013, 0.8876, 0.9345, 0.9127};
+  const List targets = {238.5, 240.17, 244.003, 250.99, 261.1, 270.0, 281.05, 283.7};
+  const List expected = {0.8232462209302325, 0.8131,
+                         0.7950904858299593, 0.8464793522267207,
+                         0.8946674603174601, 0.9139444198078345,
+                         0.9127,             0.901416796875};
+  std::unique_ptr<Interpolation> linear = makeLinear();
+  EXPECT_EQ(expected, linear->interpolate(x, y, targets));
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    EXPECT_EQ(expected[i], linear->interpolate(x, y, targets[i])) << "target " << targets[i];
+  }
+}
+
+TEST(LinearInterpolation, IntervalComesFromTheBisection) {
+  struct Case {
+    List x;
+    double v;
+    Interpolation::Interval expected;
+  };
+  const Case cases[] = {
+      {{0, 1, 2}, 0.5, {0, 1}}, {{0, 1, 2}, 1.5, {1, 2}}, {{0, 1, 2}, 3, {1, 2}},
+      {{0, 1, 2}, -1, {0, 1}},  {{2, 1, 0}, 0.5, {1, 2}}, {{2, 1, 0}, 3, {0, 1}},
+  };
+  std::unique_ptr<Interpolation> linear = makeLinear();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.v);
+    EXPECT_EQ(c.expected, linear->getInterval(c.x, c.v));
+  }
+}
+
+// One point has no interval: the formula divides 0 by 0, and nothing is read beyond the table.
+TEST(LinearInterpolation, OnePointGivesNaN) {
+  std::unique_ptr<Interpolation> linear = makeLinear();
+  EXPECT_TRUE(std::isnan(linear->interpolate({1}, {7}, 1.0)));
+  const List values = linear->interpolate({1}, {7}, List{0, 1, 2});
+  ASSERT_EQ(3u, values.size());
+  for (double value : values) EXPECT_TRUE(std::isnan(value));
+  EXPECT_EQ(Interpolation::Interval(0, 0), linear->getInterval({1}, 5.0));
+}
+
+TEST(LinearInterpolation, BadTablesAreAssertions) {
+  struct Case {
+    const char* name;
+    void (*call)(Interpolation&);
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"counts differ, one value", [](Interpolation& l) { l.interpolate({0, 1, 2}, {0, 1}, 0.5); },
+       "src/classes/Generic/Interpolation/LinearInterpolation_259: failed assertion `len == _y.size()'"},
+      {"counts differ, list", [](Interpolation& l) { l.interpolate({0, 1, 2}, {0, 1}, List{0.5}); },
+       "src/classes/Generic/Interpolation/LinearInterpolation_181: failed assertion `len == _y.size()'"},
+      {"counts differ, no targets", [](Interpolation& l) { l.interpolate({0, 1}, {0, 1, 2}, List()); },
+       "src/classes/Generic/Interpolation/LinearInterpolation_181: failed assertion `len == _y.size()'"},
+      {"empty table, one value", [](Interpolation& l) { l.interpolate({}, {}, 0.5); },
+       "src/classes/Generic/Interpolation/LinearInterpolation_260: failed assertion `_x.size() > 0'"},
+      {"empty table, list", [](Interpolation& l) { l.interpolate({}, {}, List{0.5}); },
+       "src/classes/Generic/Interpolation/LinearInterpolation_182: failed assertion `_x.size() > 0'"},
+      {"empty table, no targets", [](Interpolation& l) { l.interpolate({}, {}, List()); },
+       "src/classes/Generic/Interpolation/LinearInterpolation_182: failed assertion `_x.size() > 0'"},
+      {"empty table, interval", [](Interpolation& l) { l.getInterval({}, 0.5); },
+       "src/classes/Generic/Interpolation/LinearInterpolation_131: failed assertion `_x.size() > 0'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.expected, assertionOf(c.call));
+  }
+}
