@@ -58,17 +58,13 @@ static_assert(OFF_TAIL + TAIL_SIZE == DataSetDescriptor::DSD_SIZE__, "lines must
 // The last byte of a line, where its number ends at the latest.
 constexpr std::uint32_t lineEnd(std::uint32_t lineOffset, std::uint32_t lineSize) { return lineOffset + lineSize - 1; }
 
-// Stores the line feed of a formatted line, then checks that the formatting produced exactly the line's width.
 void endLine(ByteBuffer* buffer, std::uint32_t lineOffset, std::uint32_t lineSize, int produced) {
-  (*buffer)[lineOffset + lineSize - 1] = '\n';
-  if (static_cast<long long>(produced) + 1 != lineSize) {
-    raiseAssertion(SOURCE_PATH, LINE_WIDTH.line, LINE_WIDTH.expression);
-  }
+  HeaderText::endLine(buffer, lineOffset, lineSize, produced, SOURCE_PATH, LINE_WIDTH.line, LINE_WIDTH.expression);
 }
 
 InvalidL1FileException invalidRecord(const ErrorSite& site, const std::string& detail) {
-  return InvalidL1FileException(LOGGER_NAME, errorNumber(REVISION, SOURCE_PATH, site.line),
-                                site.description + detail, "");
+  return InvalidL1FileException(LOGGER_NAME, errorNumber(REVISION, SOURCE_PATH, site.line), site.description + detail,
+                                "");
 }
 }  // namespace
 
@@ -135,8 +131,8 @@ int DataSetDescriptor::write(ByteBuffer* buffer) const {
 
 void DataSetDescriptor::read(const ByteBuffer* buffer) {
   if (buffer->size() < DSD_SIZE__) {
-    throw invalidRecord(READ_BUFFER_SHORT, std::to_string(buffer->size()) + " bytes, expected " +
-                                               std::to_string(DSD_SIZE__));
+    throw invalidRecord(READ_BUFFER_SHORT,
+                        std::to_string(buffer->size()) + " bytes, expected " + std::to_string(DSD_SIZE__));
   }
   name = HeaderText::text(buffer, OFF_NAME, NAME_LENGTH);
 

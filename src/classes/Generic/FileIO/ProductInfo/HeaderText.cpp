@@ -29,6 +29,12 @@ int format(ByteBuffer* buffer, std::uint32_t offset, std::uint32_t size, const c
   return produced;
 }
 
+void endLine(ByteBuffer* buffer, std::uint32_t offset, std::uint32_t size, int produced, const char* sourcePath,
+             int line, const char* expression) {
+  (*buffer)[offset + size - 1] = '\n';
+  if (static_cast<long long>(produced) + 1 != size) raiseAssertion(sourcePath, line, expression);
+}
+
 void blankLine(ByteBuffer* buffer, std::uint32_t offset, std::uint32_t size) {
   std::memset(buffer->data() + offset, ' ', size - 1);
   (*buffer)[offset + size - 1] = '\n';

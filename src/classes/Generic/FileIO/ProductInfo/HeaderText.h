@@ -16,6 +16,11 @@ namespace HeaderText {
 int format(ByteBuffer* buffer, std::uint32_t offset, std::uint32_t size, const char* fmt, ...)
     __attribute__((format(printf, 4, 5)));
 
+// Stores the line feed as the last of size bytes, then raises the caller's assertion unless the formatting
+// produced exactly size - 1 characters.
+void endLine(ByteBuffer* buffer, std::uint32_t offset, std::uint32_t size, int produced, const char* sourcePath,
+             int line, const char* expression);
+
 // Blanks from offset on and a line feed as the last of size bytes.
 void blankLine(ByteBuffer* buffer, std::uint32_t offset, std::uint32_t size);
 
