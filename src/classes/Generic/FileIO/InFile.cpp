@@ -6,6 +6,7 @@
 #include <new>
 
 #include "classes/Generic/GenericException.h"
+#include "classes/Generic/Log/DebugUnit.h"
 #include "classes/Generic/Log/Logger.h"
 
 namespace Generic {
@@ -66,6 +67,9 @@ const ErrorSite CLOSE_UNKNOWN{0, 168, SEVERITY_ERROR, "Unknow exception caught",
 
 const char* const POSITION_CHECK = "_filePos <= (streampos) fileSize";
 
+// Registered for this unit at every construction.
+const int DEBUG_LEVEL = 3;
+
 std::string errNum(int line) { return errorNumber(REVISION, SOURCE_PATH, line); }
 
 void record(const ErrorSite& site, const std::string& description) {
@@ -85,11 +89,13 @@ std::streamoff offsetOf(std::streampos position) { return static_cast<std::strea
 
 InFile::InFile(const std::string& _nameAndPath, std::ios::openmode mode)
     : File(_nameAndPath), eof(false), filePos(0), fileSize(0) {
+  DebugUnit::setDebugLevel(LOGGER_NAME, DEBUG_LEVEL);
   open(mode);
 }
 
 InFile::InFile(const std::string& _name, const std::string& _path, std::ios::openmode mode)
     : File(_name, _path), eof(false), filePos(0), fileSize(0) {
+  DebugUnit::setDebugLevel(LOGGER_NAME, DEBUG_LEVEL);
   open(mode);
 }
 

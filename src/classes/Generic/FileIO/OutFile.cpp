@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "classes/Generic/GenericException.h"
+#include "classes/Generic/Log/DebugUnit.h"
 #include "classes/Generic/Log/Logger.h"
 
 namespace Generic {
@@ -56,6 +57,9 @@ const ErrorSite CLOSE_UNKNOWN{114, 115, SEVERITY_ERROR, "Unknown exception caugh
 const int SEEK_ASSERTION_LINE = 590;
 const char* const POSITION_CHECK = "_filePos <= (streampos)fileSize";
 
+// Registered for this unit at every construction.
+const int DEBUG_LEVEL = 3;
+
 std::string errNum(int line) { return errorNumber(REVISION, SOURCE_PATH, line); }
 
 // Writes the site's record (if it has one), then throws E with the same values.
@@ -77,11 +81,13 @@ bool countWouldWrap(std::uint32_t count, std::uint64_t more) {
 
 OutFile::OutFile(const std::string& _nameAndPath, std::ios::openmode mode)
     : File(_nameAndPath), filePos(0), fileSize(0) {
+  DebugUnit::setDebugLevel(LOGGER_NAME, DEBUG_LEVEL);
   open(mode);
 }
 
 OutFile::OutFile(const std::string& _name, const std::string& _path, std::ios::openmode mode)
     : File(_name, _path), filePos(0), fileSize(0) {
+  DebugUnit::setDebugLevel(LOGGER_NAME, DEBUG_LEVEL);
   open(mode);
 }
 

@@ -7,6 +7,7 @@
 
 #include "classes/Generic/FileIO/InFile.h"
 #include "classes/Generic/GenericException.h"
+#include "classes/Generic/Log/DebugUnit.h"
 #include "support/TestFiles.h"
 
 using Generic::InFile;
@@ -361,4 +362,10 @@ TEST(InFile, AFailedOpenWithoutALogTargetIsStillAFileOpenException) {
     expectException(e, "$Revision: 7932 $_src/classes/Generic/FileIO/InFile_1196", 3, "Unknow exception caught", "");
   }
   EXPECT_EQ("Logging error: no log stream defined!\n", testing::internal::GetCapturedStderr());
+}
+
+TEST_F(InFileTenBytes, EveryConstructionRegistersItsDebugLevel) {
+  Generic::DebugUnit::setDebugLevel("Generic.FileIO.InFile", 9);
+  InFile again(path, RAW);
+  EXPECT_EQ(3, Generic::DebugUnit::getDebugLevel("Generic.FileIO.InFile"));
 }

@@ -6,6 +6,7 @@
 
 #include "classes/Generic/FileIO/OutFile.h"
 #include "classes/Generic/GenericException.h"
+#include "classes/Generic/Log/DebugUnit.h"
 #include "support/TestFiles.h"
 
 using Generic::OutFile;
@@ -190,4 +191,10 @@ TEST(OutFile, ASeekToTheCurrentPositionSurvivesAFailedStream) {
                     "Writing file failed, file name = full", "Check file system and disk space");
   }
   EXPECT_EQ(2, log.count());
+}
+
+TEST(OutFile, EveryConstructionRegistersItsDebugLevel) {
+  Generic::DebugUnit::setDebugLevel("Generic.FileIO.OutFile", 9);
+  OutFile file(PelvaneTest::tempPath("registered.dat"), RAW);
+  EXPECT_EQ(3, Generic::DebugUnit::getDebugLevel("Generic.FileIO.OutFile"));
 }
