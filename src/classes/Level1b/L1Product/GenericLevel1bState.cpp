@@ -1,0 +1,100 @@
+#include "classes/Level1b/L1Product/GenericLevel1bState.h"
+
+#include "utilities/General/Util.h"
+
+namespace Level1b {
+
+namespace {
+const char* const SOURCE_PATH = "src/classes/Level1b/L1Product/GenericLevel1bState";
+
+const char* const EXPR_MEASUREMENTS = "_idx < getNoOfMeasurements()";
+struct AssertSite { int line; const char* expression; };
+const AssertSite GET_INTEGRATED_PMD{202, "_idx < integratedPmds.size()"};
+const AssertSite GET_RADIANCE_PMD{215, "_idx < radiancePmds.size()"};
+const AssertSite ERROR_LISTS_DIFFER{277, "n_obs == darkSignalSubtractionError.size()"};
+const AssertSite SET_INTEGRATED_PMD{302, "_idx < integratedPmds.size()"};
+const AssertSite SET_RADIANCE_PMD{317, "_idx < radiancePmds.size()"};
+const AssertSite SET_NOISE_ERROR{358, EXPR_MEASUREMENTS};
+const AssertSite GET_NOISE_ERROR{372, EXPR_MEASUREMENTS};
+const AssertSite SET_DARK_ERROR{388, EXPR_MEASUREMENTS};
+const AssertSite GET_DARK_ERROR{402, EXPR_MEASUREMENTS};
+
+void check(bool condition, const AssertSite& site) {
+  if (!condition) Generic::raiseAssertion(SOURCE_PATH, site.line, site.expression);
+}
+
+// The error lists are sized with the measurements; one filled by hand out of step still fails the
+// same assertion instead of being read past its end.
+bool inErrorList(std::uint16_t _idx, std::uint32_t noOfMeasurements,
+                 const std::vector<Generic::ChannelVector<double>>& errors) {
+  return _idx < noOfMeasurements && _idx < errors.size();
+}
+}  // namespace
+
+GenericLevel1bState::GenericLevel1bState() : corners(nullptr), stateInfo(nullptr) {}
+
+GenericLevel1bState::~GenericLevel1bState() = default;
+
+void GenericLevel1bState::extractChannel(GenericLevel1bState& target, std::uint16_t channel) const {
+  // PMD and polarisation values are not per channel: the copy carries all of them.
+  target.polarisation = polarisation;
+  target.integratedPmds = integratedPmds;
+  target.radiancePmds = radiancePmds;
+  target.reservedPmds = reservedPmds;
+  target.corners = corners;
+  target.stateInfo = stateInfo;
+
+  const std::size_t n_obs = noiseError.size();
+  check(n_obs == darkSignalSubtractionError.size(), ERROR_LISTS_DIFFER);
+  std::vector<Generic::ChannelVector<double>> noise(n_obs, Generic::ChannelVector<double>(1));
+  std::vector<Generic::ChannelVector<double>> dark(n_obs, Generic::ChannelVector<double>(1));
+  for (std::size_t i = 0; i < n_obs; ++i) {
+    noise[i][0] = noiseError[i][channel];
+    dark[i][0] = darkSignalSubtractionError[i][channel];
+  }
+  target.noiseError.swap(noise);
+  target.darkSignalSubtractionError.swap(dark);
+}
+
+const PmdValues& GenericLevel1bState::getIntegratedPmd(std::uint16_t _idx) const {
+  check(_idx < integratedPmds.size(), GET_INTEGRATED_PMD);
+  return integratedPmds[_idx];
+}
+
+const PmdValues& GenericLevel1bState::getRadiancePmd(std::uint16_t _idx) const {
+  check(_idx < radiancePmds.size(), GET_RADIANCE_PMD);
+  return radiancePmds[_idx];
+}
+
+void GenericLevel1bState::setIntegratedPmd(std::uint16_t _idx, const PmdValues& values) {
+  check(_idx < integratedPmds.size(), SET_INTEGRATED_PMD);
+  integratedPmds[_idx] = values;
+}
+
+void GenericLevel1bState::setRadiancePmd(std::uint16_t _idx, const PmdValues& values) {
+  check(_idx < radiancePmds.size(), SET_RADIANCE_PMD);
+  radiancePmds[_idx] = values;
+}
+
+void GenericLevel1bState::setNoiseError(std::uint16_t _idx, const Generic::ChannelVector<double>& error) {
+  check(inErrorList(_idx, getNoOfMeasurements(), noiseError), SET_NOISE_ERROR);
+  noiseError[_idx] = error;
+}
+
+const Generic::ChannelVector<double>& GenericLevel1bState::getNoiseError(std::uint16_t _idx) const {
+  check(inErrorList(_idx, getNoOfMeasurements(), noiseError), GET_NOISE_ERROR);
+  return noiseError[_idx];
+}
+
+void GenericLevel1bState::setDarkSignalSubtractionError(std::uint16_t _idx,
+                                                        const Generic::ChannelVector<double>& error) {
+  check(inErrorList(_idx, getNoOfMeasurements(), darkSignalSubtractionError), SET_DARK_ERROR);
+  darkSignalSubtractionError[_idx] = error;
+}
+
+const Generic::ChannelVector<double>& GenericLevel1bState::getDarkSignalSubtractionError(std::uint16_t _idx) const {
+  check(inErrorList(_idx, getNoOfMeasurements(), darkSignalSubtractionError), GET_DARK_ERROR);
+  return darkSignalSubtractionError[_idx];
+}
+
+}  // namespace Level1b

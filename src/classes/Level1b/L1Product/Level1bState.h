@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "classes/Level1b/L1Geolocation/L1GeolocationCalibration.h"
+#include "classes/Level1b/L1Geolocation/L1GeolocationLimb.h"
+#include "classes/Level1b/L1Geolocation/L1GeolocationNadir.h"
+#include "classes/Level1b/L1Product/GenericLevel1bState.h"
+#include "classes/Level1b/Measurement/Measurement.h"
+
+namespace Level1b {
+
+// A state whose readouts carry geolocations of type Geo: L1GeolocationNadir, L1GeolocationLimb or
+// L1GeolocationCalibration, the only instantiations (made in Level1bState.cpp).
+template <typename Geo>
+class Level1bState : public GenericLevel1bState {
+ public:
+  Level1bState();
+  ~Level1bState() override;
+
+  std::uint32_t getNoOfMeasurements() const override;
+  const Measurement<Geo>& getMeasurement(std::uint16_t _idx) const;
+  const GenericMeasurement& getGenericMeasurement(std::uint16_t _idx) const override;
+  // Replaces the whole measurement, geolocation and time included.
+  void setMeasurement(std::uint16_t _idx, const Measurement<Geo>& measurement);
+  void setMeasurement(std::uint16_t _idx, const GenericMeasurement& measurement) override;
+
+  // Makes target, a new empty state, a one-channel copy of this state: every measurement holds only the
+  // given channel (as its channel 0) and its full geolocation; see GenericLevel1bState::extractChannel.
+  virtual void copyChannelTo(Level1bState& target, std::uint16_t channel) const;
+
+  // One per readout, in readout order.
+  std::vector<Measurement<Geo>> measurements;
+};
+
+extern template class Level1bState<L1GeolocationNadir>;
+extern template class Level1bState<L1GeolocationLimb>;
+extern template class Level1bState<L1GeolocationCalibration>;
+
+}  // namespace Level1b
