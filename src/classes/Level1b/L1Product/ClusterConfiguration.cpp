@@ -55,20 +55,20 @@ ClusterConfiguration::ClusterConfiguration()
       readoutsPerDsr(0),
       dataType(0) {}
 
-void ClusterConfiguration::read(const ByteBuffer& buffer, std::uint32_t& offset) {
+void ClusterConfiguration::read(const ByteBuffer* buffer, std::uint32_t& offset) {
   // Fields in file order; each read checks the buffer bounds, the data-type byte included.
-  Generic::readValue(&buffer, offset, clusterId);
-  Generic::readValue(&buffer, offset, channel);
-  Generic::readValue(&buffer, offset, startPixel);
-  Generic::readValue(&buffer, offset, length);
+  Generic::readValue(buffer, offset, clusterId);
+  Generic::readValue(buffer, offset, channel);
+  Generic::readValue(buffer, offset, startPixel);
+  Generic::readValue(buffer, offset, length);
   float exposureTime = 0;
-  Generic::readValue(&buffer, offset, exposureTime);
+  Generic::readValue(buffer, offset, exposureTime);
   pixelExposureTime = exposureTime;
-  Generic::readValue(&buffer, offset, integrationTime);
-  Generic::readValue(&buffer, offset, coAdding);
-  Generic::readValue(&buffer, offset, readoutsPerDsr);
+  Generic::readValue(buffer, offset, integrationTime);
+  Generic::readValue(buffer, offset, coAdding);
+  Generic::readValue(buffer, offset, readoutsPerDsr);
   std::int8_t type = 0;
-  Generic::readValue(&buffer, offset, type);
+  Generic::readValue(buffer, offset, type);
   dataType = type;
 
   if (clusterId < 1 || clusterId > 64) raise(BAD_ID, clusterId);

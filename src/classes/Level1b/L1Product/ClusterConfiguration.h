@@ -17,7 +17,7 @@ class ClusterConfiguration {
 
   // Decodes the entry at offset, advances offset by 17, then checks the ranges; a value out of range
   // raises Generic::InvalidL1FileException and the entry keeps what it decoded.
-  void read(const ByteBuffer& buffer, std::uint32_t& offset);
+  void read(const ByteBuffer* buffer, std::uint32_t& offset);
 
   std::uint8_t clusterId;
   std::uint8_t channel;

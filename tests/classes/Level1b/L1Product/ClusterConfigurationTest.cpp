@@ -44,7 +44,7 @@ TEST(ClusterConfiguration, DecodesTheEntryInFileOrder) {
   const ByteBuffer buffer = hex("AA BB  07 03 01 F4 02 0C  3D 80 00 00  01 40  00 10  00 04  FF");
   ClusterConfiguration cluster;
   std::uint32_t offset = 2;
-  cluster.read(buffer, offset);
+  cluster.read(&buffer, offset);
   EXPECT_EQ(19u, offset);
   EXPECT_EQ(7, cluster.clusterId);
   EXPECT_EQ(3, cluster.channel);
@@ -87,11 +87,11 @@ TEST(ClusterConfiguration, RangesOfIdChannelStartAndLength) {
     ClusterConfiguration cluster;
     std::uint32_t offset = 0;
     if (c.failure == nullptr) {
-      EXPECT_NO_THROW(cluster.read(buffer, offset));
+      EXPECT_NO_THROW(cluster.read(&buffer, offset));
       continue;
     }
     try {
-      cluster.read(buffer, offset);
+      cluster.read(&buffer, offset);
       ADD_FAILURE() << "no exception";
     } catch (const Generic::InvalidL1FileException& e) {
       EXPECT_EQ(std::string(prefix) + c.failure, e.getDescription());
@@ -114,7 +114,7 @@ TEST(ClusterConfiguration, ShortBufferFailsOnTheDataTypeByte) {
   ClusterConfiguration cluster;
   std::uint32_t offset = 0;
   try {
-    cluster.read(shorter, offset);
+    cluster.read(&shorter, offset);
     ADD_FAILURE() << "no exception";
   } catch (const Generic::AssertException& e) {
     EXPECT_EQ("src/utilities/General/Util_352: failed assertion `_offset + sizeof(DataType) <= _buffer->size()'",
