@@ -1,0 +1,233 @@
+#include "classes/Generic/FileIO/OutFile.h"
+
+#include <limits>
+
+#include "classes/Generic/GenericException.h"
+#include "classes/Generic/Log/Logger.h"
+
+namespace Generic {
+
+namespace {
+const char* const LOGGER_NAME = "Generic.FileIO.OutFile";
+const char* const REVISION = "$Revision: 7913 $_";
+const char* const SOURCE_PATH = "src/classes/Generic/FileIO/OutFile";
+
+// logLine 0: the exception is raised without a record. "%s" marks the pieces filled in at the raise.
+struct ErrorSite {
+  int logLine;
+  int raiseLine;
+  int severity;
+  const char* description;
+  const char* action;
+};
+const ErrorSite OPEN_FAILED{424, 429, SEVERITY_ERROR, "File open failed \nFile name = %s",
+                            "Check file, directory and permissions"};
+const ErrorSite OPEN_UNKNOWN{451, 452, SEVERITY_ERROR, "Unknown exception caught", ""};
+
+const ErrorSite SEEK_FAILED{609, 614, SEVERITY_ERROR, "Seek operation in file %s failed \n", ""};
+const ErrorSite SEEK_UNKNOWN{644, 645, SEVERITY_ERROR, "Unknown exception caught", ""};
+
+// The bytes-written count is 32 bits: refused before it would wrap and mislead seek and the caller.
+const ErrorSite WRITE_TOO_LARGE{300, 303, SEVERITY_ERROR,
+                                "Write to file failed, file name = %s: %s bytes written and %s more exceed the "
+                                "4294967295 bytes supported",
+                                "Check the size of the output"};
+const ErrorSite WRITE_FAILED{312, 316, SEVERITY_ERROR, "Write to file failed, file name = %s", "Check file system"};
+const ErrorSite WRITE_POSITION_FAILED{333, 338, SEVERITY_ERROR, "File access failed, file name = %s",
+                                      "Check file system"};
+const ErrorSite WRITE_FILE_ERROR{0, 365, SEVERITY_ERROR, "File I/O error",
+                                 "Evaluate error log for detailed information"};
+const ErrorSite WRITE_UNKNOWN{376, 377, SEVERITY_ERROR, "Unknown exception caught", ""};
+const ErrorSite WRITE_CURRENT_UNKNOWN{241, 242, SEVERITY_ERROR, "Unknown exception caught", ""};
+
+const ErrorSite WRITE_BYTES_TOO_LARGE{495, 498, SEVERITY_ERROR,
+                                      "Writing file failed, file name = %s: %s bytes written and %s more exceed "
+                                      "the 4294967295 bytes supported",
+                                      "Check the size of the output"};
+const ErrorSite WRITE_BYTES_FAILED{501, 506, SEVERITY_ERROR, "Writing file failed, file name = %s",
+                                   "Check file system and disk space"};
+const ErrorSite WRITE_BYTES_POSITION_FAILED{521, 525, SEVERITY_ERROR, "File access failed, file name = %s",
+                                            "Check file system"};
+const ErrorSite WRITE_BYTES_UNKNOWN{552, 553, SEVERITY_ERROR, "Unknown exception caught", ""};
+
+const ErrorSite CLOSE_FAILED{90, 94, SEVERITY_ERROR, "Close operation failed, File name = %s", "Check file system"};
+const ErrorSite CLOSE_UNKNOWN{114, 115, SEVERITY_ERROR, "Unknown exception caught", ""};
+
+const int SEEK_ASSERTION_LINE = 590;
+const char* const POSITION_CHECK = "_filePos <= (streampos)fileSize";
+
+std::string errNum(int line) { return errorNumber(REVISION, SOURCE_PATH, line); }
+
+// Writes the site's record (if it has one), then throws E with the same values.
+template <typename E>
+[[noreturn]] void raiseSite(const ErrorSite& site, std::initializer_list<std::string> values = {}) {
+  const std::string description = fillText(site.description, values);
+  if (site.logLine != 0) {
+    globalLogger().log(LOGGER_NAME, errNum(site.logLine), site.severity, description, site.action);
+  }
+  throw E(LOGGER_NAME, errNum(site.raiseLine), site.severity, description, site.action);
+}
+
+std::streamoff offsetOf(std::streampos position) { return static_cast<std::streamoff>(position); }
+
+bool countWouldWrap(std::uint32_t count, std::uint64_t more) {
+  return count + more > std::numeric_limits<std::uint32_t>::max();
+}
+}  // namespace
+
+OutFile::OutFile(const std::string& _nameAndPath, std::ios::openmode mode)
+    : File(_nameAndPath), filePos(0), fileSize(0) {
+  open(mode);
+}
+
+OutFile::OutFile(const std::string& _name, const std::string& _path, std::ios::openmode mode)
+    : File(_name, _path), filePos(0), fileSize(0) {
+  open(mode);
+}
+
+OutFile::~OutFile() {
+  try {
+    close();
+  } catch (...) {
+    // close() has written the record; a destructor must not end the program.
+  }
+}
+
+void OutFile::open(std::ios::openmode mode) {
+  try {
+    stream.open(nameAndPath, mode | std::ios::out);
+    if (!stream.is_open()) raiseSite<FileOpenException>(OPEN_FAILED, {nameAndPath});
+  } catch (const FileOpenException&) {
+    throw;
+  } catch (...) {
+    raiseSite<GenericException>(OPEN_UNKNOWN);
+  }
+}
+
+void OutFile::write(std::streampos position, const ByteBuffer& buffer) {
+  try {
+    writeAt(position, buffer);
+  } catch (const FileWriteException&) {
+    throw;
+  } catch (const FileAccessException&) {
+    throw;
+  } catch (const FileException& e) {
+    globalLogger().logException(e);
+    raiseSite<FileWriteException>(WRITE_FILE_ERROR);
+  } catch (const GenericException&) {
+    throw;
+  } catch (...) {
+    raiseSite<GenericException>(WRITE_UNKNOWN);
+  }
+}
+
+void OutFile::writeAt(std::streampos position, const ByteBuffer& buffer) {
+  if (buffer.empty()) return;
+  if (offsetOf(position) != offsetOf(filePos)) seek(position);
+  if (countWouldWrap(fileSize, buffer.size())) {
+    raiseSite<FileWriteException>(WRITE_TOO_LARGE, {name, std::to_string(fileSize), std::to_string(buffer.size())});
+  }
+  stream.write(reinterpret_cast<const char*>(buffer.data()), static_cast<std::streamsize>(buffer.size()));
+  if (stream.fail()) raiseSite<FileWriteException>(WRITE_FAILED, {name});
+  fileSize += static_cast<std::uint32_t>(buffer.size());
+  const std::streampos where = stream.tellp();
+  if (offsetOf(where) < 0) raiseSite<FileWriteException>(WRITE_POSITION_FAILED, {name});
+  filePos = where;
+}
+
+void OutFile::write(const ByteBuffer& buffer) {
+  try {
+    write(filePos, buffer);
+  } catch (const FileWriteException&) {
+    throw;
+  } catch (const FileAccessException&) {
+    throw;
+  } catch (...) {
+    raiseSite<GenericException>(WRITE_CURRENT_UNKNOWN);
+  }
+}
+
+void OutFile::seek(std::streampos position) {
+  try {
+    if (offsetOf(position) > static_cast<std::streamoff>(fileSize)) {
+      raiseAssertion(SOURCE_PATH, SEEK_ASSERTION_LINE, POSITION_CHECK);
+    }
+    seekStream(position);
+  } catch (const GenericException&) {
+    throw;
+  } catch (...) {
+    raiseSite<GenericException>(SEEK_UNKNOWN);
+  }
+}
+
+void OutFile::seekStream(std::streampos position) {
+  if (offsetOf(position) == offsetOf(filePos)) return;
+  stream.seekp(position);
+  if (stream.fail()) raiseSite<FileAccessException>(SEEK_FAILED, {name});
+  filePos = position;
+}
+
+void OutFile::writeBytes(const void* source, std::uint32_t n) {
+  try {
+    writeRaw(source, n);
+  } catch (const FileWriteException&) {
+    throw;
+  } catch (const FileAccessException&) {
+    throw;
+  } catch (...) {
+    raiseSite<GenericException>(WRITE_BYTES_UNKNOWN);
+  }
+}
+
+void OutFile::writeRaw(const void* source, std::uint32_t n) {
+  if (countWouldWrap(fileSize, n)) {
+    raiseSite<FileWriteException>(WRITE_BYTES_TOO_LARGE, {name, std::to_string(fileSize), std::to_string(n)});
+  }
+  stream.write(static_cast<const char*>(source), static_cast<std::streamsize>(n));
+  if (stream.fail()) raiseSite<FileWriteException>(WRITE_BYTES_FAILED, {name});
+  fileSize += n;
+  const std::streampos where = stream.tellp();
+  if (offsetOf(where) < 0) raiseSite<FileWriteException>(WRITE_BYTES_POSITION_FAILED, {name});
+  filePos = where;
+}
+
+void OutFile::close() {
+  if (!stream.is_open()) return;
+  try {
+    // Writes out the buffered bytes first: a full disk often shows only here.
+    stream.close();
+    if (stream.fail()) raiseSite<FileAccessException>(CLOSE_FAILED, {nameAndPath});
+  } catch (const FileAccessException&) {
+    throw;
+  } catch (...) {
+    raiseSite<GenericException>(CLOSE_UNKNOWN);
+  }
+}
+
+template <typename T>
+OutFile& OutFile::writeTyped(T value) {
+  unsigned char bytes[sizeof(T)];
+  swapCopy(bytes, &value, sizeof(T));
+  writeBytes(bytes, sizeof(T));
+  return *this;
+}
+
+OutFile& OutFile::operator<<(const std::string& value) {
+  writeBytes(value.data(), static_cast<std::uint32_t>(value.size()));
+  return *this;
+}
+
+OutFile& OutFile::operator<<(std::int64_t value) { return writeTyped(value); }
+OutFile& OutFile::operator<<(std::int32_t value) { return writeTyped(value); }
+OutFile& OutFile::operator<<(double value) { return writeTyped(value); }
+OutFile& OutFile::operator<<(float value) { return writeTyped(value); }
+OutFile& OutFile::operator<<(std::int16_t value) { return writeTyped(value); }
+OutFile& OutFile::operator<<(std::uint16_t value) { return writeTyped(value); }
+OutFile& OutFile::operator<<(std::uint32_t value) { return writeTyped(value); }
+OutFile& OutFile::operator<<(char32_t value) { return writeTyped(value); }
+OutFile& OutFile::operator<<(std::uint64_t value) { return writeTyped(value); }
+OutFile& OutFile::operator<<(std::uint8_t value) { return writeTyped(value); }
+OutFile& OutFile::operator<<(std::int8_t value) { return writeTyped(value); }
+OutFile& OutFile::operator<<(char value) { return writeTyped(value); }
+
+}  // namespace Generic

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <ios>
+#include <string>
+
+#include "classes/Generic/FileIO/File.h"
+#include "utilities/General/Util.h"
+
+namespace Generic {
+
+// A product file written at byte positions. Created or emptied at construction; complete on disk after
+// close() or destruction.
+class OutFile : public File {
+ public:
+  // mode: stream flags; the output flag is always added.
+  OutFile(const std::string& _nameAndPath, std::ios::openmode mode);
+  OutFile(const std::string& _name, const std::string& _path, std::ios::openmode mode);
+  OutFile(const OutFile&) = delete;
+  OutFile& operator=(const OutFile&) = delete;
+  // Flushes and closes the file if still open; a failure is logged, never thrown.
+  ~OutFile() override;
+
+  void write(std::streampos position, const ByteBuffer& buffer);
+  // write at the current position; never seeks.
+  void write(const ByteBuffer& buffer);
+  // Moves within the bytes written so far (getSize()).
+  void seek(std::streampos position);
+  void writeBytes(const void* source, std::uint32_t n);
+  // Flushes and closes the stream; a stream failure, now or earlier (a full disk), raises
+  // FileAccessException after its record. Call it before trusting the file.
+  void close();
+
+  // Bytes written so far, overwritten bytes counted again; the limit of seek.
+  std::uint32_t getSize() const { return fileSize; }
+
+  // Big-endian typed writers; the string writer writes its characters, with no length and no terminator.
+  OutFile& operator<<(const std::string& value);
+  OutFile& operator<<(std::int64_t value);
+  OutFile& operator<<(std::int32_t value);
+  OutFile& operator<<(double value);
+  OutFile& operator<<(float value);
+  OutFile& operator<<(std::int16_t value);
+  OutFile& operator<<(std::uint16_t value);
+  OutFile& operator<<(std::uint32_t value);
+  OutFile& operator<<(char32_t value);
+  OutFile& operator<<(std::uint64_t value);
+  OutFile& operator<<(std::uint8_t value);
+  OutFile& operator<<(std::int8_t value);
+  OutFile& operator<<(char value);
+
+ private:
+  void open(std::ios::openmode mode);
+  void writeAt(std::streampos position, const ByteBuffer& buffer);
+  void seekStream(std::streampos position);
+  void writeRaw(const void* source, std::uint32_t n);
+  template <typename T>
+  OutFile& writeTyped(T value);
+
+  std::ofstream stream;
+  std::streampos filePos;
+  std::uint32_t fileSize;
+};
+
+}  // namespace Generic
