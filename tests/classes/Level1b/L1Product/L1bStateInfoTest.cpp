@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ios>
 #include <string>
 #include <vector>
 
 #include "SampleProduct/SampleProduct.h"
+#include "classes/Generic/FileIO/InFile.h"
 #include "classes/Generic/GenericException.h"
+#include "classes/Level1b/L1Product/Level1bProductBase.h"
 #include "support/ExpectThrown.h"
 #include "support/TestFiles.h"
 
@@ -355,3 +358,44 @@ TEST(L1bStateInfo, ShortRecordFailsInTheCodec) {
   EXPECT_EQ((std::vector<std::uint16_t>{80, 40, 10}), info.getIntegrationTimes());
 }
 
+// The processor version belongs to the product's own records: copies start without it, and assignment
+// keeps the target's.
+TEST(L1bStateInfo, CopiesLeaveTheVersionBehind) {
+  const std::string path = PelvaneTest::tempPath("product");
+  auto openProduct = [&](const char* softwareVersion, Level1b::Level1bProductBase& product) {
+    ProductDescription description = PelvaneSample::sevenStateProduct();
+    description.mph.softwareVersion = softwareVersion;
+    PelvaneSample::writeProduct(description, path);
+    Generic::InFile file(path, std::ios::binary);
+    product.readHeaders(file);
+    product.readStateInfo(file);
+  };
+  Level1b::Level1bProductBase eight;
+  openProduct("OMYR/8.01", eight);
+  Level1b::Level1bProductBase ten;
+  openProduct("OMYR/10.2 x", ten);
+  const L1bStateInfo& source = eight.getStateInfo(0);
+  ASSERT_EQ(8.01f, source.getVersion());
+
+  const L1bStateInfo copy(source);
+  EXPECT_EQ(999999.0f, copy.getVersion());
+  EXPECT_EQ("", copy.getSoftwareVersion());
+  EXPECT_EQ(8, copy.getStateId());
+  EXPECT_EQ(2, copy.getMdsDsdIndex());
+  EXPECT_EQ(4, copy.getNoOfClusters());
+  EXPECT_EQ("05-MAR-2004 07:08:09.250000", startText(copy));
+
+  L1bStateInfo fresh;
+  fresh = source;
+  EXPECT_EQ(999999.0f, fresh.getVersion());
+  EXPECT_EQ("", fresh.getSoftwareVersion());
+  EXPECT_EQ(8, fresh.getStateId());
+  EXPECT_EQ(0, fresh.getAttachmentFlag());
+
+  ten.state_summary[1] = source;
+  EXPECT_EQ(10.2f, ten.getStateInfo(1).getVersion());
+  EXPECT_EQ("OMYR/10.2 x   ", ten.getStateInfo(1).getSoftwareVersion());
+  EXPECT_EQ(8, ten.getStateInfo(1).getStateId());
+  EXPECT_EQ(Level1b::NADIR, ten.getStateInfo(1).getMdsType());
+  EXPECT_EQ(2, ten.getStateInfo(1).getMdsDsdIndex());
+}
