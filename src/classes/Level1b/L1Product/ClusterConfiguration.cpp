@@ -11,20 +11,26 @@ const char* const LOGGER_NAME = "Level1b.L1Product.ClusterConfiguration";
 const char* const REVISION = "$Revision: 6876 $_";
 const char* const SOURCE_PATH = "src/classes/Level1b/L1Product/ClusterConfiguration";
 
-// Raised without a log record; the STATES reader logs and wraps them.
+// Raised without a log record (log line 0); the STATES reader logs and wraps them. The value found stands
+// between description and descriptionEnd.
 struct ErrorSite {
+  int logLine;
   int raiseLine;
+  int severity;
   const char* description;
-  const char* tail;
+  const char* descriptionEnd;
+  const char* action;
 };
-const ErrorSite BAD_ID{93, "Invalid entry in cluster configuration data. Cluster ID(",
-                       ") cannot be less than 1 or greater than 64."};
-const ErrorSite BAD_CHANNEL{101, "Invalid entry in cluster configuration data. Channel number (",
-                            ") cannot be less than 1 or greater than 8."};
-const ErrorSite BAD_START{109, "Invalid entry in cluster configuration data. Start pixel (",
-                          ") cannot be greater than 1023."};
-const ErrorSite BAD_LENGTH{117, "Invalid entry in cluster configuration data. Cluster length (",
-                           ") must be positive and cannot be greater than 1024."};
+const ErrorSite BAD_ID{0, 93, Generic::SEVERITY_ERROR, "Invalid entry in cluster configuration data. Cluster ID(",
+                       ") cannot be less than 1 or greater than 64.", ""};
+const ErrorSite BAD_CHANNEL{0, 101, Generic::SEVERITY_ERROR,
+                            "Invalid entry in cluster configuration data. Channel number (",
+                            ") cannot be less than 1 or greater than 8.", ""};
+const ErrorSite BAD_START{0, 109, Generic::SEVERITY_ERROR, "Invalid entry in cluster configuration data. Start pixel (",
+                          ") cannot be greater than 1023.", ""};
+const ErrorSite BAD_LENGTH{0, 117, Generic::SEVERITY_ERROR,
+                           "Invalid entry in cluster configuration data. Cluster length (",
+                           ") must be positive and cannot be greater than 1024.", ""};
 
 // Cluster entry, 17 bytes, big-endian, fields in file order.
 constexpr std::uint32_t OFF_ID = 0;                 // uint8   cluster id, 1..64
@@ -39,8 +45,9 @@ constexpr std::uint32_t OFF_DATA_TYPE = 16;         // int8    pixel data type
 static_assert(OFF_DATA_TYPE + 1 == ClusterConfiguration::ENTRY_SIZE, "fields must fill the entry");
 
 [[noreturn]] void raise(const ErrorSite& site, unsigned value) {
+  // InvalidL1FileException is always of severity ERROR.
   throw Generic::InvalidL1FileException(LOGGER_NAME, Generic::errorNumber(REVISION, SOURCE_PATH, site.raiseLine),
-                                        site.description + std::to_string(value) + site.tail, "");
+                                        site.description + std::to_string(value) + site.descriptionEnd, site.action);
 }
 }  // namespace
 

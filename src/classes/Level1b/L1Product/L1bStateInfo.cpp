@@ -12,17 +12,19 @@ const char* const LOGGER_NAME = "Level1b.L1Product.L1bStateInfo";
 const char* const REVISION = "$Revision: 8008 $_";
 const char* const SOURCE_PATH = "src/classes/Level1b/L1Product/L1bStateInfo";
 
-// Failures are raised without a record of their own: readStateInfo logs and wraps them.
+// Failures are raised without a record of their own (log line 0): readStateInfo logs and wraps them. The
+// warning is logged only (raise line 0): the state is excluded and decoding goes on.
 struct ErrorSite {
-  int line;
+  int logLine;
+  int raiseLine;
+  int severity;
   const char* description;
   const char* action;
 };
-const ErrorSite TOO_MANY_CLUSTERS{212, "Invalid number of clusters: ", ""};
-const ErrorSite CLUSTER_FAILED{236, "Generic Exception while reading cluster ", ""};
-const ErrorSite TOO_MANY_TIMES{259, "Invalid number of integrated PMDs: ", ""};
-// Logged only; the state is excluded and decoding goes on.
-const ErrorSite TIMES_NOT_DIVISIBLE{318, " has invalid integration time. ",
+const ErrorSite TOO_MANY_CLUSTERS{0, 212, Generic::SEVERITY_ERROR, "Invalid number of clusters: ", ""};
+const ErrorSite CLUSTER_FAILED{0, 236, Generic::SEVERITY_ERROR, "Generic Exception while reading cluster ", ""};
+const ErrorSite TOO_MANY_TIMES{0, 259, Generic::SEVERITY_ERROR, "Invalid number of integrated PMDs: ", ""};
+const ErrorSite TIMES_NOT_DIVISIBLE{318, 0, Generic::SEVERITY_WARNING, " has invalid integration time. ",
                                     "This state will be excluded from processing automatically."};
 
 struct AssertSite {
@@ -66,7 +68,12 @@ static_assert(OFF_DSR_LENGTH + 4 == L1bStateInfo::RECORD_SIZE, "fields must fill
   Generic::raiseAssertion(SOURCE_PATH, site.line, site.expression);
 }
 
-std::string errorNumber(const ErrorSite& site) { return Generic::errorNumber(REVISION, SOURCE_PATH, site.line); }
+std::string errorNumber(int line) { return Generic::errorNumber(REVISION, SOURCE_PATH, line); }
+
+[[noreturn]] void raiseInvalid(const ErrorSite& site, unsigned count) {
+  throw Generic::InvalidL1FileException(LOGGER_NAME, errorNumber(site.raiseLine),
+                                        site.description + std::to_string(count), site.action);
+}
 }  // namespace
 
 L1bStateInfo::L1bStateInfo()
@@ -144,9 +151,7 @@ void L1bStateInfo::read(const ByteBuffer* buffer, std::uint32_t& offset, std::op
   offset = start + OFF_NUM_CLUSTERS;
   Generic::readValue(buffer, offset, clusters);
   if (clusters > MAXIMUM_CLUSTERS) {
-    throw Generic::InvalidL1FileException(LOGGER_NAME, errorNumber(TOO_MANY_CLUSTERS),
-                                          TOO_MANY_CLUSTERS.description + std::to_string(clusters),
-                                          TOO_MANY_CLUSTERS.action);
+    raiseInvalid(TOO_MANY_CLUSTERS, clusters);
   }
   clusterConfiguration.resize(clusters);
   offset = start + OFF_CLUSTERS;
@@ -156,7 +161,7 @@ void L1bStateInfo::read(const ByteBuffer* buffer, std::uint32_t& offset, std::op
       cluster.read(buffer, offset);
     } catch (const Generic::GenericException& e) {
       Generic::globalLogger().logException(e);
-      throw Generic::GenericException(LOGGER_NAME, errorNumber(CLUSTER_FAILED), Generic::SEVERITY_ERROR,
+      throw Generic::GenericException(LOGGER_NAME, errorNumber(CLUSTER_FAILED.raiseLine), CLUSTER_FAILED.severity,
                                       CLUSTER_FAILED.description + std::to_string(c) + " (from 0)",
                                       CLUSTER_FAILED.action);
     }
@@ -175,8 +180,7 @@ void L1bStateInfo::read(const ByteBuffer* buffer, std::uint32_t& offset, std::op
   offset = start + OFF_NUM_TIMES;
   Generic::readValue(buffer, offset, times);
   if (times > MAXIMUM_CLUSTERS) {
-    throw Generic::InvalidL1FileException(LOGGER_NAME, errorNumber(TOO_MANY_TIMES),
-                                          TOO_MANY_TIMES.description + std::to_string(times), TOO_MANY_TIMES.action);
+    raiseInvalid(TOO_MANY_TIMES, times);
   }
   integrationTimes.resize(times);
   offset = start + OFF_INTEGRATION_TIMES;
@@ -204,7 +208,7 @@ void L1bStateInfo::checkIntegrationTimes(std::optional<std::uint32_t> recordInde
     description += "id " + std::to_string(stateId) + ", start time " + startTime.getUtcDateString() + " " +
                    startTime.getTimeString() + TIMES_NOT_DIVISIBLE.description + std::to_string(longer) +
                    " is not divideable by " + std::to_string(shorter) + ".";
-    Generic::globalLogger().log(LOGGER_NAME, errorNumber(TIMES_NOT_DIVISIBLE), Generic::SEVERITY_WARNING,
+    Generic::globalLogger().log(LOGGER_NAME, errorNumber(TIMES_NOT_DIVISIBLE.logLine), TIMES_NOT_DIVISIBLE.severity,
                                 description, TIMES_NOT_DIVISIBLE.action);
     attachmentFlag = 1;
     reasonCode = 1;

@@ -21,25 +21,32 @@ const char* const LOGGER_NAME = "Level1b.L1Product.Level1bProductBase";
 const char* const REVISION = "$Revision: 8107 $_";
 const char* const SOURCE_PATH = "src/classes/Level1b/L1Product/Level1bProductBase";
 
-// Every failure here is raised without a record; the wrappers log what they catch, then raise their own.
+// Every failure here is raised without a record of its own (log line 0); the wrappers log what they catch
+// and raise their own. The two records of exceptions outside the project's family are logged only.
 struct ErrorSite {
-  int line;
+  int logLine;
+  int raiseLine;
+  int severity;
   const char* description;
+  const char* action;
 };
+using Generic::SEVERITY_ERROR;
 // Our own limits of the header region, checked before anything is sized from the MPH.
-const ErrorSite TOO_MANY_DSDS{121, "Invalid number of DSDs in MPH: "};
-const ErrorSite WRONG_DSD_SIZE{126, "Invalid DSD size in MPH: "};
-const ErrorSite HEADER_REGION_TOO_LARGE{137, "Header region beyond the first 65536 bytes: MPH and SPH_SIZE "};
-const ErrorSite HEADERS_FAILED{171, "Generic Exception caught in readHeaders during phase: "};
-const ErrorSite HEADERS_FAILED_OTHER{177, "Exception caught in readHeaders during phase: "};
-const ErrorSite VARIABLE_RECORD_SIZE{214, "Variable record size in DSD for non-M-type "};
-const ErrorSite INVALID_SIZES{219, "Invalid sizes in DSD "};
-const ErrorSite DSD_FAILED{236, "Generic Exception caught in readStateInfo while processing DSD "};
-const ErrorSite DSD_FAILED_OTHER{242, "Exception caught in readStateInfo while processing DSD "};
-const ErrorSite INVALID_RECORD_SIZE{266, "Invalid record size in DSD "};
+const ErrorSite TOO_MANY_DSDS{0, 121, SEVERITY_ERROR, "Invalid number of DSDs in MPH: ", ""};
+const ErrorSite WRONG_DSD_SIZE{0, 126, SEVERITY_ERROR, "Invalid DSD size in MPH: ", ""};
+const ErrorSite HEADER_REGION_TOO_LARGE{0, 137, SEVERITY_ERROR,
+                                        "Header region beyond the first 65536 bytes: MPH and SPH_SIZE ", ""};
+const ErrorSite HEADERS_FAILED{0, 171, SEVERITY_ERROR, "Generic Exception caught in readHeaders during phase: ", ""};
+const ErrorSite HEADERS_FAILED_OTHER{177, 0, SEVERITY_ERROR, "Exception caught in readHeaders during phase: ", ""};
+const ErrorSite VARIABLE_RECORD_SIZE{0, 214, SEVERITY_ERROR, "Variable record size in DSD for non-M-type ", ""};
+const ErrorSite INVALID_SIZES{0, 219, SEVERITY_ERROR, "Invalid sizes in DSD ", ""};
+const ErrorSite DSD_FAILED{0, 236, SEVERITY_ERROR,
+                           "Generic Exception caught in readStateInfo while processing DSD ", ""};
+const ErrorSite DSD_FAILED_OTHER{242, 0, SEVERITY_ERROR, "Exception caught in readStateInfo while processing DSD ", ""};
+const ErrorSite INVALID_RECORD_SIZE{0, 266, SEVERITY_ERROR, "Invalid record size in DSD ", ""};
 // Our own limit: state indices are 16-bit everywhere.
-const ErrorSite TOO_MANY_STATES{270, "Invalid number of records in DSD "};
-const ErrorSite STATES_RECORD_FAILED{283, "Generic Exception while reading STATES, record "};
+const ErrorSite TOO_MANY_STATES{0, 270, SEVERITY_ERROR, "Invalid number of records in DSD ", ""};
+const ErrorSite STATES_RECORD_FAILED{0, 283, SEVERITY_ERROR, "Generic Exception while reading STATES, record ", ""};
 
 struct AssertSite {
   int line;
@@ -60,19 +67,22 @@ constexpr std::uint32_t MAXIMUM_DSDS = 65535;
 constexpr std::uint32_t MAXIMUM_STATES = 65536;
 constexpr std::uint64_t MAXIMUM_DATA_SET_SIZE = 1ULL << 32;
 
-std::string errorNumber(const ErrorSite& site) { return Generic::errorNumber(REVISION, SOURCE_PATH, site.line); }
+std::string errorNumber(int line) { return Generic::errorNumber(REVISION, SOURCE_PATH, line); }
 
+// InvalidL1FileException is always of severity ERROR.
 [[noreturn]] void raiseInvalid(const ErrorSite& site, const std::string& detail) {
-  throw Generic::InvalidL1FileException(LOGGER_NAME, errorNumber(site), site.description + detail, "");
+  throw Generic::InvalidL1FileException(LOGGER_NAME, errorNumber(site.raiseLine), site.description + detail,
+                                        site.action);
 }
 
 [[noreturn]] void raiseWrapper(const ErrorSite& site, const std::string& detail) {
-  throw Generic::GenericException(LOGGER_NAME, errorNumber(site), Generic::SEVERITY_ERROR, site.description + detail,
-                                  "");
+  throw Generic::GenericException(LOGGER_NAME, errorNumber(site.raiseLine), site.severity, site.description + detail,
+                                  site.action);
 }
 
-void logError(const ErrorSite& site, const std::string& detail) {
-  Generic::globalLogger().log(LOGGER_NAME, errorNumber(site), Generic::SEVERITY_ERROR, site.description + detail, "");
+void logOnly(const ErrorSite& site, const std::string& detail) {
+  Generic::globalLogger().log(LOGGER_NAME, errorNumber(site.logLine), site.severity, site.description + detail,
+                              site.action);
 }
 
 // Bytes at a 64-bit file position; owning.
@@ -145,7 +155,7 @@ void Level1bProductBase::readHeaders(Generic::InFile& file) {
     Generic::globalLogger().logException(e);
     raiseWrapper(HEADERS_FAILED, phase);
   } catch (...) {
-    logError(HEADERS_FAILED_OTHER, phase);
+    logOnly(HEADERS_FAILED_OTHER, phase);
     throw;
   }
 }
@@ -195,7 +205,7 @@ void Level1bProductBase::readStateInfo(Generic::InFile& file) {
       Generic::globalLogger().logException(e);
       raiseWrapper(DSD_FAILED, std::to_string(i) + " (from 0)");
     } catch (...) {
-      logError(DSD_FAILED_OTHER, std::to_string(i) + " (from 0)");
+      logOnly(DSD_FAILED_OTHER, std::to_string(i) + " (from 0)");
       throw;
     }
   }
