@@ -1,0 +1,565 @@
+#include "SampleProduct/SampleProduct.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <utility>
+
+namespace PelvaneSample {
+
+namespace {
+
+// Appends big-endian numbers; the product library's codec is deliberately not used.
+class BigEndianWriter {
+ public:
+  explicit BigEndianWriter(Bytes& target) : out(target) {}
+  void u8(std::uint8_t value) { out.push_back(value); }
+  void i8(std::int8_t value) { out.push_back(static_cast<unsigned char>(value)); }
+  void u16(std::uint16_t value) {
+    u8(static_cast<std::uint8_t>(value >> 8));
+    u8(static_cast<std::uint8_t>(value & 0xFF));
+  }
+  void u32(std::uint32_t value) {
+    u16(static_cast<std::uint16_t>(value >> 16));
+    u16(static_cast<std::uint16_t>(value & 0xFFFF));
+  }
+  void i32(std::int32_t value) { u32(static_cast<std::uint32_t>(value)); }
+  void f32(float value) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    u32(bits);
+  }
+  void mjd(const MjdTime& time) {
+    i32(time.days);
+    u32(time.seconds);
+    u32(time.microseconds);
+  }
+  void zeros(std::size_t count) { out.insert(out.end(), count, 0); }
+
+ private:
+  Bytes& out;
+};
+
+// Appends header text lines of fixed width, each followed by a line feed.
+class TextLines {
+ public:
+  explicit TextLines(Bytes& target) : out(target) {}
+  void line(const std::string& content, std::size_t width) {
+    if (content.size() != width) {
+      throw std::logic_error("header line of " + std::to_string(content.size()) + " characters, expected " +
+                             std::to_string(width) + ": " + content);
+    }
+    out.insert(out.end(), content.begin(), content.end());
+    out.push_back('\n');
+  }
+  void blank(std::size_t width) { line(std::string(width, ' '), width); }
+
+ private:
+  Bytes& out;
+};
+
+std::string padded(const std::string& text, std::size_t width) {
+  if (text.size() > width) {
+    throw std::invalid_argument("text longer than " + std::to_string(width) + " characters: " + text);
+  }
+  return text + std::string(width - text.size(), ' ');
+}
+
+std::string quoted(const std::string& text, std::size_t width) { return "\"" + padded(text, width) + "\""; }
+
+template <typename... Args>
+std::string format(const char* pattern, Args... args) {
+  char text[128];
+  int length = std::snprintf(text, sizeof text, pattern, args...);
+  if (length < 0 || static_cast<std::size_t>(length) >= sizeof text) throw std::logic_error("format overflow");
+  return text;
+}
+
+// DELTA_UT1 carries no integer digit: "+.281903".
+std::string deltaUt1Text(double value) {
+  if (!(value > -1.0 && value < 1.0)) throw std::invalid_argument("DELTA_UT1 must lie strictly between -1 and 1");
+  std::string text = format("%+.6f", value);  // "+0.281903"
+  return text.substr(0, 1) + text.substr(2);
+}
+
+bool recordsInFile(const State& state) {
+  return state.numDsr != 0 && state.dsrLength != 0 && (state.attachmentFlag == 0 || state.reasonCode != 0);
+}
+
+std::uint64_t recordBytes(const State& state) {
+  return static_cast<std::uint64_t>(state.numDsr) * state.dsrLength;
+}
+
+void writeMph(Bytes& out, const MainHeader& h, const Layout& layout, std::uint32_t sphSize, std::uint32_t numDsd,
+              std::uint32_t numDataSets) {
+  TextLines lines(out);
+  lines.line("PRODUCT=" + quoted(h.productName, 62), 72);
+  lines.line(format("PROC_STAGE=%c", h.procStage), 12);
+  lines.line("REF_DOC=" + quoted(h.refDoc, 23), 33);
+  lines.blank(40);
+  lines.line("ACQUISITION_STATION=" + quoted(h.acqStation, 20), 42);
+  lines.line("PROC_CENTER=" + quoted(h.procCenter, 6), 20);
+  lines.line("PROC_TIME=" + quoted(h.procTime, 27), 39);
+  lines.line("SOFTWARE_VER=" + quoted(h.softwareVersion, 14), 29);
+  lines.blank(40);
+  lines.line("SENSING_START=" + quoted(h.sensingStart, 27), 43);
+  lines.line("SENSING_STOP=" + quoted(h.sensingStop, 27), 42);
+  lines.blank(40);
+  lines.line(format("PHASE=%c", h.phase), 7);
+  lines.line(format("CYCLE=%+04d", h.cycle), 10);
+  lines.line(format("REL_ORBIT=%+06d", h.relOrbit), 16);
+  lines.line(format("ABS_ORBIT=%+06d", h.absOrbit), 16);
+  lines.line("STATE_VECTOR_TIME=" + quoted(h.stateVectorTime, 27), 47);
+  lines.line("DELTA_UT1=" + deltaUt1Text(h.deltaUT1) + "<s>", 21);
+  lines.line(format("X_POSITION=%+012.3f<m>", h.xPos), 26);
+  lines.line(format("Y_POSITION=%+012.3f<m>", h.yPos), 26);
+  lines.line(format("Z_POSITION=%+012.3f<m>", h.zPos), 26);
+  lines.line(format("X_VELOCITY=%+012.6f<m/s>", h.xVel), 28);
+  lines.line(format("Y_VELOCITY=%+012.6f<m/s>", h.yVel), 28);
+  lines.line(format("Z_VELOCITY=%+012.6f<m/s>", h.zVel), 28);
+  lines.line("VECTOR_SOURCE=" + quoted(h.vectorSource, 2), 18);
+  lines.blank(40);
+  lines.line("UTC_SBT_TIME=" + quoted(h.utcSbtTime, 27), 42);
+  lines.line(format("SAT_BINARY_TIME=+%010u", h.satBinaryTime), 27);
+  lines.line(format("CLOCK_STEP=+%010u<ps>", h.clockStep), 26);
+  lines.blank(32);
+  lines.line("LEAP_UTC=" + quoted(h.leapUtc, 27), 38);
+  lines.line(format("LEAP_SIGN=%+04d", h.leapSign), 14);
+  lines.line(format("LEAP_ERR=%c", h.leapErr), 10);
+  lines.blank(40);
+  lines.line(format("PRODUCT_ERR=%c", h.productErr), 13);
+  lines.line(format("TOT_SIZE=+%020llu<bytes>", static_cast<unsigned long long>(layout.totalSize)), 37);
+  lines.line(format("SPH_SIZE=+%010u<bytes>", sphSize), 27);
+  lines.line(format("NUM_DSD=+%010u", numDsd), 19);
+  lines.line(format("DSD_SIZE=+%010u<bytes>", static_cast<unsigned>(Layout::DSD_SIZE)), 27);
+  lines.line(format("NUM_DATA_SETS=+%010u", numDataSets), 25);
+  lines.blank(40);
+}
+
+void writeSph(Bytes& out, const SpecificHeader& h, const std::vector<State>& states) {
+  int byType[5] = {0, 0, 0, 0, 0};
+  int notProcessed = 0;
+  for (const State& state : states) {
+    if (state.mdsType >= 1 && state.mdsType <= 4) ++byType[state.mdsType];
+    if (state.attachmentFlag != 0) ++notProcessed;
+  }
+  TextLines lines(out);
+  lines.line("SPH_DESCRIPTOR=" + quoted(h.descriptor, 28), 45);
+  lines.line(format("STRIPLINE_CONTINUITY_INDICATOR=%+04d", h.striplineContinuity), 35);
+  lines.line(format("SLICE_POSITION=%+04d", h.slicePosition), 19);
+  lines.line(format("NUM_SLICES=%+04d", h.numSlices), 15);
+  lines.line("START_TIME=" + quoted(h.startTime, 27), 40);
+  lines.line("STOP_TIME=" + quoted(h.stopTime, 27), 39);
+  lines.line(format("START_LAT=%+011d<10-6degN>", h.startLat), 31);
+  lines.line(format("START_LONG=%+011d<10-6degE>", h.startLong), 32);
+  lines.line(format("STOP_LAT=%+011d<10-6degN>", h.stopLat), 30);
+  lines.line(format("STOP_LONG=%+011d<10-6degE>", h.stopLong), 31);
+  lines.line(format("INIT_VERSION=%4ld DECONT=", h.initVersion) + padded(h.decontaminationFlags, 8) +
+                 std::string(17, ' '),
+             50);
+  lines.line("KEY_DATA_VERSION=" + quoted(h.keyDataVersion, 5), 24);
+  lines.line("M_FACTOR_VERSION=" + quoted(h.mFactorVersion, 5), 24);
+  lines.line("SPECTRAL_CAL_CHECK_SUM=" + quoted(h.spectralCalCheckSum, 4), 29);
+  lines.line("SATURATED_PIXEL=" + quoted(h.saturatedPixel, 4), 22);
+  lines.line("DEAD_PIXEL=" + quoted(h.deadPixel, 4), 17);
+  lines.line("DARK_CHECK_SUM=" + quoted(h.darkCheckSum, 4), 21);
+  lines.line(format("NO_OF_NADIR_STATES=%+04d", byType[NADIR]), 23);
+  lines.line(format("NO_OF_LIMB_STATES=%+04d", byType[LIMB]), 22);
+  lines.line(format("NO_OF_OCCULTATION_STATES=%+04d", byType[OCCULTATION]), 29);
+  lines.line(format("NO_OF_MONI_STATES=%+04d", byType[MONITORING]), 22);
+  lines.line(format("NO_OF_NOPROC_STATES=%+04d", notProcessed), 24);
+  lines.line(format("COMP_DARK_STATES=%+04d", 0), 21);
+  lines.line(format("INCOMP_DARK_STATES=%+04d", 0), 23);
+  lines.blank(4);
+}
+
+void writeDescriptor(Bytes& out, const DataSet& dataSet, const DataSetPlace& place) {
+  TextLines lines(out);
+  if (dataSet.content == Content::SPARE) {
+    lines.blank(279);
+    return;
+  }
+  lines.line("DS_NAME=" + quoted(dataSet.name, 28), 38);
+  lines.line(format("DS_TYPE=%c", dataSet.kind), 9);
+  lines.line("FILENAME=" + quoted(dataSet.fileName, 62), 73);
+  lines.line(format("DS_OFFSET=+%020llu<bytes>", static_cast<unsigned long long>(place.offset)), 38);
+  lines.line(format("DS_SIZE=+%020llu<bytes>", static_cast<unsigned long long>(place.size)), 36);
+  lines.line(format("NUM_DSR=+%010u", place.numDsr), 19);
+  lines.line(format("DSR_SIZE=%+011d<bytes>", place.dsrSize), 27);
+  lines.blank(32);
+}
+
+void writeStatesRecord(Bytes& out, const State& state) {
+  if (state.clusters.size() > 64 || state.integrationTimes.size() > 64 ||
+      state.polFractions.size() != state.integrationTimes.size()) {
+    throw std::invalid_argument("a STATES record holds at most 64 clusters and 64 integration times, "
+                                "with one polarisation-fraction count per integration time");
+  }
+  BigEndianWriter w(out);
+  w.mjd(state.startTime);
+  w.u8(state.attachmentFlag);
+  w.u8(state.reasonCode);
+  w.f32(state.orbitPhase);
+  w.u16(state.category);
+  w.u16(state.stateId);
+  w.u16(state.duration);
+  w.u16(state.longestIntegrationTime);
+  w.u16(static_cast<std::uint16_t>(state.clusters.size()));
+  for (const Cluster& c : state.clusters) {
+    w.u8(c.id);
+    w.u8(c.channel);
+    w.u16(c.startPixel);
+    w.u16(c.length);
+    w.f32(c.pixelExposureTime);
+    w.u16(c.integrationTime);
+    w.u16(c.coAdding);
+    w.u16(c.readoutsPerDsr);
+    w.i8(c.dataType);
+  }
+  w.zeros(17 * (64 - state.clusters.size()));
+  w.u8(state.mdsType);
+  w.u16(state.reservedWord);
+  w.u16(state.numPmd);
+  w.u16(static_cast<std::uint16_t>(state.integrationTimes.size()));
+  for (std::uint16_t t : state.integrationTimes) w.u16(t);
+  w.zeros(2 * (64 - state.integrationTimes.size()));
+  for (std::uint16_t n : state.polFractions) w.u16(n);
+  w.zeros(2 * (64 - state.polFractions.size()));
+  w.u16(0);
+  w.u16(state.numDsr);
+  w.u32(state.dsrLength);
+}
+
+void writeGeolocationRecord(Bytes& out, const State& state) {
+  BigEndianWriter w(out);
+  w.zeros(13);  // bytes no reader of the library looks at
+  for (const Corner& corner : state.corners) {
+    w.i32(corner.latitude);
+    w.i32(corner.longitude);
+  }
+}
+
+void put(std::ostream& out, const Bytes& bytes) {
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void putZeros(std::ostream& out, std::uint64_t count) {
+  static const char block[65536] = {};
+  while (count > 0) {
+    std::uint64_t n = count < sizeof block ? count : sizeof block;
+    out.write(block, static_cast<std::streamsize>(n));
+    count -= n;
+  }
+}
+
+void writeData(std::ostream& out, const ProductDescription& description, const DataSet& dataSet) {
+  Bytes record;
+  switch (dataSet.content) {
+    case Content::STATES:
+      for (const State& state : description.states) {
+        record.clear();
+        writeStatesRecord(record, state);
+        put(out, record);
+      }
+      break;
+    case Content::GEOLOCATION:
+      for (const State& state : description.states) {
+        record.clear();
+        writeGeolocationRecord(record, state);
+        put(out, record);
+      }
+      break;
+    case Content::MEASUREMENTS:
+      for (const State& state : description.states) {
+        if (state.mdsType != dataSet.mdsType || !recordsInFile(state)) continue;
+        if (state.mdsRecords.empty()) {
+          putZeros(out, recordBytes(state));
+        } else {
+          put(out, state.mdsRecords);
+        }
+      }
+      break;
+    case Content::RECORDS:
+      put(out, dataSet.records);
+      break;
+    case Content::REFERENCE:
+    case Content::SPARE:
+      break;
+  }
+}
+
+void writeAll(std::ostream& out, const ProductDescription& description) {
+  Layout layout = layoutOf(description);
+  std::uint32_t numDsd = static_cast<std::uint32_t>(description.dataSets.size());
+  std::uint32_t numDataSets = 0;
+  for (const DataSet& dataSet : description.dataSets) {
+    if (dataSet.content != Content::SPARE) ++numDataSets;
+  }
+  Bytes header;
+  writeMph(header, description.mph, layout, static_cast<std::uint32_t>(Layout::SPH_SIZE + numDsd * Layout::DSD_SIZE),
+           numDsd, numDataSets);
+  writeSph(header, description.sph, description.states);
+  for (std::size_t i = 0; i < description.dataSets.size(); ++i) {
+    writeDescriptor(header, description.dataSets[i], layout.dataSets[i]);
+  }
+  if (header.size() != layout.descriptorsOffset + numDsd * Layout::DSD_SIZE) {
+    throw std::logic_error("header region of unexpected size");
+  }
+  put(out, header);
+  for (const DataSet& dataSet : description.dataSets) writeData(out, description, dataSet);
+  if (!out) throw std::runtime_error("writing the sample product failed");
+}
+
+}  // namespace
+
+const DataSetPlace& Layout::dataSet(const std::string& name) const {
+  for (const DataSetPlace& place : dataSets) {
+    if (place.name == name) return place;
+  }
+  throw std::out_of_range("no data set " + name);
+}
+
+std::uint64_t Layout::stateRecord(std::size_t k) const { return dataSet("STATES").offset + k * STATES_RECORD_SIZE; }
+
+std::uint64_t Layout::geolocationRecord(std::size_t k) const {
+  return dataSet("GEOLOCATION").offset + k * GEOLOCATION_RECORD_SIZE;
+}
+
+Layout layoutOf(const ProductDescription& description) {
+  Layout layout;
+  layout.descriptorsOffset = Layout::MPH_SIZE + Layout::SPH_SIZE;
+  std::uint64_t position = layout.descriptorsOffset + description.dataSets.size() * Layout::DSD_SIZE;
+  const std::vector<State>& states = description.states;
+  for (std::size_t i = 0; i < description.dataSets.size(); ++i) {
+    const DataSet& dataSet = description.dataSets[i];
+    DataSetPlace place{dataSet.name, layout.descriptorsOffset + i * Layout::DSD_SIZE, position, 0, 0, 0};
+    switch (dataSet.content) {
+      case Content::STATES:
+        place.numDsr = static_cast<std::uint32_t>(states.size());
+        place.dsrSize = static_cast<std::int32_t>(Layout::STATES_RECORD_SIZE);
+        place.size = states.size() * Layout::STATES_RECORD_SIZE;
+        break;
+      case Content::GEOLOCATION:
+        place.numDsr = static_cast<std::uint32_t>(states.size());
+        place.dsrSize = static_cast<std::int32_t>(Layout::GEOLOCATION_RECORD_SIZE);
+        place.size = states.size() * Layout::GEOLOCATION_RECORD_SIZE;
+        break;
+      case Content::MEASUREMENTS:
+        place.dsrSize = -1;
+        for (const State& state : states) {
+          if (state.mdsType != dataSet.mdsType || !recordsInFile(state)) continue;
+          if (!state.mdsRecords.empty() && state.mdsRecords.size() != recordBytes(state)) {
+            throw std::invalid_argument("measurement records of a state must hold numDsr x dsrLength bytes");
+          }
+          place.numDsr += state.numDsr;
+          place.size += recordBytes(state);
+        }
+        break;
+      case Content::RECORDS:
+        place.numDsr = dataSet.numDsr;
+        place.dsrSize = dataSet.dsrSize;
+        place.size = dataSet.records.size();
+        break;
+      case Content::REFERENCE:
+      case Content::SPARE:
+        place.offset = 0;
+        break;
+    }
+    position += place.size;
+    layout.dataSets.push_back(place);
+  }
+  layout.totalSize = position;
+  return layout;
+}
+
+Bytes buildProduct(const ProductDescription& description) {
+  std::ostringstream out(std::ios::binary);
+  writeAll(out, description);
+  const std::string text = out.str();
+  return Bytes(text.begin(), text.end());
+}
+
+void writeProduct(const ProductDescription& description, const std::string& path) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) throw std::runtime_error("cannot create " + path);
+  writeAll(out, description);
+  out.close();
+  if (!out) throw std::runtime_error("writing " + path + " failed");
+}
+
+void writeBytes(const std::string& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  put(out, bytes);
+  out.close();
+  if (!out) throw std::runtime_error("writing " + path + " failed");
+}
+
+std::vector<DataSet> standardDataSets() {
+  const std::string blanks;
+  return {
+      {"STATES", 'A', Content::STATES, 0, blanks, {}, 0, 0},
+      {"GEOLOCATION", 'A', Content::GEOLOCATION, 0, blanks, {}, 0, 0},
+      {"NADIR", 'M', Content::MEASUREMENTS, NADIR, blanks, {}, 0, 0},
+      {"LIMB", 'M', Content::MEASUREMENTS, LIMB, blanks, {}, 0, 0},
+      {"OCCULTATION", 'M', Content::MEASUREMENTS, OCCULTATION, blanks, {}, 0, 0},
+      {"MONITORING", 'M', Content::MEASUREMENTS, MONITORING, blanks, {}, 0, 0},
+      {"LEVEL_0_PRODUCT", 'R', Content::REFERENCE, 0, "OMY_0_SAMPLE_LEVEL0_PRODUCT", {}, 0, 0},
+      {"", ' ', Content::SPARE, 0, blanks, {}, 0, 0},
+  };
+}
+
+ProductDescription sevenStateProduct() {
+  ProductDescription d;
+  MainHeader& m = d.mph;
+  m.productName = "OMY_1B_SAMPLE_PRODUCT";
+  m.procStage = 'N';
+  m.refDoc = "PEL-SAMPLE-0001 ISSUE 1";
+  m.acqStation = "SAMPLE STATION";
+  m.procCenter = "PELV";
+  m.procTime = "06-MAR-2004 10:00:00.000000";
+  m.softwareVersion = "OMYR/8.01";
+  m.sensingStart = "05-MAR-2004 07:08:09.250000";
+  m.sensingStop = "05-MAR-2004 07:16:09.250000";
+  m.phase = '2';
+  m.cycle = 24;
+  m.relOrbit = 318;
+  m.absOrbit = 10563;
+  m.stateVectorTime = "05-MAR-2004 07:00:00.000000";
+  m.deltaUT1 = 0.281903;
+  m.xPos = -1234567.125;
+  m.yPos = 6543210.5;
+  m.zPos = 10.25;
+  m.xVel = 1234.5;
+  m.yVel = -7000.125;
+  m.zVel = 0.5;
+  m.vectorSource = "FP";
+  m.utcSbtTime = "05-MAR-2004 06:00:00.000000";
+  m.satBinaryTime = 123456789;
+  m.clockStep = 3906250;
+  m.leapUtc = "01-JAN-2006 00:00:00.000000";
+  m.leapSign = 1;
+  m.leapErr = '0';
+  m.productErr = '0';
+
+  SpecificHeader& s = d.sph;
+  s.descriptor = "LEVEL 1B SAMPLE PRODUCT";
+  s.striplineContinuity = 0;
+  s.slicePosition = 1;
+  s.numSlices = 1;
+  s.startTime = m.sensingStart;
+  s.stopTime = m.sensingStop;
+  s.startLat = 45500000;
+  s.startLong = 10250000;
+  s.stopLat = -12500000;
+  s.stopLong = 350000000;
+  s.initVersion = 1;
+  s.decontaminationFlags = "nnnnnnnn";
+  s.keyDataVersion = "07.01";
+  s.mFactorVersion = "07.02";
+  s.spectralCalCheckSum = "GOOD";
+  s.saturatedPixel = "GOOD";
+  s.deadPixel = "FAIR";
+  s.darkCheckSum = "BAD ";
+
+  // Start times one minute apart from 05-MAR-2004 07:08:09.250000 (1525 days, 25689 s, 250000 us).
+  auto at = [](std::uint32_t minute) { return MjdTime{1525, 25689 + 60 * minute, 250000}; };
+  auto corners = [](std::int32_t lat) {
+    return std::vector<Corner>{{lat, 10000000}, {lat + 1000000, 10000000}, {lat, 12000000}, {lat + 1000000, 12000000}};
+  };
+  auto state = [&](std::uint32_t minute, std::uint8_t mdsType, std::uint16_t stateId, std::uint16_t category,
+                   std::vector<Cluster> clusters, std::vector<std::uint16_t> times,
+                   std::vector<std::uint16_t> fractions, std::uint16_t numDsr, std::uint32_t dsrLength) {
+    State st{};
+    st.startTime = at(minute);
+    st.orbitPhase = 0.25f + 0.0625f * static_cast<float>(minute);
+    st.category = category;
+    st.stateId = stateId;
+    st.duration = 960;
+    st.longestIntegrationTime = times.empty() ? 0 : times.front();
+    st.clusters = std::move(clusters);
+    st.mdsType = mdsType;
+    st.reservedWord = 0x0102;
+    st.numPmd = 480;
+    st.integrationTimes = std::move(times);
+    st.polFractions = std::move(fractions);
+    st.numDsr = numDsr;
+    st.dsrLength = dsrLength;
+    std::vector<Corner> c = corners(static_cast<std::int32_t>(minute) * 2000000 - 6000000);
+    for (int i = 0; i < 4; ++i) st.corners[i] = c[i];
+    return st;
+  };
+  // id, channel, start pixel, length, exposure time, integration time, co-adding, readouts per record, type
+  const std::vector<Cluster> nadirClusters = {
+      {1, 1, 0, 5, 0.25f, 80, 1, 1, 2},
+      {2, 1, 5, 192, 1.25f, 40, 2, 2, 1},
+      {3, 2, 10, 1014, 0.5f, 10, 8, 8, 1},
+      {4, 8, 1000, 24, 0.0625f, 10, 8, 8, 3},
+  };
+  const std::vector<Cluster> limbClusters = {
+      {1, 1, 0, 552, 0.75f, 20, 1, 4, 1},
+      {2, 4, 512, 512, 0.75f, 20, 1, 4, 1},
+  };
+  const std::vector<Cluster> occultationClusters = {
+      {7, 3, 0, 1024, 0.03125f, 1, 1, 16, 4},
+  };
+  const std::vector<Cluster> monitoringClusters = {
+      {64, 8, 1023, 1, 1.0f, 160, 1, 1, 2},
+  };
+  d.states = {
+      state(0, NADIR, 8, 1, nadirClusters, {80, 40, 10}, {1, 2, 8}, 3, 1000),
+      state(1, LIMB, 28, 26, limbClusters, {20}, {4}, 2, 2000),
+      state(2, NADIR, 8, 1, nadirClusters, {80, 40, 10}, {1, 2, 8}, 4, 1000),
+      state(3, OCCULTATION, 49, 4, occultationClusters, {1}, {16}, 16, 300),
+      state(4, MONITORING, 52, 5, monitoringClusters, {160}, {1}, 1, 5000),
+      state(5, NADIR, 9, 1, nadirClusters, {80, 40, 10}, {1, 2, 8}, 3, 1000),
+      state(6, LIMB, 29, 26, limbClusters, {20}, {4}, 2, 2000),
+  };
+  d.states[5].attachmentFlag = 1;  // records absent from the file
+  d.states[6].attachmentFlag = 1;  // excluded, records present
+  d.states[6].reasonCode = 1;
+  d.dataSets = standardDataSets();
+  return d;
+}
+
+Patch::Patch(bool truncates, std::uint64_t at, Bytes replacement)
+    : truncate(truncates), offset(at), bytes(std::move(replacement)) {}
+
+Patch Patch::truncateAt(std::uint64_t size) { return Patch(true, size, {}); }
+Patch Patch::overwrite(std::uint64_t offset, const Bytes& bytes) { return Patch(false, offset, bytes); }
+Patch Patch::text(std::uint64_t offset, const std::string& text) {
+  return Patch(false, offset, Bytes(text.begin(), text.end()));
+}
+Patch Patch::u8(std::uint64_t offset, std::uint8_t value) { return Patch(false, offset, {value}); }
+Patch Patch::u16(std::uint64_t offset, std::uint16_t value) {
+  Bytes b;
+  BigEndianWriter(b).u16(value);
+  return Patch(false, offset, b);
+}
+Patch Patch::u32(std::uint64_t offset, std::uint32_t value) {
+  Bytes b;
+  BigEndianWriter(b).u32(value);
+  return Patch(false, offset, b);
+}
+
+void Patch::applyTo(Bytes& product) const {
+  if (truncate) {
+    if (offset > product.size()) throw std::out_of_range("truncation beyond the end of the product");
+    product.resize(offset);
+    return;
+  }
+  if (offset > product.size() || bytes.size() > product.size() - offset) {
+    throw std::out_of_range("patch beyond the end of the product");
+  }
+  std::copy(bytes.begin(), bytes.end(), product.begin() + static_cast<std::ptrdiff_t>(offset));
+}
+
+Bytes applyPatches(Bytes product, const std::vector<Patch>& patches) {
+  for (const Patch& patch : patches) patch.applyTo(product);
+  return product;
+}
+
+}  // namespace PelvaneSample
