@@ -27,6 +27,10 @@ class BigEndianWriter {
     u16(static_cast<std::uint16_t>(value >> 16));
     u16(static_cast<std::uint16_t>(value & 0xFFFF));
   }
+  void u24(std::uint32_t value) {
+    u8(static_cast<std::uint8_t>((value >> 16) & 0xFF));
+    u16(static_cast<std::uint16_t>(value & 0xFFFF));
+  }
   void i32(std::int32_t value) { u32(static_cast<std::uint32_t>(value)); }
   void f32(float value) {
     std::uint32_t bits;
@@ -243,6 +247,144 @@ void writeGeolocationRecord(Bytes& out, const State& state) {
   }
 }
 
+// The measurement pattern (see the header).
+constexpr std::uint32_t RECORD_HEAD_SIZE = 25;
+constexpr std::uint32_t UNUSED_BYTES_PER_READOUT = 72;
+constexpr std::uint32_t POLARISATION_RECORD_SIZE = 256;
+constexpr std::int32_t MICRODEGREES = 1000000;
+
+struct PatternShape {
+  std::uint32_t readouts;  // R
+  std::uint32_t clusters;  // C
+  std::uint32_t pmdReadouts;  // 2L; 0 in MONITORING records
+  std::uint32_t polarisationRecords;  // 0 in MONITORING records
+  std::uint32_t geolocationSize;
+  bool monitoring;
+};
+
+std::uint32_t bytesPerPixel(std::int8_t dataType) {
+  switch (dataType) {
+    case 1: return 4;
+    case 2: return 5;
+    case 3: return 3;
+    case 4: return 4;
+    default: throw std::invalid_argument("pattern records hold pixel data types 1 to 4 only");
+  }
+}
+
+PatternShape shapeOf(const State& state) {
+  PatternShape shape{0, static_cast<std::uint32_t>(state.clusters.size()), 0, 0, 0, state.mdsType == MONITORING};
+  for (const Cluster& c : state.clusters) shape.readouts = std::max<std::uint32_t>(shape.readouts, c.readoutsPerDsr);
+  switch (state.mdsType) {
+    case NADIR: shape.geolocationSize = 108; break;
+    case LIMB:
+    case OCCULTATION: shape.geolocationSize = 112; break;
+    case MONITORING: shape.geolocationSize = 20; break;
+    default: throw std::invalid_argument("pattern records need an MDS type of 1 to 4");
+  }
+  if (!shape.monitoring) {
+    shape.pmdReadouts = 2u * state.longestIntegrationTime;
+    for (std::uint16_t time : state.integrationTimes) {
+      if (time == 0) throw std::invalid_argument("pattern records need integration times above 0");
+      shape.polarisationRecords += state.longestIntegrationTime / time;
+    }
+  }
+  return shape;
+}
+
+MjdTime later(const MjdTime& time, std::uint64_t microseconds) {
+  const std::uint64_t total = time.microseconds + microseconds;
+  const std::uint64_t seconds = time.seconds + total / 1000000;
+  return MjdTime{static_cast<std::int32_t>(time.days + static_cast<std::int64_t>(seconds / 86400)),
+                 static_cast<std::uint32_t>(seconds % 86400), static_cast<std::uint32_t>(total % 1000000)};
+}
+
+void coordinate(BigEndianWriter& w, std::int32_t latitude, std::int32_t longitude) {
+  w.i32(latitude);
+  w.i32(longitude);
+}
+
+void scanPart(BigEndianWriter& w, std::uint32_t g) {
+  for (float base : {10.0f, 20.0f, 30.0f, 40.0f}) {
+    for (int i = 0; i < 3; ++i) w.f32(base + static_cast<float>(g) + 0.25f * static_cast<float>(i));
+  }
+  w.f32(800.0f + static_cast<float>(g));
+  w.f32(6371.0f + static_cast<float>(g));
+}
+
+void patternGeolocation(BigEndianWriter& w, const State& state, std::uint32_t g) {
+  const std::int32_t latitude = (static_cast<std::int32_t>(g % 80) - 40) * MICRODEGREES;
+  const std::int32_t longitude = -5 * MICRODEGREES - 1000 * static_cast<std::int32_t>(g);
+  const float gf = static_cast<float>(g);
+  if (state.mdsType == MONITORING) {
+    w.f32(0.5f * gf);
+    w.f32(-0.25f * gf);
+    w.f32(10.0f + gf);
+    coordinate(w, latitude, longitude);
+    return;
+  }
+  w.f32(0.5f * gf);
+  if (state.mdsType == NADIR) {
+    scanPart(w, g);
+    coordinate(w, latitude, longitude);
+    coordinate(w, latitude - MICRODEGREES, longitude - MICRODEGREES);
+    coordinate(w, latitude + MICRODEGREES, longitude - MICRODEGREES);
+    coordinate(w, latitude - MICRODEGREES, longitude + MICRODEGREES);
+    coordinate(w, latitude + MICRODEGREES, longitude + MICRODEGREES);
+    coordinate(w, latitude + MICRODEGREES / 2, longitude + MICRODEGREES / 2);
+    return;
+  }
+  w.f32(-0.25f * gf);
+  scanPart(w, g);
+  coordinate(w, latitude, longitude);
+  coordinate(w, latitude - 2 * MICRODEGREES, longitude);
+  coordinate(w, latitude, longitude);
+  coordinate(w, latitude + 2 * MICRODEGREES, longitude);
+  w.f32(100.0f + gf);
+  w.f32(200.0f + gf);
+  w.f32(300.0f + gf);
+  w.f32(7.5f + gf);
+}
+
+void polarisationRecord(BigEndianWriter& w, std::uint32_t v) {
+  const float base = static_cast<float>(v);
+  for (int i = 0; i < 12; ++i) w.f32(base + static_cast<float>(i) + 0.125f);
+  for (int i = 0; i < 12; ++i) w.f32(static_cast<float>(i) + 0.5f);
+  for (int i = 0; i < 12; ++i) w.f32(base + static_cast<float>(i) + 0.25f);
+  for (int i = 0; i < 12; ++i) w.f32(static_cast<float>(i) + 0.75f);
+  for (int i = 0; i < 13; ++i) w.f32(300.0f + base + static_cast<float>(i));
+  for (int i = 1; i <= 3; ++i) w.f32(base + static_cast<float>(i));
+}
+
+void clusterReadout(BigEndianWriter& w, const Cluster& cluster, std::uint32_t c, std::uint32_t r, std::uint32_t d) {
+  for (std::uint32_t i = 0; i < cluster.length; ++i) {
+    const std::uint32_t signal16 = (4096 * d + 256 * c + 16 * r + i) & 0xFFFF;
+    const std::uint32_t signal24 = (signal16 + 65536 * (c + 1)) & 0xFFFFFF;
+    const std::int8_t memoryEffect = static_cast<std::int8_t>(-1 - static_cast<int>(i % 100));
+    const std::uint8_t straylight = static_cast<std::uint8_t>((3 * c + r + i) & 0xFF);
+    switch (cluster.dataType) {
+      case 1:
+        w.i8(memoryEffect);
+        w.u16(static_cast<std::uint16_t>(signal16));
+        w.u8(straylight);
+        break;
+      case 2:
+        w.i8(memoryEffect);
+        w.u24(signal24);
+        w.u8(straylight);
+        break;
+      case 3:
+        w.u8(straylight);
+        w.u16(static_cast<std::uint16_t>(signal16));
+        break;
+      default:  // 4; bytesPerPixel refused the others
+        w.u8(straylight);
+        w.u24(signal24);
+        break;
+    }
+  }
+}
+
 void put(std::ostream& out, const Bytes& bytes) {
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
@@ -276,7 +418,9 @@ void writeData(std::ostream& out, const ProductDescription& description, const D
     case Content::MEASUREMENTS:
       for (const State& state : description.states) {
         if (state.mdsType != dataSet.mdsType || !recordsInFile(state)) continue;
-        if (state.mdsRecords.empty()) {
+        if (state.patternRecords) {
+          for (std::uint32_t d = 0; d < state.numDsr; ++d) put(out, patternRecord(state, d));
+        } else if (state.mdsRecords.empty()) {
           putZeros(out, recordBytes(state));
         } else {
           put(out, state.mdsRecords);
@@ -329,11 +473,81 @@ std::uint64_t Layout::geolocationRecord(std::size_t k) const {
   return dataSet("GEOLOCATION").offset + k * GEOLOCATION_RECORD_SIZE;
 }
 
+std::uint64_t Layout::measurementRecord(std::size_t k, std::uint32_t d) const {
+  const StateRecordsPlace& place = stateRecords.at(k);
+  if (!place.inFile) throw std::out_of_range("the records of state " + std::to_string(k) + " are not in the file");
+  return place.offset + static_cast<std::uint64_t>(d) * place.dsrLength;
+}
+
+std::uint32_t patternRecordLength(const State& state) {
+  const PatternShape shape = shapeOf(state);
+  std::uint64_t length = RECORD_HEAD_SIZE + shape.readouts * (1 + shape.clusters) +
+                         static_cast<std::uint64_t>(shape.readouts) * (shape.geolocationSize + UNUSED_BYTES_PER_READOUT);
+  if (!shape.monitoring) {
+    length += shape.readouts;  // view flags
+    length += 7 * 4 * static_cast<std::uint64_t>(shape.pmdReadouts);
+    length += POLARISATION_RECORD_SIZE * static_cast<std::uint64_t>(shape.polarisationRecords);
+  }
+  for (const Cluster& c : state.clusters) {
+    length += static_cast<std::uint64_t>(c.readoutsPerDsr) * c.length * bytesPerPixel(c.dataType);
+  }
+  if (length > 0xFFFFFFFFu) throw std::invalid_argument("pattern record longer than 4294967295 bytes");
+  return static_cast<std::uint32_t>(length);
+}
+
+Bytes patternRecord(const State& state, std::uint32_t d) {
+  const PatternShape shape = shapeOf(state);
+  Bytes out;
+  out.reserve(state.dsrLength);
+  BigEndianWriter w(out);
+  w.mjd(later(state.startTime, static_cast<std::uint64_t>(d) * state.longestIntegrationTime * 62500));
+  w.u32(state.dsrLength);
+  w.u8(0);
+  for (std::uint32_t c = 0; c < 8; ++c) w.u8(static_cast<std::uint8_t>((8 * d + c + 1) & 0xFF));
+  const std::uint32_t first = d * shape.readouts;
+  for (std::uint32_t k = 0; k < shape.readouts; ++k) w.u8(static_cast<std::uint8_t>((first + k + 1) & 0xFF));
+  for (std::uint32_t k = 0; k < shape.readouts; ++k) {
+    for (std::uint32_t c = 0; c < shape.clusters; ++c) {
+      w.u8(static_cast<std::uint8_t>((first + k + 10 * c + 100) & 0xFF));
+    }
+  }
+  if (!shape.monitoring) {
+    for (std::uint32_t k = 0; k < shape.readouts; ++k) w.u8(static_cast<std::uint8_t>((first + k + 50) & 0xFF));
+  }
+  for (std::uint32_t k = 0; k < shape.readouts; ++k) patternGeolocation(w, state, first + k);
+  out.insert(out.end(), UNUSED_BYTES_PER_READOUT * shape.readouts, 0xA5);
+  if (!shape.monitoring) {
+    for (std::uint32_t i = 0; i < shape.pmdReadouts; ++i) {
+      for (std::uint32_t j = 0; j < 7; ++j) {
+        w.f32(static_cast<float>(10 * (shape.pmdReadouts * d + i) + j) + 0.5f);
+      }
+    }
+    std::uint32_t n = 0;
+    for (std::uint16_t time : state.integrationTimes) {
+      for (std::uint32_t r = 0; r < state.longestIntegrationTime / time; ++r, ++n) polarisationRecord(w, 1000 * d + 10 * n);
+    }
+  }
+  for (std::uint32_t c = 0; c < shape.clusters; ++c) {
+    const Cluster& cluster = state.clusters[c];
+    for (std::uint32_t r = 0; r < cluster.readoutsPerDsr; ++r) clusterReadout(w, cluster, c, r, d);
+  }
+  if (out.size() != patternRecordLength(state) || out.size() != state.dsrLength) {
+    throw std::invalid_argument("a state with pattern records needs dsrLength = patternRecordLength");
+  }
+  return out;
+}
+
+void withPatternRecords(State& state) {
+  state.patternRecords = true;
+  state.dsrLength = patternRecordLength(state);
+}
+
 Layout layoutOf(const ProductDescription& description) {
   Layout layout;
   layout.descriptorsOffset = Layout::MPH_SIZE + Layout::SPH_SIZE;
   std::uint64_t position = layout.descriptorsOffset + description.dataSets.size() * Layout::DSD_SIZE;
   const std::vector<State>& states = description.states;
+  layout.stateRecords.assign(states.size(), StateRecordsPlace{false, 0, 0});
   for (std::size_t i = 0; i < description.dataSets.size(); ++i) {
     const DataSet& dataSet = description.dataSets[i];
     DataSetPlace place{dataSet.name, layout.descriptorsOffset + i * Layout::DSD_SIZE, position, 0, 0, 0};
@@ -350,10 +564,18 @@ Layout layoutOf(const ProductDescription& description) {
         break;
       case Content::MEASUREMENTS:
         place.dsrSize = -1;
-        for (const State& state : states) {
+        for (std::size_t k = 0; k < states.size(); ++k) {
+          const State& state = states[k];
           if (state.mdsType != dataSet.mdsType || !recordsInFile(state)) continue;
           if (!state.mdsRecords.empty() && state.mdsRecords.size() != recordBytes(state)) {
             throw std::invalid_argument("measurement records of a state must hold numDsr x dsrLength bytes");
+          }
+          if (state.patternRecords && (!state.mdsRecords.empty() || state.dsrLength != patternRecordLength(state))) {
+            throw std::invalid_argument("a state with pattern records needs dsrLength = patternRecordLength");
+          }
+          // The first measurement data set of the state's type holds its records.
+          if (!layout.stateRecords[k].inFile) {
+            layout.stateRecords[k] = StateRecordsPlace{true, position + place.size, state.dsrLength};
           }
           place.numDsr += state.numDsr;
           place.size += recordBytes(state);
@@ -522,6 +744,72 @@ ProductDescription sevenStateProduct() {
   d.states[6].attachmentFlag = 1;  // excluded, records present
   d.states[6].reasonCode = 1;
   d.dataSets = standardDataSets();
+  return d;
+}
+
+ProductDescription measurementProduct() {
+  ProductDescription d = sevenStateProduct();
+  d.mph.productName = "OMY_1B_MEASUREMENT_SAMPLE";
+
+  auto state = [](std::uint32_t minute, std::uint8_t mdsType, std::uint16_t longest,
+                  std::vector<std::uint16_t> times, std::vector<std::uint16_t> fractions, std::vector<Cluster> clusters,
+                  std::uint16_t numDsr) {
+    State st{};
+    st.startTime = MjdTime{1525, 25689 + 60 * minute, 250000};
+    st.orbitPhase = 0.5f;
+    st.category = static_cast<std::uint16_t>(mdsType);
+    st.stateId = static_cast<std::uint16_t>(10 + minute);
+    st.duration = static_cast<std::uint16_t>(numDsr * longest);
+    st.longestIntegrationTime = longest;
+    st.clusters = std::move(clusters);
+    st.mdsType = mdsType;
+    st.numPmd = static_cast<std::uint16_t>(2 * st.duration);
+    st.integrationTimes = std::move(times);
+    st.polFractions = std::move(fractions);
+    st.numDsr = numDsr;
+    const std::int32_t latitude = (2 * static_cast<std::int32_t>(minute) - 6) * MICRODEGREES;
+    st.corners[0] = Corner{latitude, 10 * MICRODEGREES};
+    st.corners[1] = Corner{latitude + MICRODEGREES, 10 * MICRODEGREES};
+    st.corners[2] = Corner{latitude, 12 * MICRODEGREES};
+    st.corners[3] = Corner{latitude + MICRODEGREES, 12 * MICRODEGREES};
+    withPatternRecords(st);
+    return st;
+  };
+  // id, channel, start pixel, length, exposure time, integration time, co-adding, readouts per record, type
+  const std::vector<Cluster> placementClusters = {
+      {1, 1, 0, 10, 0.0625f, 1, 1, 16, 3},
+      {2, 2, 100, 5, 0.25f, 4, 1, 4, 1},
+      {3, 8, 1020, 4, 1.0f, 16, 1, 1, 2},
+      {4, 5, 0, 3, 0.25f, 4, 1, 4, 4},
+  };
+  const std::vector<Cluster> limbClusters = {
+      {1, 3, 0, 6, 0.125f, 2, 1, 4, 2},
+      {2, 4, 1018, 6, 0.5f, 8, 1, 1, 4},
+  };
+  const std::vector<Cluster> occultationClusters = {
+      {1, 6, 500, 8, 0.125f, 2, 1, 2, 1},
+  };
+  const std::vector<Cluster> monitoringClusters = {
+      {1, 7, 1000, 24, 0.5f, 8, 1, 2, 3},
+      {2, 1, 0, 2, 1.0f, 16, 1, 1, 2},
+  };
+  const std::vector<Cluster> nadirClusters = {
+      {1, 1, 0, 4, 0.125f, 2, 1, 2, 3},
+      {2, 2, 0, 4, 0.25f, 4, 1, 1, 1},
+  };
+  d.states = {
+      state(0, NADIR, 16, {16, 4, 1}, {1, 4, 16}, placementClusters, 2),
+      state(1, LIMB, 8, {8, 2}, {1, 4}, limbClusters, 3),
+      state(2, OCCULTATION, 4, {8, 4, 2}, {0, 1, 2}, occultationClusters, 2),
+      state(3, MONITORING, 16, {16, 8}, {1, 2}, monitoringClusters, 2),
+      state(4, NADIR, 4, {4, 2}, {1, 2}, nadirClusters, 3),
+      state(5, NADIR, 4, {4, 2}, {1, 2}, nadirClusters, 3),
+      state(6, NADIR, 4, {4, 2}, {1, 2}, nadirClusters, 3),
+      state(7, LIMB, 8, {8, 2}, {1, 4}, limbClusters, 1),
+  };
+  d.states[4].attachmentFlag = 1;  // records absent from the file
+  d.states[5].attachmentFlag = 1;  // excluded, records present
+  d.states[5].reasonCode = 1;
   return d;
 }
 

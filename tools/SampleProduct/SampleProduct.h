@@ -62,6 +62,10 @@ struct State {
   // The state's measurement records as they stand in its measurement data set. Empty: numDsr x dsrLength
   // zero bytes, which hold the place of records that no reader decodes yet.
   Bytes mdsRecords;
+  // Instead of mdsRecords: numDsr records of the measurement pattern below, made while the product is
+  // written (so that a product of gigabytes needs no memory for them). dsrLength must equal
+  // patternRecordLength; withPatternRecords sets both.
+  bool patternRecords;
 };
 
 // Main product header values; the size fields (TOT_SIZE, SPH_SIZE, NUM_DSD, DSD_SIZE, NUM_DATA_SETS)
@@ -152,6 +156,13 @@ struct DataSetPlace {
   std::int32_t dsrSize;
 };
 
+// Where a state's measurement records lie.
+struct StateRecordsPlace {
+  bool inFile;  // false: the records are absent (not a measurement state, none, or attached without reason)
+  std::uint64_t offset;  // of the first record
+  std::uint32_t dsrLength;
+};
+
 struct Layout {
   static constexpr std::uint64_t MPH_SIZE = 1247;
   static constexpr std::uint64_t SPH_SIZE = 697;
@@ -161,6 +172,8 @@ struct Layout {
 
   std::uint64_t descriptorsOffset;
   std::vector<DataSetPlace> dataSets;
+  // One per state, in state order.
+  std::vector<StateRecordsPlace> stateRecords;
   std::uint64_t totalSize;
 
   // The first data set of that name (without padding); std::out_of_range when there is none.
@@ -168,6 +181,8 @@ struct Layout {
   // File offset of STATES record k and of GEOLOCATION record k.
   std::uint64_t stateRecord(std::size_t k) const;
   std::uint64_t geolocationRecord(std::size_t k) const;
+  // File offset of measurement record d of state k; std::out_of_range when the state's records are absent.
+  std::uint64_t measurementRecord(std::size_t k, std::uint32_t d) const;
 };
 
 // A product with seven states of all four kinds, processor version "OMYR/8.01": nadir, limb, nadir,
@@ -177,6 +192,62 @@ ProductDescription sevenStateProduct();
 // The descriptors of sevenStateProduct: STATES, GEOLOCATION, NADIR, LIMB, OCCULTATION, MONITORING, one
 // reference to the level-0 product and one spare descriptor.
 std::vector<DataSet> standardDataSets();
+
+// The measurement pattern. A record of the state's MDS type holds, in the format's order, with R the largest
+// readoutsPerDsr of the clusters, C the number of clusters, L the longest integration time, d the record's
+// index in the state and g = d x R + k the state-wide index of readout k:
+//   time             startTime + d x L / 16 s
+//   record length    dsrLength; then one zero byte
+//   straylight scale channel c (0 to 7): (8d + c + 1) mod 256
+//   readout flag     (g + 1) mod 256
+//   red-grass flag   of readout k and cluster c (table order): (g + 10c + 100) mod 256
+//   view flag        (g + 50) mod 256; absent in MONITORING records
+//   geolocation      per readout; sub-satellite point at latitude (g mod 80) - 40 degrees and longitude
+//                    -5 - g / 1000 degrees (stored negative, so it reads as 355 - g / 1000). Angles, in
+//                    degrees, for i = 0, 1, 2 (left, centre, right): sun zenith 10 + g + i/4, sun azimuth
+//                    20 + g + i/4, line-of-sight zenith 30 + g + i/4, line-of-sight azimuth 40 + g + i/4;
+//                    height 800 + g, earth radius 6371 + g.
+//                    NADIR (108 bytes): ESM g/2, angles, height, radius, sub-satellite point, then the
+//                    corners one degree around it (bottom left -1/-1, top left +1/-1, bottom right -1/+1,
+//                    top right +1/+1 in latitude/longitude) and the centre at +0.5/+0.5.
+//                    LIMB, OCCULTATION (112 bytes): ESM g/2, ASM -g/4, angles, height, radius,
+//                    sub-satellite point, tangent points at latitude -2, 0, +2 degrees from it (same
+//                    longitude), tangent heights 100 + g, 200 + g, 300 + g, last float 7.5 + g.
+//                    MONITORING (20 bytes): ESM g/2, ASM -g/4, sun zenith 10 + g, sub-satellite point.
+//   72 x R bytes     0xA5
+//   PMD readouts     2L groups of 7 floats (not MONITORING): PMD j (0 to 6) of PMD readout i of the record is
+//                    10 x (2L x d + i) + j + 0.5
+//   polarisation     (not MONITORING) for each integration time IT in list order L / IT records; record n of
+//                    the MDSR (0, 1, ... in file order) with v = 1000d + 10n holds q[i] = v + i + 0.125,
+//                    qError[i] = i + 0.5, u[i] = v + i + 0.25, uError[i] = i + 0.75 (i = 0 to 11),
+//                    wavelength[i] = 300 + v + i (i = 0 to 12), curve parameters v + 1, v + 2, v + 3
+//   cluster data     for each cluster c in table order, its readouts r = 0 .. readoutsPerDsr - 1, pixels
+//                    i = 0 .. length - 1: signal s = (4096d + 256c + 16r + i) mod 65536 in the 16-bit types
+//                    (1 and 3) and s + 65536 (c + 1) in the 24-bit types (2 and 4), memory-effect byte
+//                    -1 - (i mod 100) in types 1 and 2, straylight byte (3c + r + i) mod 256.
+// Bytes of one pattern record of the state; std::invalid_argument for an integration time of 0 or a data
+// type outside 1 to 4.
+std::uint32_t patternRecordLength(const State& state);
+// Record d of the state under the pattern.
+Bytes patternRecord(const State& state, std::uint32_t d);
+// Sets patternRecords and dsrLength.
+void withPatternRecords(State& state);
+
+// Eight states with pattern measurement records, processor version "OMYR/8.01":
+//   0 NADIR, the placement example: longest integration time 16, integration times 16, 4, 1; clusters read
+//     16 times (type 3), 4 times (type 1), once (type 2, pixels 1020 to 1023 of channel 8) and 4 times
+//     (type 4); 2 records
+//   1 LIMB: integration times 8 and 2, clusters read 4 times (type 2) and once (type 4); 3 records
+//   2 OCCULTATION: longest integration time 4, integration times 8, 4, 2 (the first longer than the
+//     state's longest); one cluster read twice (type 1); 2 records
+//   3 MONITORING: integration times 16 and 8, clusters read twice (type 3) and once (type 2); 2 records
+//   4, 5, 6 NADIR, integration times 4 and 2, clusters read twice (type 3) and once (type 1), 3 records
+//     each: 4 with its records absent (attachment flag 1, reason 0), 5 excluded with its records present
+//     (flag 1, reason 1), 6 a plain one
+//   7 LIMB as state 1, 1 record
+// Start times one minute apart from 05-MAR-2004 07:08:09.250000; GEOLOCATION corners of state s at
+// latitudes 2s - 6 and 2s - 5, longitudes 10 and 12 degrees.
+ProductDescription measurementProduct();
 
 Layout layoutOf(const ProductDescription& description);
 // The whole product in memory.

@@ -295,3 +295,84 @@ TEST(SampleProduct, PatchesTruncateAndOverwrite) {
   EXPECT_THROW(PelvaneSample::applyPatches(product, {Patch::u16(7, 1)}), std::out_of_range);
   EXPECT_THROW(PelvaneSample::applyPatches(product, {Patch::truncateAt(9)}), std::out_of_range);
 }
+
+TEST(SampleProduct, PatternRecordsHaveTheLengthOfTheFormat) {
+  const ProductDescription description = PelvaneSample::measurementProduct();
+  // R readouts per record, C clusters, L longest integration time, P polarisation records, D cluster bytes:
+  // NADIR 25 + R (182 + C) + 56 L + 256 P + D, LIMB and OCCULTATION 25 + R (186 + C) + 56 L + 256 P + D,
+  // MONITORING 25 + R (93 + C) + D.
+  struct Case { const char* name; std::size_t state; std::uint32_t length; };
+  const Case cases[] = {
+      {"NADIR R 16 C 4 L 16 P 21 D 628", 0, 9901},
+      {"LIMB R 4 C 2 L 8 P 5 D 144", 1, 2649},
+      {"OCCULTATION R 2 C 1 L 4 P 3 D 64", 2, 1455},
+      {"MONITORING R 2 C 2 D 154", 3, 369},
+      {"NADIR R 2 C 2 L 4 P 3 D 40", 6, 1425},
+  };
+  const Bytes product = PelvaneSample::buildProduct(description);
+  const Layout layout = PelvaneSample::layoutOf(description);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PelvaneSample::State& state = description.states[c.state];
+    EXPECT_EQ(c.length, PelvaneSample::patternRecordLength(state));
+    EXPECT_EQ(c.length, state.dsrLength);
+    EXPECT_EQ(PelvaneSample::patternRecord(state, 1), slice(product, layout.measurementRecord(c.state, 1), c.length));
+  }
+}
+
+TEST(SampleProduct, PatternRecordOfAMonitoringState) {
+  const ProductDescription description = PelvaneSample::measurementProduct();
+  const Bytes record = PelvaneSample::patternRecord(description.states[3], 1);
+  ASSERT_EQ(369u, record.size());
+  struct Case { const char* name; std::uint64_t offset; Bytes bytes; };
+  const Case cases[] = {
+      {"time: start + 1 s = 1525 days, 25870 s, 250000 us", 0, hex("00 00 05 F5  00 00 65 0E  00 03 D0 90")},
+      {"length 369, spare byte", 12, hex("00 00 01 71  00")},
+      {"straylight scale 9 to 16", 17, hex("09 0A 0B 0C 0D 0E 0F 10")},
+      {"readout flags of readouts 2 and 3", 25, hex("03 04")},
+      {"red-grass flags 102, 112, 103, 113", 27, hex("66 70 67 71")},
+      // No view flags: ESM 1, ASM -0.5, sun zenith 12, latitude -38, longitude -5.002 degrees.
+      {"geolocation of readout 2", 31, hex("3F 80 00 00  BF 00 00 00  41 40 00 00  FD BC 2A 80  FF B3 AC F0")},
+      {"geolocation of readout 3", 51, hex("3F C0 00 00  BF 40 00 00  41 50 00 00  FD CB 6C C0  FF B3 A9 08")},
+      {"unused bytes", 71, Bytes(144, 0xA5)},
+      // Cluster 0 (type 3): straylight i + r, signal 4096 + 16 r + i.
+      {"cluster 0, readout 0, pixels 0 and 1", 215, hex("00 10 00  01 10 01")},
+      {"cluster 0, readout 1, pixel 0", 215 + 72, hex("01 10 10")},
+      // Cluster 1 (type 2): memory effect -1 - i, signal 4352 + 2 x 65536 + i, straylight 3 + i.
+      {"cluster 1, pixels 0 and 1", 359, hex("FF 02 11 00 03  FE 02 11 01 04")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.bytes, slice(record, c.offset, c.bytes.size()));
+  }
+}
+
+TEST(SampleProduct, LayoutPlacesEachStatesMeasurementRecords) {
+  const ProductDescription description = PelvaneSample::measurementProduct();
+  const Layout layout = PelvaneSample::layoutOf(description);
+  const std::uint64_t nadir = layout.dataSet("NADIR").offset;
+  // Nadir states 0 (2 records of 9901 bytes), 5 and 6 (3 of 1425); state 4's records are absent.
+  EXPECT_EQ(nadir, layout.measurementRecord(0, 0));
+  EXPECT_EQ(nadir + 9901, layout.measurementRecord(0, 1));
+  EXPECT_EQ(nadir + 2 * 9901, layout.measurementRecord(5, 0));
+  EXPECT_EQ(nadir + 2 * 9901 + 3 * 1425 + 2 * 1425, layout.measurementRecord(6, 2));
+  EXPECT_EQ(2u * 9901 + 6 * 1425, layout.dataSet("NADIR").size);
+  EXPECT_THROW(layout.measurementRecord(4, 0), std::out_of_range);
+  EXPECT_EQ(layout.dataSet("LIMB").offset + 3 * 2649, layout.measurementRecord(7, 0));
+  EXPECT_EQ(layout.dataSet("MONITORING").offset, layout.measurementRecord(3, 0));
+}
+
+TEST(SampleProduct, PatternRecordsRefuseWhatTheyCannotWrite) {
+  struct Case { const char* name; void (*change)(PelvaneSample::State&); };
+  const Case cases[] = {
+      {"data type 5", [](PelvaneSample::State& s) { s.clusters[0].dataType = 5; }},
+      {"integration time 0", [](PelvaneSample::State& s) { s.integrationTimes[1] = 0; }},
+      {"record length other than the pattern's", [](PelvaneSample::State& s) { s.dsrLength += 1; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProductDescription description = PelvaneSample::measurementProduct();
+    c.change(description.states[1]);
+    EXPECT_THROW(PelvaneSample::buildProduct(description), std::invalid_argument);
+  }
+}
