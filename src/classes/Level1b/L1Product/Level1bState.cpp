@@ -1,11 +1,67 @@
 #include "classes/Level1b/L1Product/Level1bState.h"
 
+#include <cstdint>
+#include <ios>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "classes/Generic/DateTime/DateTime.h"
+#include "classes/Generic/FileIO/InFile.h"
+#include "classes/Generic/GenericException.h"
+#include "classes/Generic/Log/Logger.h"
+#include "classes/InputData/Geolocation/Coordinate.h"
+#include "classes/Level1b/L1Product/L1bStateInfo.h"
+#include "classes/Level1b/Measurement/PolarisationValues.h"
 #include "utilities/General/Util.h"
 
 namespace Level1b {
 
 namespace {
+const char* const LOGGER_NAME = "Level1b.L1Product.Level1bState";
+const char* const REVISION = "$Revision: 8184 $_";
 const char* const SOURCE_PATH = "src/classes/Level1b/L1Product/Level1bState";
+
+using Generic::SEVERITY_ERROR;
+using Generic::SEVERITY_INFO;
+
+// The failures of readMds are raised without a record of their own (log line 0); its two handlers write
+// the records. Descriptions ending in ": " are completed with the numbers at the raise.
+struct ErrorSite {
+  int logLine;
+  int raiseLine;
+  int severity;
+  const char* description;
+  const char* action;
+};
+const ErrorSite NADIR_COUNTS{0, 301, SEVERITY_ERROR,
+                             "Number of PMDs, scan duration and longest IT do not match in nadir MDS.", ""};
+// Our own limits of the data model: readout and PMD indices are 16-bit, the single read takes a 32-bit count,
+// clusters lie inside the channel, and the polarisation records of an MDSR fall on its own readouts.
+const ErrorSite READOUTS_OVERFLOW{0, 304, SEVERITY_ERROR, "Number of readouts does not fit 16 bits: ",
+                                  "Check input file."};
+const ErrorSite PMDS_OVERFLOW{0, 306, SEVERITY_ERROR, "Number of PMD readouts does not fit 16 bits: ",
+                              "Check input file."};
+const ErrorSite RECORDS_TOO_LARGE{0, 311, SEVERITY_ERROR, "MDSRs of the state exceed 4294967295 bytes: ",
+                                  "Check input file."};
+const ErrorSite CLUSTER_PAST_CHANNEL{0, 316, SEVERITY_ERROR, "Cluster ends past pixel 1023: cluster ",
+                                     "Check input file."};
+const ErrorSite ZERO_INTEGRATION_TIME{0, 322, SEVERITY_ERROR, "Integration time of 0: integration time ",
+                                      "Check input file."};
+const ErrorSite NOT_A_MULTIPLE{0, 325, SEVERITY_ERROR,
+                               "Integration time is not a multiple of the shortest: integration time ",
+                               "Check input file."};
+const ErrorSite TOO_MANY_SLOTS{0, 330, SEVERITY_ERROR,
+                               "Longest integration time spans more readouts than an MDSR holds: ",
+                               "Check input file."};
+const ErrorSite START_TIMES{363, 0, SEVERITY_INFO, "start times of ADS and MDS do not match,", ""};
+const ErrorSite RECORD_LENGTH{0, 379, SEVERITY_ERROR, "Record lengths of ADS and MDS do not match,", ""};
+const ErrorSite BYTES_CONSUMED{0, 544, SEVERITY_ERROR, "Number of bytes read does not match MDS record length.", ""};
+const ErrorSite RECORD_FAILED{561, 554, SEVERITY_ERROR, "Failed to read MDSR record ", "Check input file."};
+// The records of the handler around the whole operation carry the caught exception's texts.
+const ErrorSite PRODUCT_INVALID{572, 0, SEVERITY_ERROR, "", ""};
+const ErrorSite PROGRAM_FAULT{578, 0, SEVERITY_ERROR, "", "Correct program code."};
 
 const char* const EXPR_MEASUREMENT = "_idx < measurements.size()";
 struct AssertSite { int line; const char* expression; };
@@ -13,9 +69,348 @@ const AssertSite GET_MEASUREMENT{121, EXPR_MEASUREMENT};
 const AssertSite GET_GENERIC_MEASUREMENT{138, EXPR_MEASUREMENT};
 const AssertSite SET_MEASUREMENT{159, EXPR_MEASUREMENT};
 const AssertSite SET_GENERIC_MEASUREMENT{177, EXPR_MEASUREMENT};
+const AssertSite POLARISATION_SLOT{503, "n_its_per_obs[obs] > 0"};
+
+// Measurement data set record (MDSR), big-endian. R readouts, C clusters, G bytes per geolocation; the
+// blocks after the fixed head follow each other, those marked (*) are absent in MONITORING records:
+//   25             R x uint8      readout flags
+//   then           R x C x uint8  red-grass flags, readout-major
+//   then (*)       R x uint8      view flags
+//   then           R x G          geolocations, one per readout (G: 108 NADIR, 112 LIMB and OCCULTATION,
+//                                 20 MONITORING: float ESM, float ASM, float sun zenith, int32 latitude and
+//                                 int32 longitude of the sub-satellite point in 1e-6 degree)
+//   then           72 x R         not used
+//   then (*)       2L x 7 floats  PMD readouts
+//   then (*)       P x 256        polarisation records, P = sum over the integration times IT of L / IT
+//   then           cluster data to the end of the record
+constexpr std::uint32_t OFF_TIME = 0;              // MJD2000  time of the record (12 bytes)
+constexpr std::uint32_t OFF_LENGTH = 12;           // uint32   record length
+constexpr std::uint32_t OFF_SPARE = 16;            // uint8    not used
+constexpr std::uint32_t OFF_STRAYLIGHT_SCALE = 17;  // 8 x uint8 straylight scale of channels 1 to 8
+constexpr std::uint32_t OFF_READOUT_FLAGS = 25;
+static_assert(OFF_LENGTH == OFF_TIME + 12 && OFF_SPARE == OFF_LENGTH + 4 && OFF_STRAYLIGHT_SCALE == OFF_SPARE + 1 &&
+                  OFF_READOUT_FLAGS == OFF_STRAYLIGHT_SCALE + Generic::NR_OF_CHANNELS,
+              "the fixed head of the record");
+constexpr std::uint32_t UNUSED_BYTES_PER_READOUT = 72;
+constexpr std::uint32_t PMD_VALUES_PER_READOUT = NR_OF_PMDS;
+constexpr double DAYS_PER_SIXTEENTH_SECOND = 0.0625 / 86400.0;
 
 void check(bool condition, const AssertSite& site) {
   if (!condition) Generic::raiseAssertion(SOURCE_PATH, site.line, site.expression);
+}
+
+std::string errorNumber(int line) { return Generic::errorNumber(REVISION, SOURCE_PATH, line); }
+
+[[noreturn]] void raiseInvalid(const ErrorSite& site, const std::string& detail) {
+  throw Generic::InvalidL1FileException(LOGGER_NAME, errorNumber(site.raiseLine), site.description + detail,
+                                        site.action);
+}
+
+void record(const ErrorSite& site, const std::string& description, const std::string& action) {
+  Generic::globalLogger().log(LOGGER_NAME, errorNumber(site.logLine), site.severity, description, action);
+}
+
+std::string dec(std::uint64_t value) { return std::to_string(value); }
+
+// Skips n bytes. A skip past the end stops at the end, where the next read fails the codec's bounds check;
+// the offset never wraps.
+void skip(const ByteBuffer* buffer, std::uint32_t& offset, std::uint32_t n) {
+  const std::uint64_t target = static_cast<std::uint64_t>(offset) + n;
+  offset = static_cast<std::uint32_t>(target < buffer->size() ? target : buffer->size());
+}
+
+// The geolocation of one readout. Nadir and limb records go through their reader into one scratch object
+// per call and are then assigned; the MONITORING record goes straight into the readout's members.
+template <typename Geo>
+void readGeolocation(const ByteBuffer* buffer, std::uint32_t& offset, Geo& scratch, Measurement<Geo>& readout) {
+  scratch.read(buffer, offset);
+  readout.geolocation = scratch;
+}
+
+void readGeolocation(const ByteBuffer* buffer, std::uint32_t& offset, L1GeolocationCalibration& /*scratch*/,
+                     Measurement<L1GeolocationCalibration>& readout) {
+  float esm = 0.0f;
+  float asmPosition = 0.0f;
+  float sunZenith = 0.0f;
+  std::int32_t latitude = 0;
+  std::int32_t longitude = 0;
+  Generic::readValue(buffer, offset, esm);
+  Generic::readValue(buffer, offset, asmPosition);
+  Generic::readValue(buffer, offset, sunZenith);
+  Generic::readValue(buffer, offset, latitude);
+  Generic::readValue(buffer, offset, longitude);
+  double degreesEast = longitude * 1e-6;
+  if (degreesEast < 0.0) degreesEast += 360.0;
+  // The setters check latitude first, then longitude; nothing is stored before both pass.
+  InputData::Coordinate subSatellitePoint;
+  subSatellitePoint.setLatitude(latitude * 1e-6);
+  subSatellitePoint.setLongitude(degreesEast);
+  L1GeolocationCalibration& geolocation = readout.geolocation;
+  geolocation.esmPosition = esm;
+  geolocation.asmPosition = asmPosition;
+  geolocation.sunZenith = sunZenith;
+  geolocation.subSatellitePoint = subSatellitePoint;
+}
+
+// Where the readouts of one cluster go: readout r of an MDSR lands on readout (r + 1) x step - 1.
+struct ClusterPlan {
+  std::uint16_t channel;  // from 0
+  std::uint16_t firstPixel;
+  std::uint16_t lastPixel;
+  int dataType;
+  std::uint16_t readouts;
+  std::uint16_t step;
+};
+
+// Decodes the MDSRs of one state into it. Everything sized from the STATES record is sized once, before the
+// first record; the scratch blocks serve every record.
+template <typename Geo>
+class MdsDecoder {
+ public:
+  explicit MdsDecoder(Level1bState<Geo>& target) : state(target), info(*target.stateInfo) {}
+
+  void read(Generic::InFile& file, std::uint64_t position);
+
+ private:
+  void checkLimits() const;
+  void prepare();
+  void decodeRecord(std::uint16_t d);
+  void decodePolarisation(std::uint16_t firstReadout);
+
+  Level1bState<Geo>& state;
+  const L1bStateInfo& info;
+  std::unique_ptr<ByteBuffer> buffer;
+  std::uint32_t offset = 0;
+
+  std::uint16_t numDsr = 0;          // N
+  std::uint32_t recordLength = 0;    // S
+  std::uint16_t clusters = 0;        // C
+  std::uint16_t readouts = 0;        // R
+  std::uint16_t pmdsPerRecord = 0;   // P2
+  bool monitoring = false;
+  bool negateU = false;
+  double readoutSpacing = 0.0;       // days
+
+  std::vector<ClusterPlan> plans;
+  std::vector<std::uint16_t> stepOfTime;       // IT[j] / I_last
+  std::vector<std::uint16_t> recordsOfTime;    // L / IT[j]
+  std::vector<std::uint16_t> itsPerReadout;    // polarisation slots of readout k of every MDSR
+  std::vector<std::uint16_t> n_its_per_obs;    // slots of readout k still to fill in the current MDSR
+  std::vector<unsigned char> straylightScale;
+  std::vector<unsigned char> readoutFlags;
+  std::vector<unsigned char> redGrassFlags;
+  std::vector<unsigned char> viewFlags;
+  std::vector<float> pmdBlock;
+  Geo geolocation;
+  PmdValues pmd;
+  PolarisationValues polarisationRecord;
+  Generic::DateTime recordTime;
+};
+
+template <typename Geo>
+void MdsDecoder<Geo>::read(Generic::InFile& file, std::uint64_t position) {
+  numDsr = info.getNumDsr();
+  recordLength = info.getDsrLength();
+  clusters = info.getNoOfClusters();
+  for (std::uint16_t c = 0; c < clusters; ++c) {
+    const std::uint16_t n = info.getClusterConfiguration(c).readoutsPerDsr;
+    if (n > readouts) readouts = n;
+  }
+  monitoring = info.getMdsType() == MONITORING;
+  checkLimits();
+
+  const std::uint16_t nObs = static_cast<std::uint16_t>(readouts * numDsr);
+  pmdsPerRecord = static_cast<std::uint16_t>(2 * info.getLongestIntegrationTime());
+  const std::uint16_t nPmd = static_cast<std::uint16_t>(pmdsPerRecord * numDsr);
+  if (info.getMdsType() == NADIR && (nPmd != 2 * info.getDuration() || nPmd != info.getNumPmd())) {
+    raiseInvalid(NADIR_COUNTS, "");
+  }
+
+  buffer.reset(file.read(std::streampos(static_cast<std::streamoff>(position)),
+                         static_cast<std::uint32_t>(static_cast<std::uint64_t>(numDsr) * recordLength)));
+
+  const std::uint16_t shortest = info.getIntegrationTime(static_cast<std::uint16_t>(info.getIntegrationTimes().size() - 1));
+  readoutSpacing = shortest * DAYS_PER_SIXTEENTH_SECOND;
+
+  state.measurements.assign(nObs, Measurement<Geo>());
+  state.noiseError.assign(nObs, Generic::ChannelVector<double>(Generic::NR_OF_CHANNELS));
+  state.darkSignalSubtractionError.assign(nObs, Generic::ChannelVector<double>(Generic::NR_OF_CHANNELS));
+  state.polarisation.setNoOfObservations(nObs);
+  state.integratedPmds.assign(nPmd, PmdValues());
+  state.reservedPmds.assign(nPmd, PmdValues());
+  state.radiancePmds.assign(nPmd, PmdValues());
+  if (numDsr == 0) return;
+
+  prepare();
+  for (std::uint16_t d = 0; d < numDsr; ++d) {
+    try {
+      decodeRecord(d);
+    } catch (const Generic::GenericException& e) {
+      Generic::globalLogger().logException(e);
+      throw Generic::GenericException(LOGGER_NAME, errorNumber(RECORD_FAILED.raiseLine), RECORD_FAILED.severity,
+                                      RECORD_FAILED.description + dec(d) + " (from 0)", RECORD_FAILED.action);
+    } catch (...) {
+      record(RECORD_FAILED, RECORD_FAILED.description + dec(d) + " (from 0)", RECORD_FAILED.action);
+      throw;
+    }
+  }
+}
+
+// Limits the format leaves unchecked, refused before anything is read or sized. The integration times
+// matter only where polarisation records are placed, which MONITORING records do not hold.
+template <typename Geo>
+void MdsDecoder<Geo>::checkLimits() const {
+  const std::uint64_t nObs = static_cast<std::uint64_t>(readouts) * numDsr;
+  if (nObs > std::numeric_limits<std::uint16_t>::max()) {
+    raiseInvalid(READOUTS_OVERFLOW, dec(readouts) + " readouts per MDSR x " + dec(numDsr) + " MDSRs");
+  }
+  const std::uint16_t longest = info.getLongestIntegrationTime();
+  if (2ULL * longest * numDsr > std::numeric_limits<std::uint16_t>::max()) {
+    raiseInvalid(PMDS_OVERFLOW, "2 x " + dec(longest) + " x " + dec(numDsr) + " MDSRs");
+  }
+  if (static_cast<std::uint64_t>(numDsr) * recordLength > std::numeric_limits<std::uint32_t>::max()) {
+    raiseInvalid(RECORDS_TOO_LARGE, dec(numDsr) + " MDSRs x " + dec(recordLength) + " bytes");
+  }
+  for (std::uint16_t c = 0; c < clusters; ++c) {
+    const ClusterConfiguration& cluster = info.getClusterConfiguration(c);
+    if (static_cast<std::uint32_t>(cluster.startPixel) + cluster.length > Generic::DETECTOR_PIXELS) {
+      raiseInvalid(CLUSTER_PAST_CHANNEL, dec(c) + " (from 0), start pixel " + dec(cluster.startPixel) +
+                                             ", length " + dec(cluster.length));
+    }
+  }
+  const std::vector<std::uint16_t>& times = info.getIntegrationTimes();
+  if (monitoring || times.empty()) return;
+  for (std::size_t j = 0; j < times.size(); ++j) {
+    if (times[j] == 0) raiseInvalid(ZERO_INTEGRATION_TIME, dec(j) + " (from 0)");
+  }
+  const std::uint16_t shortest = times.back();
+  for (std::size_t j = 0; j < times.size(); ++j) {
+    if (times[j] % shortest != 0) {
+      raiseInvalid(NOT_A_MULTIPLE, dec(j) + " (from 0), " + dec(times[j]) + ", shortest " + dec(shortest));
+    }
+  }
+  if (longest / shortest > readouts) {
+    raiseInvalid(TOO_MANY_SLOTS, dec(longest) + " spans " + dec(longest / shortest) + " integration times of " +
+                                     dec(shortest) + ", an MDSR holds " + dec(readouts) + " readouts");
+  }
+}
+
+template <typename Geo>
+void MdsDecoder<Geo>::prepare() {
+  plans.reserve(clusters);
+  for (std::uint16_t c = 0; c < clusters; ++c) {
+    const ClusterConfiguration& cluster = info.getClusterConfiguration(c);
+    if (cluster.readoutsPerDsr == 0) continue;
+    // The cluster table counts channels from 1.
+    plans.push_back(ClusterPlan{static_cast<std::uint16_t>(cluster.channel - 1), cluster.startPixel,
+                                static_cast<std::uint16_t>(cluster.startPixel + cluster.length - 1), cluster.dataType,
+                                cluster.readoutsPerDsr,
+                                static_cast<std::uint16_t>(readouts / cluster.readoutsPerDsr)});
+  }
+  straylightScale.resize(Generic::NR_OF_CHANNELS);
+  readoutFlags.resize(readouts);
+  redGrassFlags.resize(static_cast<std::size_t>(readouts) * clusters);
+  viewFlags.assign(readouts, 0);  // MONITORING records have none
+  if (monitoring) return;
+
+  pmdBlock.resize(static_cast<std::size_t>(pmdsPerRecord) * PMD_VALUES_PER_READOUT);
+  negateU = !(info.getVersion() < 8.0f) || info.getMdsType() == LIMB || info.getMdsType() == OCCULTATION;
+  const std::vector<std::uint16_t>& times = info.getIntegrationTimes();
+  const std::uint16_t shortest = times.back();
+  const std::uint16_t longest = info.getLongestIntegrationTime();
+  for (std::uint16_t time : times) {
+    stepOfTime.push_back(static_cast<std::uint16_t>(time / shortest));
+    recordsOfTime.push_back(static_cast<std::uint16_t>(longest / time));
+  }
+  itsPerReadout.assign(readouts, 0);
+  for (std::uint16_t k = 0; k < readouts; ++k) {
+    for (std::uint16_t step : stepOfTime) {
+      if (k % step == 0) ++itsPerReadout[k];
+    }
+  }
+  n_its_per_obs.resize(readouts);
+}
+
+template <typename Geo>
+void MdsDecoder<Geo>::decodeRecord(std::uint16_t d) {
+  const ByteBuffer* data = buffer.get();
+  const std::uint32_t recordStart = offset;
+  const std::uint16_t firstReadout = static_cast<std::uint16_t>(d * readouts);
+  const std::uint16_t firstPmd = static_cast<std::uint16_t>(d * pmdsPerRecord);
+
+  recordTime.decode(data, offset);
+  if (d == 0 && !(recordTime == info.getStartTime())) {
+    const Generic::DateTime& start = info.getStartTime();
+    record(START_TIMES,
+           std::string(START_TIMES.description) + "\nADS: " + start.getDateString() + "  " + start.getTimeString() +
+               "\nMDS: " + recordTime.getDateString() + "  " + recordTime.getTimeString(),
+           START_TIMES.action);
+  }
+  std::uint32_t length = 0;
+  Generic::readValue(data, offset, length);
+  if (length != recordLength) raiseInvalid(RECORD_LENGTH, "");
+  skip(data, offset, 1);
+
+  Generic::readValues(data, offset, Generic::NR_OF_CHANNELS, straylightScale);
+  Generic::readValues(data, offset, readouts, readoutFlags);
+  Generic::readValues(data, offset, static_cast<std::uint32_t>(redGrassFlags.size()), redGrassFlags);
+  if (!monitoring) Generic::readValues(data, offset, readouts, viewFlags);
+
+  for (std::uint16_t k = 0; k < readouts; ++k) {
+    Measurement<Geo>& readout = state.measurements[firstReadout + k];
+    for (std::uint16_t c = 0; c < Generic::NR_OF_CHANNELS; ++c) readout.setStraylightScale(c, straylightScale[c]);
+    readout.readoutFlag = readoutFlags[k];
+    readout.setNoOfRedGrassFlags(clusters);
+    readout.time = recordTime;
+    for (std::uint16_t c = 0; c < clusters; ++c) {
+      readout.setRedGrassFlag(c, redGrassFlags[static_cast<std::size_t>(k) * clusters + c]);
+    }
+    readout.viewFlag = viewFlags[k];
+    // Repeated conversion, as the readout times have always been made: k x spacing in one step can come
+    // out a microsecond apart.
+    recordTime.setMjd(recordTime.getMjd() + readoutSpacing);
+  }
+  for (std::uint16_t k = 0; k < readouts; ++k) {
+    readGeolocation(data, offset, geolocation, state.measurements[firstReadout + k]);
+  }
+  skip(data, offset, UNUSED_BYTES_PER_READOUT * readouts);
+
+  if (!monitoring) {
+    Generic::readValues(data, offset, static_cast<std::uint32_t>(pmdBlock.size()), pmdBlock);
+    for (std::uint16_t p = 0; p < pmdsPerRecord; ++p) {
+      for (int i = 0; i < NR_OF_PMDS; ++i) pmd.setValue(i, pmdBlock[p * PMD_VALUES_PER_READOUT + i]);
+      state.setIntegratedPmd(static_cast<std::uint16_t>(firstPmd + p), pmd);
+      state.setRadiancePmd(static_cast<std::uint16_t>(firstPmd + p), pmd);
+    }
+    decodePolarisation(firstReadout);
+  }
+
+  for (const ClusterPlan& plan : plans) {
+    for (std::uint16_t r = 0; r < plan.readouts; ++r) {
+      state.measurements[firstReadout + (r + 1) * plan.step - 1].readCluster(
+          data, offset, plan.channel, plan.firstPixel, plan.lastPixel, plan.dataType);
+    }
+  }
+  if (offset - recordStart != recordLength) raiseInvalid(BYTES_CONSUMED, "");
+}
+
+// The slots of a readout fill from the highest down: the first integration time that reaches the readout
+// takes its highest slot, the shortest takes slot 0.
+template <typename Geo>
+void MdsDecoder<Geo>::decodePolarisation(std::uint16_t firstReadout) {
+  for (std::uint16_t k = 0; k < readouts; ++k) {
+    state.polarisation.setNoOfIts(static_cast<std::uint16_t>(firstReadout + k), itsPerReadout[k]);
+  }
+  n_its_per_obs = itsPerReadout;
+  for (std::size_t j = 0; j < stepOfTime.size(); ++j) {
+    for (std::uint16_t r = 0; r < recordsOfTime[j]; ++r) {
+      polarisationRecord.read(buffer.get(), offset, negateU);
+      const std::uint32_t obs = static_cast<std::uint32_t>(r) * stepOfTime[j];
+      check(obs < n_its_per_obs.size() && n_its_per_obs[obs] > 0, POLARISATION_SLOT);
+      --n_its_per_obs[obs];
+      state.polarisation.set(static_cast<std::uint16_t>(firstReadout + obs), n_its_per_obs[obs], polarisationRecord);
+    }
+  }
 }
 }  // namespace
 
@@ -66,6 +461,19 @@ void Level1bState<Geo>::copyChannelTo(Level1bState& target, std::uint16_t channe
     measurements[i].extractChannel(m, channel);
     m.geolocation = measurements[i].geolocation;
     target.setMeasurement(i, m);
+  }
+}
+
+template <typename Geo>
+void Level1bState<Geo>::readMds(Generic::InFile& file, std::uint64_t position) {
+  try {
+    MdsDecoder<Geo>(*this).read(file, position);
+  } catch (const Generic::InvalidL1FileException& e) {
+    record(PRODUCT_INVALID, e.getDescription(), e.getAction());
+    throw;
+  } catch (const Generic::AssertException& e) {
+    record(PROGRAM_FAULT, e.getDescription(), PROGRAM_FAULT.action);
+    throw;
   }
 }
 

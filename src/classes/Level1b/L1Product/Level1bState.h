@@ -9,6 +9,10 @@
 #include "classes/Level1b/L1Product/GenericLevel1bState.h"
 #include "classes/Level1b/Measurement/Measurement.h"
 
+namespace Generic {
+class InFile;
+}  // namespace Generic
+
 namespace Level1b {
 
 // A state whose readouts carry geolocations of type Geo: L1GeolocationNadir, L1GeolocationLimb or
@@ -29,6 +33,12 @@ class Level1bState : public GenericLevel1bState {
   // Makes target, a new empty state, a one-channel copy of this state: every measurement holds only the
   // given channel (as its channel 0) and its full geolocation; see GenericLevel1bState::extractChannel.
   virtual void copyChannelTo(Level1bState& target, std::uint16_t channel) const;
+
+  // Reads the state's numDsr measurement records of dsrLength bytes at position (bytes from the start of
+  // the file) with one file read and decodes them into this new state: readouts with their geolocations,
+  // PMD readouts, polarisation values, and zero error vectors. Needs stateInfo; corners are not used. The
+  // records decoded before a failure stay in the state.
+  virtual void readMds(Generic::InFile& file, std::uint64_t position);
 
   // One per readout, in readout order.
   std::vector<Measurement<Geo>> measurements;

@@ -3,19 +3,38 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ios>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "SampleProduct/SampleProduct.h"
+#include "classes/Generic/FileIO/InFile.h"
 #include "classes/Generic/GenericException.h"
 #include "classes/InputData/Geolocation/Coordinate.h"
 #include "classes/InputData/Geolocation/GroundCorners.h"
+#include "classes/Level1b/L1Product/Level1bLimbState.h"
+#include "classes/Level1b/L1Product/Level1bMonitoringState.h"
 #include "classes/Level1b/L1Product/Level1bNadirState.h"
+#include "classes/Level1b/L1Product/Level1bProductBase.h"
+#include "support/ExpectThrown.h"
+#include "support/LogRecords.h"
+#include "support/TestFiles.h"
 
 using Generic::ChannelVector;
 using Level1b::GenericLevel1bState;
 using Level1b::GenericMeasurement;
 using Level1b::L1GeolocationNadir;
 using Level1b::Level1bNadirState;
+using Level1b::L1GeolocationCalibration;
+using Level1b::L1GeolocationLimb;
+using Level1b::Level1bLimbState;
+using Level1b::Level1bMonitoringState;
 using Level1b::Measurement;
+using Level1b::PolarisationValues;
+using PelvaneSample::Bytes;
+using PelvaneSample::Patch;
+using PelvaneTest::LogRecord;
 
 namespace {
 
@@ -181,4 +200,533 @@ TEST(Level1bState, CopyChannelToFromAnEmptyStateGivesAnEmptyCopy) {
   EXPECT_EQ(0u, target.integratedPmds.size());
   EXPECT_EQ(0u, target.noiseError.size());
   EXPECT_EQ(0u, target.darkSignalSubtractionError.size());
+}
+
+namespace {
+
+const std::string STATE_ERRNUM = "$Revision: 8184 $_src/classes/Level1b/L1Product/Level1bState_";
+const char* const STATE_SUBSYSTEM = "Level1b.L1Product.Level1bState";
+
+std::string timeOf(const GenericMeasurement& m) { return m.time.getUtcDateString() + " " + m.time.getTimeString(); }
+
+// The measurement sample product on disk, opened with its headers and STATES records read, as the state
+// readers find it.
+class ReadMds : public ::testing::Test {
+ protected:
+  ReadMds() : description(PelvaneSample::measurementProduct()), layout(PelvaneSample::layoutOf(description)) {}
+
+  void open(const std::vector<Patch>& patches = {}) {
+    const std::string path = PelvaneTest::tempPath("product");
+    PelvaneSample::writeBytes(path, PelvaneSample::applyPatches(PelvaneSample::buildProduct(description), patches));
+    file.reset(new Generic::InFile(path, std::ios::binary));
+    product.readHeaders(*file);
+    product.readStateInfo(*file);
+    log.clear();
+  }
+
+  template <typename State>
+  void read(State& state, std::size_t k) {
+    state.stateInfo = &product.getStateInfo(static_cast<std::uint16_t>(k));
+    state.readMds(*file, layout.measurementRecord(k, 0));
+  }
+
+  PelvaneTest::LogCapture log{1};
+  PelvaneSample::ProductDescription description;
+  PelvaneSample::Layout layout;
+  Level1b::Level1bProductBase product;
+  std::unique_ptr<Generic::InFile> file;
+};
+
+}  // namespace
+
+TEST_F(ReadMds, NadirStateOfThePlacementExample) {
+  open();
+  Level1bNadirState state;
+  read(state, 0);
+  EXPECT_EQ(0, log.count());
+  // 2 records of R = 16 readouts, 2 x 16 PMD readouts each.
+  ASSERT_EQ(32u, state.getNoOfMeasurements());
+  ASSERT_EQ(32u, state.noiseError.size());
+  ASSERT_EQ(32u, state.darkSignalSubtractionError.size());
+  EXPECT_EQ(8u, state.getNoiseError(31).size());
+  EXPECT_EQ(1024u, state.getDarkSignalSubtractionError(31)[7].size());
+  ASSERT_EQ(64u, state.integratedPmds.size());
+  ASSERT_EQ(64u, state.radiancePmds.size());
+  ASSERT_EQ(64u, state.reservedPmds.size());
+  ASSERT_EQ(32u, state.polarisation.values.size());
+
+  // Readout 17 is readout 1 of record 1: g = 17.
+  const Measurement<L1GeolocationNadir>& m = state.getMeasurement(17);
+  EXPECT_EQ("05-MAR-2004 07:08:10.312500", timeOf(m));
+  EXPECT_EQ(18, m.readoutFlag);
+  EXPECT_EQ(67, m.viewFlag);
+  EXPECT_EQ((std::vector<unsigned char>{117, 127, 137, 147}), m.redGrassFlag);
+  EXPECT_EQ((std::vector<unsigned char>{9, 10, 11, 12, 13, 14, 15, 16}), m.straylightScale);
+  EXPECT_EQ(8.5, m.geolocation.esmPosition);
+  EXPECT_EQ(-23.0, m.geolocation.subSatellitePoint.getLatitude());
+  EXPECT_NEAR(354.983, m.geolocation.subSatellitePoint.getLongitude(), 1e-9);
+  const InputData::Coordinate& bottomLeft = m.geolocation.footprint.coordinates[InputData::GroundCorners::BOTTOM_LEFT];
+  EXPECT_EQ(-24.0, bottomLeft.getLatitude());
+  EXPECT_NEAR(353.983, bottomLeft.getLongitude(), 1e-9);
+  EXPECT_EQ(-22.0, m.geolocation.footprint.coordinates[InputData::GroundCorners::TOP_RIGHT].getLatitude());
+  EXPECT_EQ(-22.5, m.geolocation.footprint.getCenter().getLatitude());
+  EXPECT_EQ(27.5, m.geolocation.angles.sunZenith[2]);
+  EXPECT_EQ(57.0, m.geolocation.angles.losAzimuth[0]);
+  EXPECT_EQ(817.0, m.geolocation.height);
+  EXPECT_EQ(6388.0, m.geolocation.radius);
+
+  // The readouts of a record lie 1/16 s apart, reached by repeated addition.
+  EXPECT_EQ("05-MAR-2004 07:08:09.250000", timeOf(state.getMeasurement(0)));
+  EXPECT_EQ("05-MAR-2004 07:08:10.187500", timeOf(state.getMeasurement(15)));
+  EXPECT_EQ("05-MAR-2004 07:08:10.250000", timeOf(state.getMeasurement(16)));
+
+  // PMD j of PMD readout 33 (readout 1 of record 1): 10 x 33 + j + 0.5, in both lists.
+  EXPECT_EQ(330.5, state.getIntegratedPmd(33).getValue(0));
+  EXPECT_EQ(336.5, state.getIntegratedPmd(33).getValue(6));
+  EXPECT_EQ(336.5, state.getRadiancePmd(33).getValue(6));
+  EXPECT_EQ(0.0, state.reservedPmds[33].getValue(6));
+}
+
+TEST_F(ReadMds, PolarisationSlotsFillFromTheHighestDown) {
+  open();
+  Level1bNadirState state;
+  read(state, 0);
+  // Integration times 16, 4, 1 reach readout 0; 4 and 1 readouts 4, 8, 12; 1 the others.
+  const std::size_t slots[16] = {3, 1, 1, 1, 2, 1, 1, 1, 2, 1, 1, 1, 2, 1, 1, 1};
+  for (std::size_t k = 0; k < 16; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(slots[k], state.polarisation.values[k].size());
+    EXPECT_EQ(slots[k], state.polarisation.values[16 + k].size());
+  }
+  // Record n of an MDSR, in file order, holds v = 1000 d + 10 n: q = v + i + 0.125 and u = v + i + 0.25 as
+  // stored; both come back negated in a state of version 8.01.
+  struct Case { const char* name; std::uint16_t obs; std::uint16_t slot; double q0; double u0; };
+  const Case cases[] = {
+      {"integration time 16 to readout 0, slot 2", 0, 2, -0.125, -0.25},
+      {"first record of 4 to readout 0, slot 1", 0, 1, -10.125, -10.25},
+      {"second record of 4 to readout 4, slot 1", 4, 1, -20.125, -20.25},
+      {"fourth record of 4 to readout 12, slot 1", 12, 1, -40.125, -40.25},
+      {"first record of 1 to readout 0, slot 0", 0, 0, -50.125, -50.25},
+      {"second record of 1 to readout 1, slot 0", 1, 0, -60.125, -60.25},
+      {"fifth record of 1 to readout 4, slot 0", 4, 0, -90.125, -90.25},
+      {"last record of 1 to readout 15, slot 0", 15, 0, -200.125, -200.25},
+      {"record 1: integration time 16 to readout 16, slot 2", 16, 2, -1000.125, -1000.25},
+      {"record 1: last record to readout 31, slot 0", 31, 0, -1200.125, -1200.25},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PolarisationValues& values = state.polarisation.get(c.obs, c.slot);
+    EXPECT_EQ(c.q0, values.q[0]);
+    EXPECT_EQ(c.u0, values.u[0]);
+  }
+  const PolarisationValues& first = state.polarisation.get(0, 2);
+  EXPECT_EQ(-11.125, first.q[11]);
+  EXPECT_EQ(11.5, first.qError[11]);
+  EXPECT_EQ(0.75, first.uError[0]);
+  EXPECT_EQ(312.0, first.wavelength[12]);
+  EXPECT_EQ(3.0, first.curveParameters[2]);
+}
+
+TEST_F(ReadMds, ClusterReadoutsLandOnTheLastReadoutOfTheirGroup) {
+  open();
+  Level1bNadirState state;
+  read(state, 0);
+  // Clusters of the table: 0 type 3 (channel 0, pixels 0 to 9, 16 readouts), 1 type 1 (channel 1, pixels 100
+  // to 104, 4 readouts), 2 type 2 (channel 7, pixels 1020 to 1023, 1 readout), 3 type 4 (channel 4, pixels 0
+  // to 2, 4 readouts). Pixel i of readout r of cluster c in record d: 16-bit signal 4096 d + 256 c + 16 r +
+  // i, plus 65536 (c + 1) in the 24-bit types; memory effect -1 - i; straylight 3 c + r + i.
+  struct Case {
+    const char* name;
+    std::uint16_t readout;
+    std::uint16_t channel;
+    std::uint16_t pixel;
+    double signal;
+    int straylight;
+    int memoryEffect;
+  };
+  const Case cases[] = {
+      {"cluster 0 fills every readout: readout 3", 3, 0, 2, 50, 5, 0},
+      {"cluster 0, record 1, readout 3", 19, 0, 9, 4153, 12, 0},
+      {"cluster 1, its readout 1 on readout 7", 7, 1, 102, 274, 6, -3},
+      {"cluster 1 leaves readout 6 alone", 6, 1, 102, 0, 0, 0},
+      {"cluster 2, read once, on readout 15", 15, 7, 1023, 197123, 9, -4},
+      {"cluster 2 leaves readout 14 alone", 14, 7, 1023, 0, 0, 0},
+      {"cluster 2, record 1, on readout 31", 31, 7, 1020, 201216, 6, -1},
+      {"cluster 3, its readout 3 on readout 15", 15, 4, 1, 262961, 13, 0},
+      {"cluster 3, its readout 0 on readout 3", 3, 4, 0, 262912, 9, 0},
+      {"pixel beside a cluster", 15, 4, 3, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const GenericMeasurement& m = state.getGenericMeasurement(c.readout);
+    EXPECT_EQ(c.signal, m.getSignal(c.channel, c.pixel));
+    EXPECT_EQ(c.straylight, m.getStraylightValue(c.channel, c.pixel));
+    EXPECT_EQ(c.memoryEffect, m.getMemoryEffectValue(c.channel, c.pixel));
+  }
+}
+
+TEST_F(ReadMds, LimbStateReadoutsLieTheShortestIntegrationTimeApart) {
+  open();
+  Level1bLimbState state;
+  read(state, 1);
+  EXPECT_EQ(0, log.count());
+  ASSERT_EQ(12u, state.getNoOfMeasurements());
+  EXPECT_EQ(48u, state.integratedPmds.size());
+  // Readout 6: readout 2 of record 1; records 8/16 s apart, readouts 2/16 s.
+  const Measurement<L1GeolocationLimb>& m = state.getMeasurement(6);
+  EXPECT_EQ("05-MAR-2004 07:09:10.000000", timeOf(m));
+  EXPECT_EQ("05-MAR-2004 07:09:09.625000", timeOf(state.getMeasurement(3)));
+  EXPECT_EQ(56, m.viewFlag);
+  EXPECT_EQ(3.0, m.geolocation.esmPosition);
+  EXPECT_EQ(-1.5, m.geolocation.asmPosition);
+  EXPECT_EQ(-34.0, m.geolocation.subSatellitePoint.getLatitude());
+  EXPECT_EQ(-36.0, m.geolocation.tangentPosition.groundPoints[0].getLatitude());
+  EXPECT_EQ(-32.0, m.geolocation.tangentPosition.groundPoints[2].getLatitude());
+  EXPECT_NEAR(354.994, m.geolocation.tangentPosition.groundPoints[2].getLongitude(), 1e-9);
+  EXPECT_EQ(206.0, m.geolocation.tangentPosition.heights[1]);
+  EXPECT_EQ(13.5, m.geolocation.trailingValue);
+  EXPECT_EQ(16.0, m.geolocation.angles.sunZenith[0]);
+  // Integration times 8 and 2: readout 0 of a record gets two slots, the others one.
+  EXPECT_EQ(2u, state.polarisation.values[4].size());
+  EXPECT_EQ(1u, state.polarisation.values[5].size());
+  EXPECT_EQ(-1010.125, state.polarisation.get(4, 0).q[0]);
+  EXPECT_EQ(-1000.25, state.polarisation.get(4, 1).u[0]);
+  // Cluster 0 (type 2, channel 2) in every readout, cluster 1 (type 4, channel 3) on the last one.
+  EXPECT_EQ(69652.0, state.getMeasurement(5).getSignal(2, 4));
+  EXPECT_EQ(-5, state.getMeasurement(5).getMemoryEffectValue(2, 4));
+  EXPECT_EQ(135429.0, state.getMeasurement(7).getSignal(3, 1023));
+  EXPECT_EQ(8, state.getMeasurement(7).getStraylightValue(3, 1023));
+  EXPECT_EQ(0.0, state.getMeasurement(6).getSignal(3, 1023));
+}
+
+TEST_F(ReadMds, IntegrationTimeLongerThanTheStateTakesASlotButNoRecord) {
+  open();
+  Level1bLimbState state;
+  read(state, 2);
+  // Integration times 8, 4, 2 in a state whose longest is 4: 8 brings no record, yet counts on readout 0.
+  ASSERT_EQ(4u, state.getNoOfMeasurements());
+  ASSERT_EQ(3u, state.polarisation.values[0].size());
+  ASSERT_EQ(1u, state.polarisation.values[1].size());
+  EXPECT_EQ(-0.125, state.polarisation.get(0, 2).q[0]);
+  EXPECT_EQ(-10.125, state.polarisation.get(0, 1).q[0]);
+  EXPECT_EQ(0.0, state.polarisation.get(0, 0).q[0]);
+  EXPECT_EQ(0.0, state.polarisation.get(0, 0).wavelength[12]);
+  EXPECT_EQ(-20.125, state.polarisation.get(1, 0).q[0]);
+  EXPECT_EQ(-1000.125, state.polarisation.get(2, 2).q[0]);
+}
+
+TEST_F(ReadMds, MonitoringStateHasNoViewFlagsPmdsOrPolarisation) {
+  open();
+  Level1bMonitoringState state;
+  read(state, 3);
+  EXPECT_EQ(0, log.count());
+  ASSERT_EQ(4u, state.getNoOfMeasurements());
+  // The PMD lists are sized, with zeros; every readout has no polarisation slot.
+  ASSERT_EQ(64u, state.integratedPmds.size());
+  EXPECT_EQ(0.0, state.getIntegratedPmd(63).getValue(6));
+  EXPECT_EQ(0.0, state.getRadiancePmd(0).getValue(0));
+  for (const std::vector<PolarisationValues>& slots : state.polarisation.values) EXPECT_EQ(0u, slots.size());
+
+  const Measurement<L1GeolocationCalibration>& m = state.getMeasurement(3);
+  EXPECT_EQ("05-MAR-2004 07:11:10.750000", timeOf(m));
+  EXPECT_EQ(4, m.readoutFlag);
+  EXPECT_EQ(0, m.viewFlag);
+  EXPECT_EQ((std::vector<unsigned char>{103, 113}), m.redGrassFlag);
+  EXPECT_EQ(1.5, m.geolocation.esmPosition);
+  EXPECT_EQ(-0.75, m.geolocation.asmPosition);
+  EXPECT_EQ(13.0, m.geolocation.sunZenith);
+  EXPECT_EQ(-37.0, m.geolocation.subSatellitePoint.getLatitude());
+  EXPECT_NEAR(354.997, m.geolocation.subSatellitePoint.getLongitude(), 1e-9);
+  EXPECT_EQ(4112.0, m.getSignal(6, 1000));
+  EXPECT_EQ(1, m.getStraylightValue(6, 1000));
+  EXPECT_EQ(135425.0, m.getSignal(0, 1));
+  EXPECT_EQ(-2, m.getMemoryEffectValue(0, 1));
+  EXPECT_EQ(0.0, state.getMeasurement(2).getSignal(0, 1));
+}
+
+TEST_F(ReadMds, UIsNegatedBelowVersion8OnlyInLimbAndOccultationStates) {
+  description.mph.softwareVersion = "OMYR/7.04";
+  open();
+  Level1bNadirState nadir;
+  read(nadir, 0);
+  EXPECT_EQ(-0.125, nadir.polarisation.get(0, 2).q[0]);
+  EXPECT_EQ(0.25, nadir.polarisation.get(0, 2).u[0]);
+  Level1bLimbState limb;
+  read(limb, 1);
+  EXPECT_EQ(-0.25, limb.polarisation.get(0, 1).u[0]);
+  Level1bLimbState occultation;
+  read(occultation, 2);
+  EXPECT_EQ(-0.25, occultation.polarisation.get(0, 2).u[0]);
+}
+
+TEST_F(ReadMds, FirstRecordTimeAfterTheStartTimeIsOnlyReported) {
+  // One microsecond more in record 0 of nadir state 6, two seconds more in its record 1.
+  open({Patch::u32(layout.measurementRecord(6, 0) + 8, 250001),
+        Patch::u32(layout.measurementRecord(6, 1) + 4, 25689 + 6 * 60 + 2)});
+  Level1bNadirState state;
+  read(state, 6);
+  const std::vector<LogRecord> expected = {
+      {STATE_SUBSYSTEM, STATE_ERRNUM + "363", "INFO",
+       "start times of ADS and MDS do not match,\nADS: 05.03.2004  07:14:09.250000\nMDS: 05.03.2004  07:14:09.250001",
+       ""},
+  };
+  EXPECT_EQ(expected, PelvaneTest::logRecords(log.text()));
+  ASSERT_EQ(6u, state.getNoOfMeasurements());
+  EXPECT_EQ("05-MAR-2004 07:14:11.625000", timeOf(state.getMeasurement(3)));
+  EXPECT_EQ(6, state.getMeasurement(5).readoutFlag);
+}
+
+TEST_F(ReadMds, StateWithoutRecordsStaysEmpty) {
+  // Limb state 7 with no records: a NADIR state would fail its PMD count first.
+  open({Patch::u16(layout.stateRecord(7) + 1381, 0)});
+  Level1bLimbState state;
+  read(state, 7);
+  EXPECT_EQ(0, log.count());
+  EXPECT_EQ(0u, state.getNoOfMeasurements());
+  EXPECT_EQ(0u, state.noiseError.size());
+  EXPECT_EQ(0u, state.integratedPmds.size());
+  EXPECT_EQ(0u, state.polarisation.values.size());
+}
+
+namespace {
+
+// What the handler around the whole operation logs for a refused state.
+LogRecord refusal(const std::string& description) {
+  return {STATE_SUBSYSTEM, STATE_ERRNUM + "572", "ERROR", description, "Check input file."};
+}
+
+// The state of kind and index k of the measurement product, made and bound as a reader does.
+std::unique_ptr<Level1b::GenericLevel1bState> makeState(std::size_t k) {
+  switch (k) {
+    case 1:
+    case 2:
+    case 7:
+      return std::unique_ptr<Level1b::GenericLevel1bState>(new Level1bLimbState());
+    case 3:
+      return std::unique_ptr<Level1b::GenericLevel1bState>(new Level1bMonitoringState());
+    default:
+      return std::unique_ptr<Level1b::GenericLevel1bState>(new Level1bNadirState());
+  }
+}
+
+void readMdsOf(Level1b::GenericLevel1bState& state, Generic::InFile& file, std::uint64_t position) {
+  if (auto* nadir = dynamic_cast<Level1bNadirState*>(&state)) return nadir->readMds(file, position);
+  if (auto* limb = dynamic_cast<Level1bLimbState*>(&state)) return limb->readMds(file, position);
+  dynamic_cast<Level1bMonitoringState&>(state).readMds(file, position);
+}
+
+enum class Raised { GENERIC, INVALID_PRODUCT, ASSERTION };
+
+}  // namespace
+
+TEST_F(ReadMds, BadStatesFailAloneAndCleanly) {
+  const std::uint64_t states = layout.stateRecord(0);
+  auto stateField = [&](std::size_t k, std::uint64_t offset) { return states + 1387 * k + offset; };
+  auto cluster = [&](std::size_t k, std::uint64_t c, std::uint64_t offset) {
+    return stateField(k, 28 + 17 * c + offset);
+  };
+  const std::string recordFailed = "Failed to read MDSR record ";
+  struct Case {
+    const char* name;
+    std::vector<Patch> patches;
+    std::size_t state;
+    Raised raised;
+    std::string description;
+    std::string errnum;  // after the unit's part; empty for assertions
+    std::vector<LogRecord> log;
+    std::function<void(const Level1b::GenericLevel1bState&)> left;
+  };
+  const Case cases[] = {
+      {"record length field of the third record",
+       {Patch::u32(layout.measurementRecord(6, 2) + 12, 1426)},
+       6,
+       Raised::GENERIC,
+       recordFailed + "2 (from 0)",
+       "554",
+       {{STATE_SUBSYSTEM, STATE_ERRNUM + "379", "ERROR", "Record lengths of ADS and MDS do not match,", ""}},
+       [](const Level1b::GenericLevel1bState& s) {
+         // Records 0 and 1 are in; record 2 stopped before its readouts.
+         ASSERT_EQ(6u, s.getNoOfMeasurements());
+         EXPECT_EQ(4, s.getGenericMeasurement(3).readoutFlag);
+         EXPECT_EQ(4113.0, s.getGenericMeasurement(3).getSignal(0, 1));  // 4096 d + 16 r + i
+         EXPECT_EQ(0, s.getGenericMeasurement(4).readoutFlag);
+         EXPECT_EQ(150.5, s.getIntegratedPmd(15).getValue(0));
+         EXPECT_EQ(0.0, s.getIntegratedPmd(16).getValue(0));
+       }},
+      {"nadir PMD count other than 2 x duration",
+       {Patch::u16(stateField(6, 1119), 25)},
+       6,
+       Raised::INVALID_PRODUCT,
+       "Number of PMDs, scan duration and longest IT do not match in nadir MDS.",
+       "301",
+       {{STATE_SUBSYSTEM, STATE_ERRNUM + "572", "ERROR",
+         "Number of PMDs, scan duration and longest IT do not match in nadir MDS.", ""}},
+       [](const Level1b::GenericLevel1bState& s) {
+         EXPECT_EQ(0u, s.getNoOfMeasurements());
+         EXPECT_EQ(0u, s.integratedPmds.size());
+       }},
+      {"monitoring sub-satellite latitude of 91 degrees in readout 1",
+       // Readout 1's 20-byte geolocation follows the head (25), 2 readout and 4 red-grass flags and readout 0's.
+       {Patch::u32(layout.measurementRecord(3, 0) + 25 + 2 + 4 + 20 + 12, 91000000)},
+       3,
+       Raised::GENERIC,
+       recordFailed + "0 (from 0)",
+       "554",
+       {{"", "", "FATAL",
+         "src/classes/InputData/Geolocation/Coordinate_197: failed assertion `_latitude >= -90.0 && _latitude <= "
+         "90.0'",
+         ""}},
+       [](const Level1b::GenericLevel1bState& s) {
+         const auto& state = dynamic_cast<const Level1bMonitoringState&>(s);
+         ASSERT_EQ(4u, state.getNoOfMeasurements());
+         EXPECT_EQ(-40.0, state.getMeasurement(0).geolocation.subSatellitePoint.getLatitude());
+         EXPECT_EQ(0.0, state.getMeasurement(1).geolocation.subSatellitePoint.getLatitude());
+         EXPECT_EQ(0.0, state.getMeasurement(1).geolocation.esmPosition);
+       }},
+      {"file ending inside the PMD readouts of record 1",
+       // The PMD block begins at 25 + 2 + 4 + 2 + 2 x 108 + 2 x 72 = 393.
+       {Patch::truncateAt(layout.measurementRecord(6, 1) + 400)},
+       6,
+       Raised::GENERIC,
+       recordFailed + "1 (from 0)",
+       "554",
+       {{"", "", "FATAL",
+         "src/utilities/General/Util_410: failed assertion `_offset + _count * sizeof(DataType) <= "
+         "_buffer->size()'",
+         ""}},
+       [](const Level1b::GenericLevel1bState& s) {
+         ASSERT_EQ(6u, s.getNoOfMeasurements());
+         EXPECT_EQ(4, s.getGenericMeasurement(3).readoutFlag);
+         EXPECT_EQ(70.5, s.getIntegratedPmd(7).getValue(0));
+         EXPECT_EQ(0.0, s.getIntegratedPmd(8).getValue(0));
+         EXPECT_EQ(0.0, s.getGenericMeasurement(3).getSignal(0, 1));
+       }},
+      {"pixel data type 7 consumes nothing",
+       {Patch::u8(cluster(6, 1, 16), 7)},
+       6,
+       Raised::GENERIC,
+       recordFailed + "0 (from 0)",
+       "554",
+       {{STATE_SUBSYSTEM, STATE_ERRNUM + "544", "ERROR", "Number of bytes read does not match MDS record length.",
+         ""}},
+       [](const Level1b::GenericLevel1bState& s) { EXPECT_EQ(0, s.getGenericMeasurement(2).readoutFlag); }},
+      {"no integration times",
+       {Patch::u16(stateField(6, 1121), 0)},
+       6,
+       Raised::ASSERTION,
+       "src/classes/Level1b/L1Product/L1bStateInfo_118: failed assertion `_idx < integrationTimes.size()'",
+       "",
+       {{STATE_SUBSYSTEM, STATE_ERRNUM + "578", "ERROR",
+         "src/classes/Level1b/L1Product/L1bStateInfo_118: failed assertion `_idx < integrationTimes.size()'",
+         "Correct program code."}},
+       [](const Level1b::GenericLevel1bState& s) { EXPECT_EQ(0u, s.getNoOfMeasurements()); }},
+      {"readouts beyond 16 bits: 16 x 4096",
+       {Patch::u16(stateField(0, 1381), 4096)},
+       0,
+       Raised::INVALID_PRODUCT,
+       "Number of readouts does not fit 16 bits: 16 readouts per MDSR x 4096 MDSRs",
+       "304",
+       {refusal("Number of readouts does not fit 16 bits: 16 readouts per MDSR x 4096 MDSRs")},
+       [](const Level1b::GenericLevel1bState& s) { EXPECT_EQ(0u, s.getNoOfMeasurements()); }},
+      {"PMD readouts beyond 16 bits: 2 x 16 x 2048",
+       {Patch::u16(stateField(0, 1381), 2048)},
+       0,
+       Raised::INVALID_PRODUCT,
+       "Number of PMD readouts does not fit 16 bits: 2 x 16 x 2048 MDSRs",
+       "306",
+       {refusal("Number of PMD readouts does not fit 16 bits: 2 x 16 x 2048 MDSRs")},
+       [](const Level1b::GenericLevel1bState& s) { EXPECT_EQ(0u, s.integratedPmds.size()); }},
+      {"records of 4 GiB and more",
+       // One readout per record and no PMD readouts, so that only the size is beyond the limits.
+       {Patch::u16(stateField(3, 24), 0), Patch::u16(cluster(3, 0, 14), 1), Patch::u16(cluster(3, 1, 14), 1),
+        Patch::u16(stateField(3, 1381), 65535), Patch::u32(stateField(3, 1383), 70000)},
+       3,
+       Raised::INVALID_PRODUCT,
+       "MDSRs of the state exceed 4294967295 bytes: 65535 MDSRs x 70000 bytes",
+       "311",
+       {refusal("MDSRs of the state exceed 4294967295 bytes: 65535 MDSRs x 70000 bytes")},
+       [](const Level1b::GenericLevel1bState& s) { EXPECT_EQ(0u, s.getNoOfMeasurements()); }},
+      {"cluster past pixel 1023",
+       {Patch::u16(cluster(6, 0, 2), 1021)},
+       6,
+       Raised::INVALID_PRODUCT,
+       "Cluster ends past pixel 1023: cluster 0 (from 0), start pixel 1021, length 4",
+       "316",
+       {refusal("Cluster ends past pixel 1023: cluster 0 (from 0), start pixel 1021, length 4")},
+       [](const Level1b::GenericLevel1bState& s) { EXPECT_EQ(0u, s.getNoOfMeasurements()); }},
+      {"shortest integration time 0",
+       {Patch::u16(stateField(1, 1123 + 2), 0)},
+       1,
+       Raised::INVALID_PRODUCT,
+       "Integration time of 0: integration time 1 (from 0)",
+       "322",
+       {refusal("Integration time of 0: integration time 1 (from 0)")},
+       [](const Level1b::GenericLevel1bState& s) { EXPECT_EQ(0u, s.getNoOfMeasurements()); }},
+      {"longer integration time 0",
+       {Patch::u16(stateField(1, 1123), 0)},
+       1,
+       Raised::INVALID_PRODUCT,
+       "Integration time of 0: integration time 0 (from 0)",
+       "322",
+       {refusal("Integration time of 0: integration time 0 (from 0)")},
+       [](const Level1b::GenericLevel1bState& s) { EXPECT_EQ(0u, s.getNoOfMeasurements()); }},
+      {"integration time not a multiple of the shortest",
+       {Patch::u16(stateField(1, 1123 + 2), 3)},
+       1,
+       Raised::INVALID_PRODUCT,
+       "Integration time is not a multiple of the shortest: integration time 0 (from 0), 8, shortest 3",
+       "325",
+       {refusal("Integration time is not a multiple of the shortest: integration time 0 (from 0), 8, shortest 3")},
+       [](const Level1b::GenericLevel1bState& s) { EXPECT_EQ(0u, s.getNoOfMeasurements()); }},
+      {"more integration-time slots than readouts per record",
+       {Patch::u16(stateField(1, 1123 + 2), 1)},
+       1,
+       Raised::INVALID_PRODUCT,
+       "Longest integration time spans more readouts than an MDSR holds: 8 spans 8 integration times of 1, an "
+       "MDSR holds 4 readouts",
+       "330",
+       {refusal("Longest integration time spans more readouts than an MDSR holds: 8 spans 8 integration times of "
+                "1, an MDSR holds 4 readouts")},
+       [](const Level1b::GenericLevel1bState& s) { EXPECT_EQ(0u, s.polarisation.values.size()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    open(c.patches);
+    std::unique_ptr<Level1b::GenericLevel1bState> state = makeState(c.state);
+    state->stateInfo = &product.getStateInfo(static_cast<std::uint16_t>(c.state));
+    const std::uint64_t position = layout.measurementRecord(c.state, 0);
+    const std::function<void()> call = [&] { readMdsOf(*state, *file, position); };
+    Generic::GenericException e;
+    switch (c.raised) {
+      case Raised::GENERIC: e = PelvaneTest::expectThrown<Generic::GenericException>(call, c.description); break;
+      case Raised::INVALID_PRODUCT:
+        e = PelvaneTest::expectThrown<Generic::InvalidL1FileException>(call, c.description);
+        break;
+      case Raised::ASSERTION: e = PelvaneTest::expectThrown<Generic::AssertException>(call, c.description); break;
+    }
+    if (c.raised != Raised::ASSERTION) {
+      EXPECT_EQ(STATE_SUBSYSTEM, e.getSubsystem());
+      EXPECT_EQ(STATE_ERRNUM + c.errnum, e.getErrNum());
+      EXPECT_EQ(3, e.getSeverity());
+    }
+    // The refusal's record carries the exception's own action.
+    const std::string action =
+        c.raised == Raised::GENERIC ? "Check input file." : c.raised == Raised::ASSERTION ? "" : c.log.back().action;
+    EXPECT_EQ(action, e.getAction());
+    EXPECT_EQ(c.log, PelvaneTest::logRecords(log.text()));
+    c.left(*state);
+  }
+}
+
+TEST_F(ReadMds, PositionBeyondTheFileIsAProgramFault) {
+  open();
+  Level1bLimbState state;
+  state.stateInfo = &product.getStateInfo(1);
+  const std::string expected =
+      "src/classes/Generic/FileIO/InFile_472: failed assertion `_filePos <= (streampos) fileSize'";
+  PelvaneTest::expectThrown<Generic::AssertException>([&] { state.readMds(*file, layout.totalSize + 1); }, expected);
+  const std::vector<LogRecord> records = {
+      {STATE_SUBSYSTEM, STATE_ERRNUM + "578", "ERROR", expected, "Correct program code."}};
+  EXPECT_EQ(records, PelvaneTest::logRecords(log.text()));
+  EXPECT_EQ(0u, state.getNoOfMeasurements());
 }
