@@ -7,6 +7,7 @@
 
 #include "classes/Generic/GenericException.h"
 #include "classes/InputData/Geolocation/GroundCorners.h"
+#include "classes/Level1b/L1Product/L1bStateInfo.h"
 #include "classes/Level1b/L1Product/Level1bNadirState.h"
 
 using Generic::ChannelVector;
@@ -57,8 +58,10 @@ struct FilledState {
     state.polarisation.setNoOfIts(1, 2);
     state.polarisation.values[1][1].q[4] = -0.25;
     state.corners = &corners;
+    state.stateInfo = &stateInfo;
   }
   InputData::GroundCorners corners;
+  Level1b::L1bStateInfo stateInfo;
   Level1bNadirState state;
 };
 
@@ -138,7 +141,8 @@ TEST(GenericLevel1bState, ExtractChannelCopiesStateDataAndOneChannelOfTheErrors)
   Level1bNadirState target;
   filled.state.extractChannel(target, 3);
 
-  EXPECT_EQ(filled.state.corners, target.corners);
+  EXPECT_EQ(&filled.corners, target.corners);
+  EXPECT_EQ(&filled.stateInfo, target.stateInfo);
   ASSERT_EQ(3u, target.integratedPmds.size());
   EXPECT_EQ(7.0, target.integratedPmds[2].getValue(6));
   EXPECT_EQ(8.0, target.radiancePmds[2].getValue(6));
@@ -181,6 +185,7 @@ TEST(GenericLevel1bState, FailedExtractChannelLeavesTheOldErrorVectors) {
     expectAssertion(c.expected, [&] { filled.state.extractChannel(target, c.channel); });
     // Steps before the failure are done: PMDs, polarisation and pointers; the error vectors are not.
     EXPECT_EQ(&filled.corners, target.corners);
+    EXPECT_EQ(&filled.stateInfo, target.stateInfo);
     EXPECT_EQ(3u, target.integratedPmds.size());
     EXPECT_EQ(2u, target.polarisation.values.size());
     EXPECT_EQ(4u, target.noiseError.size());
