@@ -481,8 +481,9 @@ std::uint64_t Layout::measurementRecord(std::size_t k, std::uint32_t d) const {
 
 std::uint32_t patternRecordLength(const State& state) {
   const PatternShape shape = shapeOf(state);
-  std::uint64_t length = RECORD_HEAD_SIZE + shape.readouts * (1 + shape.clusters) +
-                         static_cast<std::uint64_t>(shape.readouts) * (shape.geolocationSize + UNUSED_BYTES_PER_READOUT);
+  const std::uint64_t readouts = shape.readouts;
+  std::uint64_t length =
+      RECORD_HEAD_SIZE + readouts * (1 + shape.clusters) + readouts * (shape.geolocationSize + UNUSED_BYTES_PER_READOUT);
   if (!shape.monitoring) {
     length += shape.readouts;  // view flags
     length += 7 * 4 * static_cast<std::uint64_t>(shape.pmdReadouts);
@@ -524,7 +525,9 @@ Bytes patternRecord(const State& state, std::uint32_t d) {
     }
     std::uint32_t n = 0;
     for (std::uint16_t time : state.integrationTimes) {
-      for (std::uint32_t r = 0; r < state.longestIntegrationTime / time; ++r, ++n) polarisationRecord(w, 1000 * d + 10 * n);
+      for (std::uint32_t r = 0; r < state.longestIntegrationTime / time; ++r, ++n) {
+        polarisationRecord(w, 1000 * d + 10 * n);
+      }
     }
   }
   for (std::uint32_t c = 0; c < shape.clusters; ++c) {

@@ -55,9 +55,13 @@ struct StateReader {
   int mdsType;
   ErrorSite failed;  // "Failed to read MDS for <kind> state "
 };
-const StateReader NADIR_READER{Generic::L1DSN_NADIR, {1290, "dsd.getDsnType() == L1DSN_NADIR"}, NADIR,
+const StateReader NADIR_READER{Generic::L1DSN_NADIR,
+                               {1290, "dsd.getDsnType() == L1DSN_NADIR"},
+                               NADIR,
                                {0, 1302, SEVERITY_ERROR, "Failed to read MDS for NADIR state ", ""}};
-const StateReader LIMB_READER{Generic::L1DSN_LIMB, {1350, "dsd.getDsnType() == L1DSN_LIMB"}, LIMB,
+const StateReader LIMB_READER{Generic::L1DSN_LIMB,
+                              {1350, "dsd.getDsnType() == L1DSN_LIMB"},
+                              LIMB,
                               {0, 1362, SEVERITY_ERROR, "Failed to read MDS for LIMB state ", ""}};
 const StateReader OCCULTATION_READER{Generic::L1DSN_OCCULTATION,
                                      {1410, "dsd.getDsnType() == L1DSN_OCCULTATION"},
@@ -136,12 +140,12 @@ void readState(Level1bProduct& product, Generic::InFile& file, std::uint16_t sta
     state->readMds(file, position.offset);
   } catch (const Generic::GenericException& e) {
     Generic::globalLogger().logException(e);
-    throw Generic::GenericException(
-        LOGGER_NAME, errorNumber(reader.failed.raiseLine), reader.failed.severity,
-        reader.failed.description + std::to_string(stateIndex + 1) + " (from 1). MDSRs for this state start at " +
-            std::to_string(position.recordsBefore) +
-            " (from 0). Number of MDSRs in the state: " + std::to_string(info.getNumDsr()),
-        reader.failed.action);
+    throw Generic::GenericException(LOGGER_NAME, errorNumber(reader.failed.raiseLine), reader.failed.severity,
+                                    reader.failed.description + std::to_string(stateIndex + 1) +
+                                        " (from 1). MDSRs for this state start at " +
+                                        std::to_string(position.recordsBefore) +
+                                        " (from 0). Number of MDSRs in the state: " + std::to_string(info.getNumDsr()),
+                                    reader.failed.action);
   }
 }
 }  // namespace

@@ -23,8 +23,8 @@ class Level1bProduct : public Level1bProductBase {
  public:
   // Where a state's measurement records begin in its measurement data set.
   struct MdsPosition {
-    std::uint64_t offset;             // bytes from the start of the file
-    std::uint32_t recordsBefore;      // records of earlier states in the data set
+    std::uint64_t offset;         // bytes from the start of the file
+    std::uint32_t recordsBefore;  // records of earlier states in the data set
   };
 
   // No ground corners, no current states.

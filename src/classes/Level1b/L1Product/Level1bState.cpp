@@ -39,12 +39,12 @@ const ErrorSite NADIR_COUNTS{0, 301, SEVERITY_ERROR,
                              "Number of PMDs, scan duration and longest IT do not match in nadir MDS.", ""};
 // Our own limits of the data model: readout and PMD indices are 16-bit, the single read takes a 32-bit count,
 // clusters lie inside the channel, and the polarisation records of an MDSR fall on its own readouts.
-const ErrorSite READOUTS_OVERFLOW{0, 304, SEVERITY_ERROR, "Number of readouts does not fit 16 bits: ",
-                                  "Check input file."};
-const ErrorSite PMDS_OVERFLOW{0, 306, SEVERITY_ERROR, "Number of PMD readouts does not fit 16 bits: ",
-                              "Check input file."};
-const ErrorSite RECORDS_TOO_LARGE{0, 311, SEVERITY_ERROR, "MDSRs of the state exceed 4294967295 bytes: ",
-                                  "Check input file."};
+const ErrorSite READOUTS_OVERFLOW{0, 304, SEVERITY_ERROR,
+                                  "Number of readouts does not fit 16 bits: ", "Check input file."};
+const ErrorSite PMDS_OVERFLOW{0, 306, SEVERITY_ERROR,
+                              "Number of PMD readouts does not fit 16 bits: ", "Check input file."};
+const ErrorSite RECORDS_TOO_LARGE{0, 311, SEVERITY_ERROR,
+                                  "MDSRs of the state exceed 4294967295 bytes: ", "Check input file."};
 const ErrorSite CLUSTER_PAST_CHANNEL{0, 316, SEVERITY_ERROR, "Cluster ends past pixel 1023: cluster ",
                                      "Check input file."};
 const ErrorSite ZERO_INTEGRATION_TIME{0, 322, SEVERITY_ERROR, "Integration time of 0: integration time ",
@@ -52,9 +52,8 @@ const ErrorSite ZERO_INTEGRATION_TIME{0, 322, SEVERITY_ERROR, "Integration time 
 const ErrorSite NOT_A_MULTIPLE{0, 325, SEVERITY_ERROR,
                                "Integration time is not a multiple of the shortest: integration time ",
                                "Check input file."};
-const ErrorSite TOO_MANY_SLOTS{0, 330, SEVERITY_ERROR,
-                               "Longest integration time spans more readouts than an MDSR holds: ",
-                               "Check input file."};
+const ErrorSite TOO_MANY_SLOTS{
+    0, 330, SEVERITY_ERROR, "Longest integration time spans more readouts than an MDSR holds: ", "Check input file."};
 const ErrorSite START_TIMES{363, 0, SEVERITY_INFO, "start times of ADS and MDS do not match,", ""};
 const ErrorSite RECORD_LENGTH{0, 379, SEVERITY_ERROR, "Record lengths of ADS and MDS do not match,", ""};
 const ErrorSite BYTES_CONSUMED{0, 544, SEVERITY_ERROR, "Number of bytes read does not match MDS record length.", ""};
@@ -64,7 +63,10 @@ const ErrorSite PRODUCT_INVALID{572, 0, SEVERITY_ERROR, "", ""};
 const ErrorSite PROGRAM_FAULT{578, 0, SEVERITY_ERROR, "", "Correct program code."};
 
 const char* const EXPR_MEASUREMENT = "_idx < measurements.size()";
-struct AssertSite { int line; const char* expression; };
+struct AssertSite {
+  int line;
+  const char* expression;
+};
 const AssertSite GET_MEASUREMENT{121, EXPR_MEASUREMENT};
 const AssertSite GET_GENERIC_MEASUREMENT{138, EXPR_MEASUREMENT};
 const AssertSite SET_MEASUREMENT{159, EXPR_MEASUREMENT};
@@ -83,9 +85,9 @@ const AssertSite POLARISATION_SLOT{503, "n_its_per_obs[obs] > 0"};
 //   then (*)       2L x 7 floats  PMD readouts
 //   then (*)       P x 256        polarisation records, P = sum over the integration times IT of L / IT
 //   then           cluster data to the end of the record
-constexpr std::uint32_t OFF_TIME = 0;              // MJD2000  time of the record (12 bytes)
-constexpr std::uint32_t OFF_LENGTH = 12;           // uint32   record length
-constexpr std::uint32_t OFF_SPARE = 16;            // uint8    not used
+constexpr std::uint32_t OFF_TIME = 0;               // MJD2000  time of the record (12 bytes)
+constexpr std::uint32_t OFF_LENGTH = 12;            // uint32   record length
+constexpr std::uint32_t OFF_SPARE = 16;             // uint8    not used
 constexpr std::uint32_t OFF_STRAYLIGHT_SCALE = 17;  // 8 x uint8 straylight scale of channels 1 to 8
 constexpr std::uint32_t OFF_READOUT_FLAGS = 25;
 static_assert(OFF_LENGTH == OFF_TIME + 12 && OFF_SPARE == OFF_LENGTH + 4 && OFF_STRAYLIGHT_SCALE == OFF_SPARE + 1 &&
@@ -93,7 +95,8 @@ static_assert(OFF_LENGTH == OFF_TIME + 12 && OFF_SPARE == OFF_LENGTH + 4 && OFF_
               "the fixed head of the record");
 constexpr std::uint32_t UNUSED_BYTES_PER_READOUT = 72;
 constexpr std::uint32_t PMD_VALUES_PER_READOUT = NR_OF_PMDS;
-constexpr double DAYS_PER_SIXTEENTH_SECOND = 0.0625 / 86400.0;
+constexpr double SECONDS_PER_TIME_UNIT = 0.0625;  // integration times count 1/16 s
+constexpr double SECONDS_PER_DAY = 86400.0;
 
 void check(bool condition, const AssertSite& site) {
   if (!condition) Generic::raiseAssertion(SOURCE_PATH, site.line, site.expression);
@@ -182,20 +185,20 @@ class MdsDecoder {
   std::unique_ptr<ByteBuffer> buffer;
   std::uint32_t offset = 0;
 
-  std::uint16_t numDsr = 0;          // N
-  std::uint32_t recordLength = 0;    // S
-  std::uint16_t clusters = 0;        // C
-  std::uint16_t readouts = 0;        // R
-  std::uint16_t pmdsPerRecord = 0;   // P2
+  std::uint16_t numDsr = 0;         // N
+  std::uint32_t recordLength = 0;   // S
+  std::uint16_t clusters = 0;       // C
+  std::uint16_t readouts = 0;       // R
+  std::uint16_t pmdsPerRecord = 0;  // P2
   bool monitoring = false;
   bool negateU = false;
-  double readoutSpacing = 0.0;       // days
+  double readoutSpacing = 0.0;  // days
 
   std::vector<ClusterPlan> plans;
-  std::vector<std::uint16_t> stepOfTime;       // IT[j] / I_last
-  std::vector<std::uint16_t> recordsOfTime;    // L / IT[j]
-  std::vector<std::uint16_t> itsPerReadout;    // polarisation slots of readout k of every MDSR
-  std::vector<std::uint16_t> n_its_per_obs;    // slots of readout k still to fill in the current MDSR
+  std::vector<std::uint16_t> stepOfTime;     // IT[j] / I_last
+  std::vector<std::uint16_t> recordsOfTime;  // L / IT[j]
+  std::vector<std::uint16_t> itsPerReadout;  // polarisation slots of readout k of every MDSR
+  std::vector<std::uint16_t> n_its_per_obs;  // slots of readout k still to fill in the current MDSR
   std::vector<unsigned char> straylightScale;
   std::vector<unsigned char> readoutFlags;
   std::vector<unsigned char> redGrassFlags;
@@ -229,8 +232,10 @@ void MdsDecoder<Geo>::read(Generic::InFile& file, std::uint64_t position) {
   buffer.reset(file.read(std::streampos(static_cast<std::streamoff>(position)),
                          static_cast<std::uint32_t>(static_cast<std::uint64_t>(numDsr) * recordLength)));
 
-  const std::uint16_t shortest = info.getIntegrationTime(static_cast<std::uint16_t>(info.getIntegrationTimes().size() - 1));
-  readoutSpacing = shortest * DAYS_PER_SIXTEENTH_SECOND;
+  const std::uint16_t shortest =
+      info.getIntegrationTime(static_cast<std::uint16_t>(info.getIntegrationTimes().size() - 1));
+  // In this order: another grouping can round differently.
+  readoutSpacing = shortest * SECONDS_PER_TIME_UNIT / SECONDS_PER_DAY;
 
   state.measurements.assign(nObs, Measurement<Geo>());
   state.noiseError.assign(nObs, Generic::ChannelVector<double>(Generic::NR_OF_CHANNELS));
@@ -274,8 +279,8 @@ void MdsDecoder<Geo>::checkLimits() const {
   for (std::uint16_t c = 0; c < clusters; ++c) {
     const ClusterConfiguration& cluster = info.getClusterConfiguration(c);
     if (static_cast<std::uint32_t>(cluster.startPixel) + cluster.length > Generic::DETECTOR_PIXELS) {
-      raiseInvalid(CLUSTER_PAST_CHANNEL, dec(c) + " (from 0), start pixel " + dec(cluster.startPixel) +
-                                             ", length " + dec(cluster.length));
+      raiseInvalid(CLUSTER_PAST_CHANNEL,
+                   dec(c) + " (from 0), start pixel " + dec(cluster.startPixel) + ", length " + dec(cluster.length));
     }
   }
   const std::vector<std::uint16_t>& times = info.getIntegrationTimes();
@@ -304,8 +309,7 @@ void MdsDecoder<Geo>::prepare() {
     // The cluster table counts channels from 1.
     plans.push_back(ClusterPlan{static_cast<std::uint16_t>(cluster.channel - 1), cluster.startPixel,
                                 static_cast<std::uint16_t>(cluster.startPixel + cluster.length - 1), cluster.dataType,
-                                cluster.readoutsPerDsr,
-                                static_cast<std::uint16_t>(readouts / cluster.readoutsPerDsr)});
+                                cluster.readoutsPerDsr, static_cast<std::uint16_t>(readouts / cluster.readoutsPerDsr)});
   }
   straylightScale.resize(Generic::NR_OF_CHANNELS);
   readoutFlags.resize(readouts);

@@ -1,5 +1,3 @@
-#include "classes/Level1b/L1Product/GenericLevel1bState.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -7,6 +5,7 @@
 
 #include "classes/Generic/GenericException.h"
 #include "classes/InputData/Geolocation/GroundCorners.h"
+#include "classes/Level1b/L1Product/GenericLevel1bState.h"
 #include "classes/Level1b/L1Product/L1bStateInfo.h"
 #include "classes/Level1b/L1Product/Level1bNadirState.h"
 
@@ -83,14 +82,16 @@ TEST(GenericLevel1bState, EmptyStateRefusesEveryIndex) {
   const Case cases[] = {
       {"getIntegratedPmd", [&] { generic.getIntegratedPmd(0); },
        PATH + "202: failed assertion `_idx < integratedPmds.size()'"},
-      {"getRadiancePmd", [&] { generic.getRadiancePmd(0); }, PATH + "215: failed assertion `_idx < radiancePmds.size()'"},
+      {"getRadiancePmd", [&] { generic.getRadiancePmd(0); },
+       PATH + "215: failed assertion `_idx < radiancePmds.size()'"},
       {"setIntegratedPmd", [&] { generic.setIntegratedPmd(0, PmdValues()); },
        PATH + "302: failed assertion `_idx < integratedPmds.size()'"},
       {"setRadiancePmd", [&] { generic.setRadiancePmd(0, PmdValues()); },
        PATH + "317: failed assertion `_idx < radiancePmds.size()'"},
       {"setNoiseError", [&] { generic.setNoiseError(0, error); },
        PATH + "358: failed assertion `_idx < getNoOfMeasurements()'"},
-      {"getNoiseError", [&] { generic.getNoiseError(0); }, PATH + "372: failed assertion `_idx < getNoOfMeasurements()'"},
+      {"getNoiseError", [&] { generic.getNoiseError(0); },
+       PATH + "372: failed assertion `_idx < getNoOfMeasurements()'"},
       {"setDarkSignalSubtractionError", [&] { generic.setDarkSignalSubtractionError(0, error); },
        PATH + "388: failed assertion `_idx < getNoOfMeasurements()'"},
       {"getDarkSignalSubtractionError", [&] { generic.getDarkSignalSubtractionError(0); },
@@ -173,7 +174,8 @@ TEST(GenericLevel1bState, FailedExtractChannelLeavesTheOldErrorVectors) {
     std::string expected;
   };
   const Case cases[] = {
-      {"error lists of different lengths", true, 3, PATH + "277: failed assertion `n_obs == darkSignalSubtractionError.size()'"},
+      {"error lists of different lengths", true, 3,
+       PATH + "277: failed assertion `n_obs == darkSignalSubtractionError.size()'"},
       {"channel beyond the error vectors", false, 8, CONST_CHANNEL_ACCESS},
   };
   for (const Case& c : cases) {

@@ -1,11 +1,10 @@
-#include "classes/Level1b/L1Product/Level1bLimbState.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "classes/Generic/GenericException.h"
 #include "classes/InputData/Geolocation/GroundCorners.h"
+#include "classes/Level1b/L1Product/Level1bLimbState.h"
 
 using Level1b::Level1bLimbState;
 

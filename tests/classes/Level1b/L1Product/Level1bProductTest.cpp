@@ -1,5 +1,3 @@
-#include "classes/Level1b/L1Product/Level1bProduct.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -13,6 +11,7 @@
 #include "classes/Generic/GenericException.h"
 #include "classes/Level1b/L1Product/Level1bLimbState.h"
 #include "classes/Level1b/L1Product/Level1bNadirState.h"
+#include "classes/Level1b/L1Product/Level1bProduct.h"
 #include "support/ExpectThrown.h"
 #include "support/LogRecords.h"
 #include "support/TestFiles.h"
@@ -69,7 +68,8 @@ class Level1bProductTest : public ::testing::Test {
 
   // Reads with the given reader and takes the new state object over; the slot keeps pointing to it.
   template <typename State>
-  State* read(void (Level1bProduct::*reader)(Generic::InFile&, std::uint16_t), std::uint16_t k, State* Level1bProduct::*slot) {
+  State* read(void (Level1bProduct::*reader)(Generic::InFile&, std::uint16_t), std::uint16_t k,
+              State* Level1bProduct::*slot) {
     State* before = product.*slot;
     (product.*reader)(*file, k);
     if (product.*slot != before) owned.push_back(product.*slot);
@@ -78,7 +78,9 @@ class Level1bProductTest : public ::testing::Test {
   Level1bNadirState* readNadir(std::uint16_t k) {
     return read(&Level1bProduct::readNadirMds, k, &Level1bProduct::l1bNadirState);
   }
-  Level1bLimbState* readLimb(std::uint16_t k) { return read(&Level1bProduct::readLimbMds, k, &Level1bProduct::l1bLimbState); }
+  Level1bLimbState* readLimb(std::uint16_t k) {
+    return read(&Level1bProduct::readLimbMds, k, &Level1bProduct::l1bLimbState);
+  }
   Level1bLimbState* readOccultation(std::uint16_t k) {
     return read(&Level1bProduct::readOccultationMds, k, &Level1bProduct::l1bLimbState);
   }
@@ -110,7 +112,12 @@ TEST_F(Level1bProductTest, GroundCornersComeFromTheGeolocationRecords) {
   ASSERT_EQ(8u, product.groundCorners.size());
   // State s: latitudes 2s - 6 (bottom) and 2s - 5 (top), longitudes 10 (left) and 12 (right).
   const std::vector<InputData::Coordinate>& state3 = product.groundCorners[3].coordinates;
-  struct Case { const char* name; unsigned corner; double latitude; double longitude; };
+  struct Case {
+    const char* name;
+    unsigned corner;
+    double latitude;
+    double longitude;
+  };
   const Case cases[] = {
       {"bottom left", InputData::GroundCorners::BOTTOM_LEFT, 0.0, 10.0},
       {"top left", InputData::GroundCorners::TOP_LEFT, 1.0, 10.0},
@@ -147,11 +154,13 @@ TEST_F(Level1bProductTest, BadGeolocationDataSetsAreReportedByName) {
       {"latitude of 90.000001 degrees in corner 3 of record 5",
        {Patch::u32(layout.geolocationRecord(5) + 13 + 16, 90000001)},
        true,
-       {PRODUCT_SUBSYSTEM, PRODUCT_ERRNUM + "560", "ERROR", "Invalid latitudes/longitudes in DS " + GEOLOCATION_28, ""}},
+       {PRODUCT_SUBSYSTEM, PRODUCT_ERRNUM + "560", "ERROR", "Invalid latitudes/longitudes in DS " + GEOLOCATION_28,
+        ""}},
       {"longitude of 360 degrees",
        {Patch::u32(layout.geolocationRecord(1) + 13 + 28, 360000000)},
        true,
-       {PRODUCT_SUBSYSTEM, PRODUCT_ERRNUM + "560", "ERROR", "Invalid latitudes/longitudes in DS " + GEOLOCATION_28, ""}},
+       {PRODUCT_SUBSYSTEM, PRODUCT_ERRNUM + "560", "ERROR", "Invalid latitudes/longitudes in DS " + GEOLOCATION_28,
+        ""}},
       {"records of 44 bytes",
        {Patch::text(descriptor + DSR_SIZE_VALUE, "+0000000044")},
        false,
@@ -191,7 +200,13 @@ TEST_F(Level1bProductTest, StateRecordsFollowThoseOfEarlierStatesOfTheirType) {
   openWithCorners();
   const Generic::Level1bDSD& nadir = product.getDsd(2);
   const std::uint64_t start = layout.dataSet("NADIR").offset;
-  struct Case { const char* name; std::uint16_t state; int mdsType; std::uint64_t offset; std::uint32_t before; };
+  struct Case {
+    const char* name;
+    std::uint16_t state;
+    int mdsType;
+    std::uint64_t offset;
+    std::uint32_t before;
+  };
   const Case cases[] = {
       {"first nadir state", 0, 1, start, 0},
       // Limb, occultation and monitoring states between take no room.
@@ -246,7 +261,11 @@ TEST_F(Level1bProductTest, LimbAndOccultationShareTheirSlot) {
 TEST_F(Level1bProductTest, ReaderOfAnotherKindIsAProgramFault) {
   openWithCorners();
   Level1bNadirState* nadir = readNadir(0);
-  struct Case { const char* name; std::function<void()> call; std::string expected; };
+  struct Case {
+    const char* name;
+    std::function<void()> call;
+    std::string expected;
+  };
   const Case cases[] = {
       {"nadir reader on a limb state", [&] { product.readNadirMds(*file, 1); },
        "src/classes/Level1b/L1Product/Level1bProduct_1290: failed assertion `dsd.getDsnType() == L1DSN_NADIR'"},
@@ -351,8 +370,8 @@ TEST_F(Level1bProductTest, FailedStateIsLoggedAndReportedWithItsPlace) {
       if (mdsType == 3) product.readOccultationMds(*file, c.state);
     };
     const Generic::GenericException e = expectThrown<Generic::GenericException>(call, c.expected);
-    Level1b::GenericLevel1bState* left = mdsType == 1 ? static_cast<Level1b::GenericLevel1bState*>(product.l1bNadirState)
-                                                      : product.l1bLimbState;
+    Level1b::GenericLevel1bState* left =
+        mdsType == 1 ? static_cast<Level1b::GenericLevel1bState*>(product.l1bNadirState) : product.l1bLimbState;
     adoptFailed(left);
     EXPECT_EQ(PRODUCT_SUBSYSTEM, e.getSubsystem());
     EXPECT_EQ(PRODUCT_ERRNUM + c.errnumLine, e.getErrNum());

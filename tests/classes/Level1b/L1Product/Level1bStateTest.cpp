@@ -1,5 +1,3 @@
-#include "classes/Level1b/L1Product/Level1bState.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -17,6 +15,7 @@
 #include "classes/Level1b/L1Product/Level1bMonitoringState.h"
 #include "classes/Level1b/L1Product/Level1bNadirState.h"
 #include "classes/Level1b/L1Product/Level1bProductBase.h"
+#include "classes/Level1b/L1Product/Level1bState.h"
 #include "support/ExpectThrown.h"
 #include "support/LogRecords.h"
 #include "support/TestFiles.h"
@@ -24,12 +23,12 @@
 using Generic::ChannelVector;
 using Level1b::GenericLevel1bState;
 using Level1b::GenericMeasurement;
-using Level1b::L1GeolocationNadir;
-using Level1b::Level1bNadirState;
 using Level1b::L1GeolocationCalibration;
 using Level1b::L1GeolocationLimb;
+using Level1b::L1GeolocationNadir;
 using Level1b::Level1bLimbState;
 using Level1b::Level1bMonitoringState;
+using Level1b::Level1bNadirState;
 using Level1b::Measurement;
 using Level1b::PolarisationValues;
 using PelvaneSample::Bytes;
@@ -180,9 +179,10 @@ TEST(Level1bState, CopyChannelToMakesAOneChannelCopy) {
     EXPECT_EQ(1.5 + i, target.getNoiseError(i)[0][9]);
     EXPECT_EQ(-1.5 - i, target.getDarkSignalSubtractionError(i)[0][9]);
   }
-  expectAssertion("src/classes/Level1b/Measurement/GenericMeasurement_208: failed assertion "
-                  "`_channel < signal.getNoOfChannels() && _pixel < signal.getNoOfPixels()'",
-                  [&] { target.getMeasurement(0).getSignal(1, 7); });
+  expectAssertion(
+      "src/classes/Level1b/Measurement/GenericMeasurement_208: failed assertion "
+      "`_channel < signal.getNoOfChannels() && _pixel < signal.getNoOfPixels()'",
+      [&] { target.getMeasurement(0).getSignal(1, 7); });
   EXPECT_EQ(4u, target.integratedPmds.size());
   EXPECT_EQ(77.0, target.getIntegratedPmd(3).getValue(6));
   EXPECT_EQ(4u, target.reservedPmds.size());
@@ -300,7 +300,13 @@ TEST_F(ReadMds, PolarisationSlotsFillFromTheHighestDown) {
   }
   // Record n of an MDSR, in file order, holds v = 1000 d + 10 n: q = v + i + 0.125 and u = v + i + 0.25 as
   // stored; both come back negated in a state of version 8.01.
-  struct Case { const char* name; std::uint16_t obs; std::uint16_t slot; double q0; double u0; };
+  struct Case {
+    const char* name;
+    std::uint16_t obs;
+    std::uint16_t slot;
+    double q0;
+    double u0;
+  };
   const Case cases[] = {
       {"integration time 16 to readout 0, slot 2", 0, 2, -0.125, -0.25},
       {"first record of 4 to readout 0, slot 1", 0, 1, -10.125, -10.25},
@@ -607,8 +613,7 @@ TEST_F(ReadMds, BadStatesFailAloneAndCleanly) {
        Raised::GENERIC,
        recordFailed + "0 (from 0)",
        "554",
-       {{STATE_SUBSYSTEM, STATE_ERRNUM + "544", "ERROR", "Number of bytes read does not match MDS record length.",
-         ""}},
+       {{STATE_SUBSYSTEM, STATE_ERRNUM + "544", "ERROR", "Number of bytes read does not match MDS record length.", ""}},
        [](const Level1b::GenericLevel1bState& s) { EXPECT_EQ(0, s.getGenericMeasurement(2).readoutFlag); }},
       {"no integration times",
        {Patch::u16(stateField(6, 1121), 0)},
@@ -698,11 +703,15 @@ TEST_F(ReadMds, BadStatesFailAloneAndCleanly) {
     const std::function<void()> call = [&] { readMdsOf(*state, *file, position); };
     Generic::GenericException e;
     switch (c.raised) {
-      case Raised::GENERIC: e = PelvaneTest::expectThrown<Generic::GenericException>(call, c.description); break;
+      case Raised::GENERIC:
+        e = PelvaneTest::expectThrown<Generic::GenericException>(call, c.description);
+        break;
       case Raised::INVALID_PRODUCT:
         e = PelvaneTest::expectThrown<Generic::InvalidL1FileException>(call, c.description);
         break;
-      case Raised::ASSERTION: e = PelvaneTest::expectThrown<Generic::AssertException>(call, c.description); break;
+      case Raised::ASSERTION:
+        e = PelvaneTest::expectThrown<Generic::AssertException>(call, c.description);
+        break;
     }
     if (c.raised != Raised::ASSERTION) {
       EXPECT_EQ(STATE_SUBSYSTEM, e.getSubsystem());
@@ -710,8 +719,9 @@ TEST_F(ReadMds, BadStatesFailAloneAndCleanly) {
       EXPECT_EQ(3, e.getSeverity());
     }
     // The refusal's record carries the exception's own action.
-    const std::string action =
-        c.raised == Raised::GENERIC ? "Check input file." : c.raised == Raised::ASSERTION ? "" : c.log.back().action;
+    const std::string action = c.raised == Raised::GENERIC     ? "Check input file."
+                               : c.raised == Raised::ASSERTION ? ""
+                                                               : c.log.back().action;
     EXPECT_EQ(action, e.getAction());
     EXPECT_EQ(c.log, PelvaneTest::logRecords(log.text()));
     c.left(*state);
