@@ -84,6 +84,40 @@ TEST(AkimaInterpolation, KeyDataTableComesOutBitForBit) {
   }
 }
 
+// The zero thresholds compare |d| for the slopes inside the table but the signed d for the slopes
+// of the extra points, which only a falling table tells apart; and a target on an inner knot belongs
+// to the interval that ends there, whose cubic need not give the ordinate to the last bit. Values
+// from the same separate python3 program as above.
+TEST(AkimaInterpolation, ThresholdsAndKnotsComeOutBitForBit) {
+  struct Case {
+    const char* name;
+    List x;
+    List y;
+    List targets;
+    List expected;
+  };
+  const Case cases[] = {
+      {"inner knots end their interval",
+       {240.17, 243.61, 251.02, 259.88, 262.4, 275.93, 281.05},
+       {0.8131, 0.7922, 0.8467, 0.9013, 0.8876, 0.9345, 0.9127},
+       {243.61, 251.02, 275.93},
+       {0.7921999999999999, 0.8467, 0.9345000000000001}},
+      {"falling abscissae",
+       {3, 2, 1, 0},
+       {1, 4, 2, 5},
+       {-1, 0.5, 1.5, 2.5, 4},
+       {-185.0, -25.953125, 2.265625, 2.359375, 191.0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<Interpolation> akima = makeAkima();
+    EXPECT_EQ(c.expected, akima->interpolate(c.x, c.y, c.targets));
+    for (std::size_t i = 0; i < c.targets.size(); ++i) {
+      EXPECT_EQ(c.expected[i], akima->interpolate(c.x, c.y, c.targets[i])) << "target " << c.targets[i];
+    }
+  }
+}
+
 TEST(AkimaInterpolation, CubicOnUnitSpacingReturnsTheOrdinatesExactly) {
   std::unique_ptr<Interpolation> akima = makeAkima();
   const List x = {0, 1, 2, 3};
