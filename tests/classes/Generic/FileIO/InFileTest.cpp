@@ -170,6 +170,24 @@ TEST_F(InFileTenBytes, AStreamFailureStaysUntilTheClose) {
   EXPECT_EQ(3, log.count());
 }
 
+TEST_F(InFileTenBytes, ReadBytesOnAFailedStreamIsRecordedThenRaised) {
+  EXPECT_THROW(file->seek(-1), Generic::FileAccessException);
+  log.clear();
+  char bytes[2] = {'x', 'y'};
+  try {
+    file->readBytes(bytes, 2);  // within the file: the failed stream refuses it
+    ADD_FAILURE() << "expected FileReadException";
+  } catch (const Generic::FileReadException& e) {
+    expectException(e, "$Revision: 7932 $_src/classes/Generic/FileIO/InFile_1291", 3,
+                    "Reading file failed, file name = ten.dat", "Check file system and disk space");
+  }
+  EXPECT_FALSE(file->isEof());
+  EXPECT_EQ(0, static_cast<std::int64_t>(file->getPosition()));
+  EXPECT_EQ(record("$Revision: 7932 $_src/classes/Generic/FileIO/InFile_1286", "ERROR",
+                   "Reading file failed, file name = ten.dat", "Check file system and disk space"),
+            normalisedLog(log));
+}
+
 TEST_F(InFileTenBytes, DestructorLogsAFailedCloseAndCarriesOn) {
   EXPECT_THROW(file->seek(-1), Generic::FileAccessException);
   log.clear();
