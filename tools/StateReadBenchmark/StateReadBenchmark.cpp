@@ -130,7 +130,9 @@ int readProduct(const std::string& path) {
   std::size_t readouts = 0;
   long peakAfterFirstRound = 0;
   const auto begin = std::chrono::steady_clock::now();
-  for (std::uint16_t s = 0; s < product.state_summary.size(); ++s) {
+  // A 16-bit counter would never end on a product of 65,536 states.
+  for (std::size_t index = 0; index < product.state_summary.size(); ++index) {
+    const std::uint16_t s = static_cast<std::uint16_t>(index);
     const Level1b::L1bStateInfo& info = product.getStateInfo(s);
     if (!info.isReadable(0)) continue;
     std::unique_ptr<Level1b::GenericLevel1bState> state;
