@@ -25,6 +25,16 @@ std::string errorNumber(const char* revisionText, const char* sourcePath, int li
 // Assertion text: source path, "_", line, ": failed assertion `", expression, "'".
 std::string assertionText(const char* sourcePath, int line, const char* expression);
 
+// One failure a unit raises, as a row of the unit's table of error sites: the line of its log record (0:
+// none), the line of its raise (0: logged only), severity, description (or its start) and action.
+struct ErrorSite {
+  int logLine;
+  int raiseLine;
+  int severity;
+  const char* description;
+  const char* action;
+};
+
 // Throws Generic::AssertException with the assertion text above. Kept out of line so that the
 // checks of the hot paths stay small.
 [[noreturn]] void raiseAssertion(const char* sourcePath, int line, const char* expression);

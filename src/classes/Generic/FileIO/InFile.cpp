@@ -8,6 +8,7 @@
 #include "classes/Generic/GenericException.h"
 #include "classes/Generic/Log/DebugUnit.h"
 #include "classes/Generic/Log/Logger.h"
+#include "utilities/General/Util.h"
 
 namespace Generic {
 
@@ -17,13 +18,6 @@ const char* const REVISION = "$Revision: 7932 $_";
 const char* const SOURCE_PATH = "src/classes/Generic/FileIO/InFile";
 
 // logLine 0: the exception is raised without a record. "%s" marks the pieces filled in at the raise.
-struct ErrorSite {
-  int logLine;
-  int raiseLine;
-  int severity;
-  const char* description;
-  const char* action;
-};
 const ErrorSite OPEN_FAILED{1130, 1135, SEVERITY_ERROR, "File open failed \nFile name = %s",
                             "Check file, directory and permissions"};
 const ErrorSite SIZE_UNKNOWN{1140, 1145, SEVERITY_ERROR, "File size cannot be determined \nFile name = %s",

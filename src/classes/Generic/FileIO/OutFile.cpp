@@ -5,6 +5,7 @@
 #include "classes/Generic/GenericException.h"
 #include "classes/Generic/Log/DebugUnit.h"
 #include "classes/Generic/Log/Logger.h"
+#include "utilities/General/Util.h"
 
 namespace Generic {
 
@@ -14,13 +15,6 @@ const char* const REVISION = "$Revision: 7913 $_";
 const char* const SOURCE_PATH = "src/classes/Generic/FileIO/OutFile";
 
 // logLine 0: the exception is raised without a record. "%s" marks the pieces filled in at the raise.
-struct ErrorSite {
-  int logLine;
-  int raiseLine;
-  int severity;
-  const char* description;
-  const char* action;
-};
 const ErrorSite OPEN_FAILED{424, 429, SEVERITY_ERROR, "File open failed \nFile name = %s",
                             "Check file, directory and permissions"};
 const ErrorSite OPEN_UNKNOWN{451, 452, SEVERITY_ERROR, "Unknown exception caught", ""};

@@ -4,6 +4,7 @@
 
 #include "classes/Generic/GenericException.h"
 #include "classes/Generic/Log/Logger.h"
+#include "utilities/General/Util.h"
 
 namespace Level1b {
 
@@ -14,13 +15,7 @@ const char* const SOURCE_PATH = "src/classes/Level1b/L1Product/L1bStateInfo";
 
 // Failures are raised without a record of their own (log line 0): readStateInfo logs and wraps them. The
 // warning is logged only (raise line 0): the state is excluded and decoding goes on.
-struct ErrorSite {
-  int logLine;
-  int raiseLine;
-  int severity;
-  const char* description;
-  const char* action;
-};
+using Generic::ErrorSite;
 const ErrorSite TOO_MANY_CLUSTERS{0, 212, Generic::SEVERITY_ERROR, "Invalid number of clusters: ", ""};
 const ErrorSite CLUSTER_FAILED{0, 236, Generic::SEVERITY_ERROR, "Generic Exception while reading cluster ", ""};
 const ErrorSite TOO_MANY_TIMES{0, 259, Generic::SEVERITY_ERROR, "Invalid number of integrated PMDs: ", ""};

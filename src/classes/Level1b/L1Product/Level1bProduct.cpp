@@ -28,13 +28,7 @@ using Generic::SEVERITY_ERROR;
 
 // Failures inside a data set or a state are raised without a record (log line 0); the wrappers log what
 // they catch and raise their own. Descriptions ending in a blank are completed at the raise.
-struct ErrorSite {
-  int logLine;
-  int raiseLine;
-  int severity;
-  const char* description;
-  const char* action;
-};
+using Generic::ErrorSite;
 const ErrorSite INVALID_SIZES{0, 512, SEVERITY_ERROR, "Invalid sizes in DSD ", ""};
 const ErrorSite INVALID_RECORD_SIZE{0, 520, SEVERITY_ERROR, "Invalid record size in DSD ", ""};
 const ErrorSite INVALID_COORDINATES{0, 560, SEVERITY_ERROR, "Invalid latitudes/longitudes in DS ", ""};

@@ -23,13 +23,7 @@ const char* const SOURCE_PATH = "src/classes/Level1b/L1Product/Level1bProductBas
 
 // Every failure here is raised without a record of its own (log line 0); the wrappers log what they catch
 // and raise their own. The two records of exceptions outside the project's family are logged only.
-struct ErrorSite {
-  int logLine;
-  int raiseLine;
-  int severity;
-  const char* description;
-  const char* action;
-};
+using Generic::ErrorSite;
 using Generic::SEVERITY_ERROR;
 // Our own limits of the header region, checked before anything is sized from the MPH.
 const ErrorSite TOO_MANY_DSDS{0, 121, SEVERITY_ERROR, "Invalid number of DSDs in MPH: ", ""};

@@ -28,13 +28,7 @@ using Generic::SEVERITY_INFO;
 
 // The failures of readMds are raised without a record of their own (log line 0); its two handlers write
 // the records. Descriptions ending in ": " are completed with the numbers at the raise.
-struct ErrorSite {
-  int logLine;
-  int raiseLine;
-  int severity;
-  const char* description;
-  const char* action;
-};
+using Generic::ErrorSite;
 const ErrorSite NADIR_COUNTS{0, 301, SEVERITY_ERROR,
                              "Number of PMDs, scan duration and longest IT do not match in nadir MDS.", ""};
 // Our own limits of the data model: readout and PMD indices are 16-bit, the single read takes a 32-bit count,
