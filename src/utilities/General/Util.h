@@ -35,6 +35,12 @@ struct ErrorSite {
   const char* action;
 };
 
+// One assertion of a unit: the line and the condition as the unit's source states them.
+struct AssertSite {
+  int line;
+  const char* expression;
+};
+
 // Throws Generic::AssertException with the assertion text above. Kept out of line so that the
 // checks of the hot paths stay small.
 [[noreturn]] void raiseAssertion(const char* sourcePath, int line, const char* expression);

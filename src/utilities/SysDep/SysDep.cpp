@@ -40,10 +40,7 @@ const ErrorSite NOT_EXECUTABLE{318, "", " is no executable file!", "Check comman
 // Ours: exec failed although the file looked executable (bad interpreter, wrong format, ...).
 const ErrorSite CANNOT_START{347, "", " could not be started: ", "Check command name."};
 
-struct AssertSite {
-  int line;
-  const char* expression;
-};
+using Generic::AssertSite;
 const AssertSite UNCLOSED_QUOTE{291, "!s.get(buf, 255, q).fail() && s.get(q)"};
 const AssertSite NO_WORDS{300, "n_args > 0"};
 

@@ -7,10 +7,7 @@
 namespace {
 const char* const SOURCE_PATH = "src/classes/Generic/Container/Polynomial";
 
-struct AssertSite {
-  int line;
-  const char* expression;
-};
+using Generic::AssertSite;
 const AssertSite INDEX_OUT_OF_RANGE{138, "_idx < coeff.size()"};
 
 // s = s * x + c(k) from the highest coefficient down; a signed counter, so that an empty list

@@ -36,10 +36,6 @@ const ErrorSite TEXT_NOT_CONVERTED{673, true, "Illegal date occured."};
 const ErrorSite OUTPUT_NOT_CONVERTED{916, true, "Illegal date in output data."};
 
 // Checks of setFromString, in the order they are made.
-struct AssertSite {
-  int line;
-  const char* expression;
-};
 const AssertSite YEAR_CHECK{472, "year >= 1980 && year <= 2299"};
 const AssertSite MONTH_CHECK{473, "month <= 12"};
 const AssertSite DAY_CHECK{474, "day >= 1 && day <= 31"};

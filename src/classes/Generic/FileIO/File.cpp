@@ -7,10 +7,6 @@ namespace Generic {
 namespace {
 const char* const SOURCE_PATH = "src/classes/Generic/FileIO/File";
 
-struct AssertSite {
-  int line;
-  const char* expression;
-};
 const AssertSite EMPTY_NAME{151, "_name.size() > 0"};
 const AssertSite EMPTY_NAME_AND_PATH{209, "_nameAndPath.size() > 0"};
 const AssertSite ENDS_WITH_SLASH{213, "lastPos != (strgSize-1)"};

@@ -5,10 +5,7 @@
 namespace {
 const char* const SOURCE_PATH = "src/classes/Generic/Interpolation/AbstractInterpolation";
 
-struct AssertSite {
-  int line;
-  const char* expression;
-};
+using Generic::AssertSite;
 const AssertSite EMPTY_TABLE{61, "_x.size() > 0"};
 const AssertSite BOUNDS_OUTSIDE_TABLE{92, "_lower <= _upper && _upper < _x.size()"};
 }  // namespace

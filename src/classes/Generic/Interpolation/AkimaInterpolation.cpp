@@ -8,10 +8,7 @@
 namespace {
 const char* const SOURCE_PATH = "src/classes/Generic/Interpolation/AkimaInterpolation";
 
-struct AssertSite {
-  int line;
-  const char* expression;
-};
+using Generic::AssertSite;
 const AssertSite COUNTS_DIFFER_LIST{172, "_x.size() == _y.size()"};
 const AssertSite EMPTY_TABLE_LIST{173, "_x.size() > 0"};
 const AssertSite COUNTS_DIFFER_SINGLE{495, "_x.size() == _y.size()"};

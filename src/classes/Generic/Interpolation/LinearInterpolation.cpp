@@ -8,10 +8,7 @@
 namespace {
 const char* const SOURCE_PATH = "src/classes/Generic/Interpolation/LinearInterpolation";
 
-struct AssertSite {
-  int line;
-  const char* expression;
-};
+using Generic::AssertSite;
 const AssertSite COUNTS_DIFFER_LIST{181, "len == _y.size()"};
 const AssertSite EMPTY_TABLE_LIST{182, "_x.size() > 0"};
 const AssertSite COUNTS_DIFFER_SINGLE{259, "len == _y.size()"};

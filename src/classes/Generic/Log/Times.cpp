@@ -12,10 +12,7 @@
 namespace {
 const char* const SOURCE_PATH = "src/classes/Generic/Log/Times";
 
-struct AssertSite {
-  int line;
-  const char* expression;
-};
+using Generic::AssertSite;
 const AssertSite NO_WALL_CLOCK{52, "gettimeofday(&tv, &tz) == 0"};
 const AssertSite NO_GROUP_OF_TIMER{109, "gpos != groups.end()"};
 const AssertSite NO_TIMER_OF_GROUP{131, "pos != times.end()"};

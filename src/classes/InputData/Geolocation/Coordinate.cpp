@@ -11,7 +11,7 @@ namespace InputData {
 namespace {
 const char* const SOURCE_PATH = "src/classes/InputData/Geolocation/Coordinate";
 
-struct AssertSite { int line; const char* expression; };
+using Generic::AssertSite;
 const AssertSite SET_LATITUDE{197, "_latitude >= -90.0 && _latitude <= 90.0"};
 const AssertSite SET_LONGITUDE{207, "_longitude >= 0.0 && _longitude < 360.0"};
 const AssertSite NEW_LATITUDE{161, "latitude >= -90.0 && latitude <= 90.0"};

@@ -8,10 +8,7 @@ namespace {
 const char* const SOURCE_PATH = "src/classes/Level1b/L1Product/GenericLevel1bState";
 
 const char* const EXPR_MEASUREMENTS = "_idx < getNoOfMeasurements()";
-struct AssertSite {
-  int line;
-  const char* expression;
-};
+using Generic::AssertSite;
 const AssertSite GET_INTEGRATED_PMD{202, "_idx < integratedPmds.size()"};
 const AssertSite GET_RADIANCE_PMD{215, "_idx < radiancePmds.size()"};
 const AssertSite ERROR_LISTS_DIFFER{277, "n_obs == darkSignalSubtractionError.size()"};

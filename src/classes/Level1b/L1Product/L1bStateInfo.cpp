@@ -22,10 +22,7 @@ const ErrorSite TOO_MANY_TIMES{0, 259, Generic::SEVERITY_ERROR, "Invalid number 
 const ErrorSite TIMES_NOT_DIVISIBLE{318, 0, Generic::SEVERITY_WARNING, " has invalid integration time. ",
                                     "This state will be excluded from processing automatically."};
 
-struct AssertSite {
-  int line;
-  const char* expression;
-};
+using Generic::AssertSite;
 const AssertSite INTEGRATION_TIME_INDEX{118, "_idx < integrationTimes.size()"};
 const AssertSite CLUSTER_INDEX{124, "_idx < clusterConfiguration.size()"};
 const AssertSite SET_CLUSTER_INDEX{130, "_idx < clusterConfiguration.size()"};

@@ -37,10 +37,7 @@ const ErrorSite CALIBRATION_FAILED_OTHER{614, 0, SEVERITY_ERROR, "Exception caug
 // Our own refusal: fewer GEOLOCATION records than states.
 const ErrorSite NO_CORNERS{0, 1270, SEVERITY_ERROR, "No GEOLOCATION record for state ", "Check input file."};
 
-struct AssertSite {
-  int line;
-  const char* expression;
-};
+using Generic::AssertSite;
 
 // What tells the three state readers apart.
 struct StateReader {

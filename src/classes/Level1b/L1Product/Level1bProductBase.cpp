@@ -42,10 +42,7 @@ const ErrorSite INVALID_RECORD_SIZE{0, 266, SEVERITY_ERROR, "Invalid record size
 const ErrorSite TOO_MANY_STATES{0, 270, SEVERITY_ERROR, "Invalid number of records in DSD ", ""};
 const ErrorSite STATES_RECORD_FAILED{0, 283, SEVERITY_ERROR, "Generic Exception while reading STATES, record ", ""};
 
-struct AssertSite {
-  int line;
-  const char* expression;
-};
+using Generic::AssertSite;
 const AssertSite SPH_HOLDS_DSDS{131, "mph.sphSize > mph.numDsd * mph.dsdSize"};
 const AssertSite STATE_INDEX{318, "_idx < state_summary.size()"};
 

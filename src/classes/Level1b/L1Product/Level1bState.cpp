@@ -57,10 +57,7 @@ const ErrorSite PRODUCT_INVALID{572, 0, SEVERITY_ERROR, "", ""};
 const ErrorSite PROGRAM_FAULT{578, 0, SEVERITY_ERROR, "", "Correct program code."};
 
 const char* const EXPR_MEASUREMENT = "_idx < measurements.size()";
-struct AssertSite {
-  int line;
-  const char* expression;
-};
+using Generic::AssertSite;
 const AssertSite GET_MEASUREMENT{121, EXPR_MEASUREMENT};
 const AssertSite GET_GENERIC_MEASUREMENT{138, EXPR_MEASUREMENT};
 const AssertSite SET_MEASUREMENT{159, EXPR_MEASUREMENT};

@@ -15,7 +15,7 @@ const char* const SOURCE_PATH = "src/classes/Level1b/Measurement/GenericMeasurem
 const char* const EXPR_CHANNEL_PIXEL = "_channel < signal.getNoOfChannels() && _pixel < signal.getNoOfPixels()";
 const char* const EXPR_CHANNEL = "_channel < signal.getNoOfChannels()";
 const char* const EXPR_RED_GRASS = "_redGrassFlag < redGrassFlag.size()";
-struct AssertSite { int line; const char* expression; };
+using Generic::AssertSite;
 const AssertSite GET_SIGNAL{208, EXPR_CHANNEL_PIXEL};
 const AssertSite GET_STRAYLIGHT_VALUE{223, EXPR_CHANNEL_PIXEL};
 const AssertSite GET_STRAYLIGHT_SCALE{235, EXPR_CHANNEL};

@@ -9,7 +9,7 @@ const char* const SOURCE_PATH = "src/classes/Level1b/Measurement/L1Polarisation"
 const char* const EXPR_OBS = "_obs < values.size()";
 const char* const EXPR_IT_INDEX = "_itIndex < values[_obs].size()";
 
-struct AssertSite { int line; const char* expression; };
+using Generic::AssertSite;
 const AssertSite SET_NO_OF_ITS_OBS{110, EXPR_OBS};
 const AssertSite SET_OBS{127, EXPR_OBS};
 const AssertSite SET_IT_INDEX{128, EXPR_IT_INDEX};

@@ -12,10 +12,6 @@ const char* const LOGGER_NAME = "Generic.ProductInfo.DataSetDescriptor";
 const char* const REVISION = "$Revision: 8034 $_";
 const char* const SOURCE_PATH = "src/classes/Generic/FileIO/ProductInfo/DataSetDescriptor";
 
-struct AssertSite {
-  int line;
-  const char* expression;
-};
 const AssertSite WRITE_BUFFER_SHORT{112, "_buffer->size() >= DSD_SIZE__"};
 const AssertSite LINE_WIDTH{76, "check_len + 1 == field_size"};
 

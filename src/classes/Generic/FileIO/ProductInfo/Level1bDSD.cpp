@@ -12,10 +12,6 @@ const char* const LOGGER_NAME = "Generic.ProductInfo.Level1bDSD";
 const char* const REVISION = "$Revision: 8134 $_";
 const char* const SOURCE_PATH = "src/classes/Generic/FileIO/ProductInfo/Level1bDSD";
 
-struct AssertSite {
-  int line;
-  const char* expression;
-};
 const AssertSite TYPE_UNKNOWN{98, "false"};
 // Our own check of the name accessor.
 const AssertSite ID_OUT_OF_RANGE{121, "id >= 1 && id <= L1DSN_COUNT"};

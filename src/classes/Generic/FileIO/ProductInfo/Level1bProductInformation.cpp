@@ -7,10 +7,6 @@ namespace Generic {
 namespace {
 const char* const SOURCE_PATH = "src/classes/Generic/FileIO/ProductInfo/Level1bProductInformation";
 
-struct AssertSite {
-  int line;
-  const char* expression;
-};
 const AssertSite INDEX_CONST{71, "_idx < getNoOfDsds()"};
 const AssertSite INDEX_WRITABLE{77, "_idx < getNoOfDsds()"};
 }  // namespace

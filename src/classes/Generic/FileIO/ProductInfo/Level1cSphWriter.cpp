@@ -11,10 +11,6 @@ namespace {
 // The writer belongs to the level-1c tool's product class: its assertions name that unit.
 const char* const SOURCE_PATH = "src/tools/Pelvane/OmyrLevel1cProduct";
 
-struct AssertSite {
-  int line;
-  const char* expression;
-};
 const AssertSite BUFFER_SHORT{1553, "pFileBuffer->size() >= SPH_SIZE_"};
 const AssertSite LINE_WIDTH{1536, "wFieldSizeReal + 1 == wFieldSizeExpected"};
 const AssertSite SPECTRAL_CAL_NOT_SET{1603, "m_objSphNew.spectralCalCheckSum != Generic::Level1bSPH::NOT_SET"};

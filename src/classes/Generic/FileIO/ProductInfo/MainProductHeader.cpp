@@ -12,10 +12,6 @@ const char* const LOGGER_NAME = "Generic.ProductInfo.MainProductHeader";
 const char* const REVISION = "$Revision: 8012 $_";
 const char* const SOURCE_PATH = "src/classes/Generic/FileIO/ProductInfo/MainProductHeader";
 
-struct AssertSite {
-  int line;
-  const char* expression;
-};
 const AssertSite WRITE_BUFFER_SHORT{148, "_buffer->size() >= MPH_SIZE__"};
 const AssertSite LINE_WIDTH{97, "check_len + 1 == field_size"};
 // Our own check: a buffer shorter than the header is refused before anything is read.

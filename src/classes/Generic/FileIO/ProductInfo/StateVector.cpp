@@ -14,10 +14,6 @@ const char* const LOGGER_NAME = "Generic.ProductInfo.StateVector";
 const char* const REVISION = "$Revision: 7893 $_";
 const char* const SOURCE_PATH = "src/classes/Generic/FileIO/ProductInfo/StateVector";
 
-struct AssertSite {
-  int line;
-  const char* expression;
-};
 const AssertSite LINE_WIDTH{64, "check_len + 1 == field_size"};
 const AssertSite DELTA_UT1_WIDTH{88, "check_len == field_size"};
 // Our own checks: the state vector's lines lie inside an MPH buffer.
