@@ -17,6 +17,7 @@ namespace {
 const char* const SELF = "/proc/self/exe";
 
 const char* const CANNOT_OPEN = "ERROR: Cannot open batch file ";
+const char* const CANNOT_READ = "ERROR: Cannot read batch file ";
 const char* const RECURSIVE_LINE_START = "ERROR: Line ";
 const char* const RECURSIVE_LINE_END = " of the batch file is not run, because it asks for batch mode again: ";
 const char* const NOT_STARTED_START = "ERROR: Cannot start the run of line ";
@@ -155,7 +156,14 @@ int runBatchFile(const std::string& fileName, const char* programName, std::ostr
     }
     runLine(programName, words, lineNumber, out);
   }
+  // A directory opens but cannot be read; that is no success either.
+  const int readError = errno;
+  const bool failed = std::ferror(file) != 0;
   std::free(buffer);
   std::fclose(file);
+  if (failed) {
+    out << CANNOT_READ << fileName << ": " << std::strerror(readError) << '\n';
+    return EXIT_USAGE;
+  }
   return EXIT_BATCH;
 }

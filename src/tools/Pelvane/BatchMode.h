@@ -15,5 +15,5 @@ bool isBatchOption(const std::string& word);
 
 // Runs the program once per command line of the batch file, one run after the other, each through
 // /proc/self/exe with programName as its first word and without a command interpreter. Returns the exit
-// status of batch mode: 0, or EXIT_USAGE when the file cannot be opened.
+// status of batch mode: 0, or EXIT_USAGE when the file cannot be opened or read.
 int runBatchFile(const std::string& fileName, const char* programName, std::ostream& out);
