@@ -6,6 +6,7 @@
 #include <string>
 
 #include "support/PelvaneBinary.h"
+#include "support/PelvaneTexts.h"
 #include "support/TestFiles.h"
 
 namespace {
@@ -335,36 +336,6 @@ Options:
 
 )HELP";
 
-const char* const SYNTAX_LINES =
-    "[<-cal | -calibration> CAL1[,CAL2[,...]]]\n"
-    "[<-allcal | -allcalibrations>]\n"
-    "[-type TYPE1[,TYPE2[,...]]]\n"
-    "[<-cat | -category> CAT1[,CAT2[,...]]]\n"
-    "[<-ds | -dataset> SET1[,SET2[,...]]]\n"
-    "[<-clus | -cluster> CLUS1[,CLUS2[,...]]]\n"
-    "[<-nadirclus | -nadircluster> CLUS1[,CLUS2[,...]]]\n"
-    "[<-limbclus | -limbcluster> CLUS1[,CLUS2[,...]]]\n"
-    "[<-occclus | -occcluster> CLUS1[,CLUS2[,...]]]\n"
-    "[<-monclus | -moncluster> CLUS1[,CLUS2[,...]]]\n"
-    "[<-noclus | -nocluster>]\n"
-    "[-state NUM1[,NUM2[,...]]]\n"
-    "[-list]\n"
-    "[-starttime \"DATE TIME\"] [-stoptime \"DATE TIME\"]\n"
-    "[-topleft <LAT,LONG|\"LAT LONG\">] [-bottomright <LAT,LONG|\"LAT LONG\">]\n"
-    "[-fracpol]\n"
-    "[-pmd]\n"
-    "[-darkflag <LIMB|GADS>]\n"
-    "[-ascii FILENAMEPREFIX]\n"
-    "[-ascii-smr FILENAME]\n"
-    "[-mfactordir DIRECTORYNAME]\n"
-    "[-mfactorfile FILENAME]\n"
-    "[<-batch | -batchfile | -b> FILENAME]\n"
-    "[-out OUTPUTDIRECTORY]\n"
-    "[-clearlog]\n"
-    "[-compat NUM1[,NUM2[,...]]]\n"
-    "[-help [TOPIC]]\n"
-    "[LEVEL_1B_INPUT_FILENAME]\n";
-
 // The lines of the full help from the line that begins with first up to the line that begins with next,
 // or to the end without next.
 std::string helpLines(const std::string& first, const std::string& next = std::string()) {
@@ -387,7 +358,7 @@ TEST(Usage, FullHelp) {
 
 TEST(Usage, SyntaxLinesAreTwentyEightLines) {
   const std::string text = usage(USAGE_SYNTAX, nullptr);
-  EXPECT_EQ(SYNTAX_LINES, text);
+  EXPECT_EQ(PelvaneTest::SYNTAX_LINES, text);
   int lines = 0;
   for (char c : text) lines += c == '\n';
   EXPECT_EQ(28, lines);
