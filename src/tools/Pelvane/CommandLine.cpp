@@ -8,11 +8,9 @@
 #include <sstream>
 #include <vector>
 
-#include "classes/Generic/GenericException.h"
 #include "tools/Pelvane/MfactorSelection.h"
 #include "tools/Pelvane/ToolConfig.h"
 #include "tools/Pelvane/Usage.h"
-#include "utilities/General/TimeConversion.h"
 
 namespace {
 enum OptionId {
@@ -174,9 +172,12 @@ const TypeClusterOption TYPE_CLUSTER_OPTIONS[] = {
 
 CommandLineResult exitWith(int status) { return CommandLineResult{CommandLineResult::EXIT, status, std::string()}; }
 
-// Prints a refusal line with the argument and ends the command line as a usage error.
+// A refusal line is followed by the argument as the user wrote it.
+void printRefusal(std::ostream& out, const char* line, const char* argument) { out << line << argument << '\n'; }
+
+// Refuses the argument and ends the command line as a usage error.
 CommandLineResult refuse(std::ostream& out, const char* line, const char* argument) {
-  out << line << argument << '\n';
+  printRefusal(out, line, argument);
   return exitWith(EXIT_USAGE);
 }
 
@@ -239,7 +240,7 @@ bool readCalibrations(ToolConfig& config, const char* argument, std::ostream& ou
   for (int id : list.items) {
     if (id >= 0 && id <= MAX_CALIBRATION_ID) config.vecCalibrations[static_cast<std::size_t>(id)] = true;
   }
-  if (!list.parsed) refuse(out, CAL_UNPARSED, argument);
+  if (!list.parsed) printRefusal(out, CAL_UNPARSED, argument);
   return list.parsed;
 }
 
@@ -272,7 +273,7 @@ bool readCategories(ToolConfig& config, const char* argument, std::ostream& out)
   for (int n : list.items) {
     if (n >= 1 && n <= MAX_CATEGORY) config.vecCategory[static_cast<std::size_t>(n - 1)] = -1;
   }
-  if (!list.parsed) refuse(out, CAT_UNPARSED, argument);
+  if (!list.parsed) printRefusal(out, CAT_UNPARSED, argument);
   return list.parsed;
 }
 
@@ -282,7 +283,7 @@ bool readDataSets(ToolConfig& config, const char* argument, std::ostream& out) {
   const ListItems<std::string> list = readList<std::string>(argument);
   for (const std::string& word : list.items) config.dataSetSelection.select(word, true);
   if (!list.parsed) {
-    refuse(out, DS_UNPARSED, argument);
+    printRefusal(out, DS_UNPARSED, argument);
     return false;
   }
   const std::vector<DataSetSelection::Entry>& entries = config.dataSetSelection.getEntries();
@@ -313,7 +314,7 @@ bool readClusters(ToolConfig& config, const char* argument, std::ostream& out) {
     }
     for (std::uint16_t& count : config.wClusterCount) ++count;
   }
-  if (!list.parsed) refuse(out, CLUS_UNPARSED, argument);
+  if (!list.parsed) printRefusal(out, CLUS_UNPARSED, argument);
   return list.parsed;
 }
 
@@ -328,7 +329,7 @@ bool readTypeClusters(ToolConfig& config, const TypeClusterOption& option, const
     mask[static_cast<std::size_t>(n - 1)] = ToolConfig::CLUSTER_ON;
     ++count;
   }
-  if (!list.parsed) refuse(out, option.unparsed, argument);
+  if (!list.parsed) printRefusal(out, option.unparsed, argument);
   return list.parsed;
 }
 
@@ -336,7 +337,7 @@ bool readStates(ToolConfig& config, const char* argument, std::ostream& out) {
   const ListItems<int> list = readList<int>(argument);
   for (int n : list.items) {
     if (n == 0) {
-      refuse(out, STATE_NOT_POSITIVE, argument);
+      printRefusal(out, STATE_NOT_POSITIVE, argument);
       return false;
     }
     // A negative number wraps to an index beyond every product, which the run refuses.
@@ -346,7 +347,7 @@ bool readStates(ToolConfig& config, const char* argument, std::ostream& out) {
     }
   }
   if (!list.parsed) {
-    refuse(out, STATE_UNPARSED, argument);
+    printRefusal(out, STATE_UNPARSED, argument);
     return false;
   }
   setFlag(config, ToolConfig::FLAG_STATE);
@@ -358,16 +359,16 @@ bool readCompat(ToolConfig& config, const char* argument, std::ostream& out) {
   const ListItems<int> list = readList<int>(argument);
   for (int n : list.items) {
     if (n == 0) {
-      refuse(out, COMPAT_NOT_POSITIVE, argument);
+      printRefusal(out, COMPAT_NOT_POSITIVE, argument);
       return false;
     }
     if (n < 0 || n > MAX_COMPAT_ID) {
-      refuse(out, COMPAT_UNKNOWN, argument);
+      printRefusal(out, COMPAT_UNKNOWN, argument);
       return false;
     }
     config.vecCompat[static_cast<std::size_t>(n - 1)] = true;
   }
-  if (!list.parsed) refuse(out, COMPAT_UNPARSED, argument);
+  if (!list.parsed) printRefusal(out, COMPAT_UNPARSED, argument);
   return list.parsed;
 }
 
@@ -379,10 +380,8 @@ bool readTime(Generic::DateTime& time, const char* argument) {
     // Whatever the time parser raises, the text is no usable time.
     return false;
   }
-  const std::string utc = time.getUtcDateString() + " " + time.getTimeString();
-  MjdTime parts{};
   double days = 0.0;
-  return TimeConversion::utcToMjd(utc.c_str(), parts, days) == TimeConversion::STATUS_OK;
+  return toMjdDays(time, days);
 }
 
 // The corners become 32-bit micro-degrees later; values outside these ranges would overflow them.

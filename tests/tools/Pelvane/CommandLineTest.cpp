@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <list>
 #include <sstream>
@@ -383,8 +385,8 @@ TEST(CommandLine, TextOptionsAndSwitches) {
 
 TEST(CommandLine, MfactorOptionsInEitherOrder) {
   const std::string dir = PelvaneTest::tempPath("mfactors");
-  PelvaneTest::writeFile(PelvaneTest::tempPath("empty"), "");
-  ASSERT_EQ(0, system(("mkdir -p " + dir + " " + dir + "-none").c_str()));
+  std::filesystem::create_directories(dir);
+  std::filesystem::create_directories(dir + "-none");
   PelvaneTest::writeFile(dir + "/OMY_MF1_AX_one", "");
   PelvaneTest::writeFile(dir + "/OMY_MF1_A_other", "");
   PelvaneTest::writeFile(dir + "-none/OTHER", "");
