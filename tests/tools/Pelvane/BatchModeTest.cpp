@@ -8,6 +8,7 @@
 
 #include "support/LogRecords.h"
 #include "support/PelvaneBinary.h"
+#include "support/RemoveTempDir.h"
 #include "support/TestFiles.h"
 
 namespace {
@@ -68,6 +69,7 @@ std::string withoutBanners(const std::string& output) {
 }
 
 TEST(BatchMode, ProgramRunsOneLineAfterTheOther) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
   const std::string dir = PelvaneTest::tempDir();
   PelvaneTest::writeFile(dir + "/lines.txt",
                          "# This is a comment\n"
@@ -111,6 +113,7 @@ TEST(BatchMode, ProgramRunsOneLineAfterTheOther) {
 }
 
 TEST(BatchMode, CompleteLinesRunAndLogInOrder) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
   const std::string dir = PelvaneTest::tempDir();
   PelvaneTest::writeFile(dir + "/lines.txt", "first.dat\n-list second.dat\n");
   const PelvaneTest::ProgramRun run = PelvaneTest::runPelvane({"-batch=lines.txt"}, dir);
@@ -125,6 +128,7 @@ TEST(BatchMode, CompleteLinesRunAndLogInOrder) {
 }
 
 TEST(BatchMode, UnreadableBatchFileEndsWithStatusTwo) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
   struct Case {
     const char* file;
     const char* output;

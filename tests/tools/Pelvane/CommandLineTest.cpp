@@ -14,6 +14,7 @@
 #include "support/PelvaneBinary.h"
 #include "support/PelvaneTexts.h"
 #include "support/LogRecords.h"
+#include "support/RemoveTempDir.h"
 #include "support/TestFiles.h"
 #include "tools/Pelvane/ToolConfig.h"
 
@@ -384,6 +385,7 @@ TEST(CommandLine, TextOptionsAndSwitches) {
 }
 
 TEST(CommandLine, MfactorOptionsInEitherOrder) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
   const std::string dir = PelvaneTest::tempPath("mfactors");
   std::filesystem::create_directories(dir);
   std::filesystem::create_directories(dir + "-none");
@@ -503,6 +505,7 @@ TEST(CommandLine, PosixlyCorrectChangesNothing) {
 
 // The same command lines through the built program: output after the banner and exit status.
 TEST(CommandLine, ProgramEndsWithTheStatusOfItsCommandLine) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
   struct ProgramCase {
     const char* name;
     std::vector<std::string> arguments;
@@ -539,6 +542,7 @@ TEST(CommandLine, ProgramEndsWithTheStatusOfItsCommandLine) {
 // A complete command line opens the log in the working directory and writes the start-up record;
 // -clearlog deletes the old log first.
 TEST(CommandLine, ProgramWritesTheStartupRecord) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
   const std::string dir = PelvaneTest::tempDir();
   const std::string log = dir + "/pelvane-main.log";
   PelvaneTest::writeFile(log, "old records\n");

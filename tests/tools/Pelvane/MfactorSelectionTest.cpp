@@ -11,6 +11,7 @@
 #include "classes/Generic/GenericException.h"
 #include "support/ExpectThrown.h"
 #include "support/LogRecords.h"
+#include "support/RemoveTempDir.h"
 #include "support/TestFiles.h"
 
 namespace {
@@ -98,6 +99,7 @@ TEST(MfactorSelection, CandidateOrder) {
 // Each case is a directory of m-factor files gathered as -mfactordir does; the sensing interval is
 // 05-MAR-2004 07:08:09 to 07:16:09.
 TEST(MfactorSelection, ChooseFromDirectory) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
   const std::string valid = "20040101_000000";
   const std::string sensingStart = "20040305_070809";
   const std::string sensingStop = "20040305_071609";
@@ -195,6 +197,7 @@ TEST(MfactorSelection, TiesKeepTheListingOrder) {
 
 // The sensing interval of the sample product: 05-MAR-2004 07:08:09.250000 to 07:16:09.250000.
 TEST(MfactorSelection, SensingIntervalFromTheProduct) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
   const std::string product = PelvaneTest::tempPath("product");
   PelvaneSample::ProductDescription description = PelvaneSample::sevenStateProduct();
   PelvaneSample::writeProduct(description, product);

@@ -7,6 +7,7 @@
 
 #include "support/PelvaneBinary.h"
 #include "support/PelvaneTexts.h"
+#include "support/RemoveTempDir.h"
 #include "support/TestFiles.h"
 
 namespace {
@@ -398,6 +399,7 @@ TEST(Usage, TopicPrintsOneSection) {
 }
 
 TEST(Usage, ProgramPrintsHelpAndEndsWithStatusOne) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
   struct Case {
     std::vector<std::string> arguments;
     std::string expected;
