@@ -23,8 +23,8 @@ const char* const RECURSIVE_LINE_END = " of the batch file is not run, because i
 const char* const NOT_STARTED_START = "ERROR: Cannot start the run of line ";
 const char* const NOT_STARTED_END = " of the batch file: ";
 
-const char* const BATCH_NAME = "batchfile";       // "batch" and every prefix are prefixes of it
-const char* const OTHER_B_NAME = "bottomright";   // the only other long option beginning with b
+const char* const BATCH_NAME = "batchfile";      // "batch" and every prefix are prefixes of it
+const char* const OTHER_B_NAME = "bottomright";  // the only other long option beginning with b
 const char* const END_OF_OPTIONS = "--";
 
 bool isPrefixOf(const std::string& text, const char* reference) {

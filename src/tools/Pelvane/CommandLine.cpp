@@ -148,7 +148,7 @@ struct TypeWord {
   std::int32_t type;
 };
 const TypeWord TYPE_WORDS[] = {
-    {"nadir", "NADIR", 1}, {"limb", "LIMB", 2}, {"occultation", "OCCULTATION", 3},
+    {"nadir", "NADIR", 1},           {"limb", "LIMB", 2}, {"occultation", "OCCULTATION", 3},
     {"monitoring", "MONITORING", 4}, {"none", "NONE", 0},
 };
 const std::int32_t ALL_TYPES[] = {0, 1, 2, 3, 4};
@@ -184,7 +184,8 @@ CommandLineResult refuse(std::ostream& out, const char* line, const char* argume
 // List arguments accept commas, tabs and carriage returns between their items.
 std::string replaceSeparators(const char* argument) {
   std::string text(argument);
-  std::replace_if(text.begin(), text.end(), [](char c) { return c == ',' || c == '\t' || c == '\r'; }, ' ');
+  std::replace_if(
+      text.begin(), text.end(), [](char c) { return c == ',' || c == '\t' || c == '\r'; }, ' ');
   return text;
 }
 

@@ -13,9 +13,9 @@ constexpr int EXIT_BATCH = 0;
 // What main does once the command line is read.
 struct CommandLineResult {
   enum Action {
-    RUN,    // config holds a complete run configuration
-    EXIT,   // help was printed or the command line was refused: end with exitStatus
-    BATCH   // run the lines of batchFile instead
+    RUN,   // config holds a complete run configuration
+    EXIT,  // help was printed or the command line was refused: end with exitStatus
+    BATCH  // run the lines of batchFile instead
   };
   Action action;
   int exitStatus;

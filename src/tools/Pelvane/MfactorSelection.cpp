@@ -24,14 +24,14 @@ const char* const SOURCE_PATH = "src/tools/Pelvane/Pelvane";
 // The descriptions of the conversion failures go on with the two texts, each in quotation marks.
 const ErrorSite INPUT_NOT_OPENED{0, 1312, Generic::SEVERITY_ERROR, "Program failed to open Level 1b file", ""};
 const ErrorSite DATE_NOT_CONVERTED{0, 1334, Generic::SEVERITY_ERROR, "Failed to convert date: \"", ""};
-const ErrorSite DATE_UNKNOWN_FAILURE{0, 1341, Generic::SEVERITY_ERROR,
-                                     "Unknown exception caught while converting: \"", ""};
+const ErrorSite DATE_UNKNOWN_FAILURE{0, 1341, Generic::SEVERITY_ERROR, "Unknown exception caught while converting: \"",
+                                     ""};
 const ErrorSite NO_CANDIDATE{0, 1383, Generic::SEVERITY_ERROR, "No appropriate m-factor file found.", ""};
 // Our own: such a name is skipped like any other malformed one instead of failing the whole choice. The
 // file name follows the description.
-const ErrorSite IMPOSSIBLE_STAMP{1360, 0, Generic::SEVERITY_WARNING,
-                                 "Skipping m-factor file, its name holds an impossible date or time: ",
-                                 "Check the name of the m-factor file."};
+const ErrorSite IMPOSSIBLE_STAMP{
+    1360, 0, Generic::SEVERITY_WARNING,
+    "Skipping m-factor file, its name holds an impossible date or time: ", "Check the name of the m-factor file."};
 
 const char* const NOT_EMPTY_WARNING = "WARNING: The m-factor filenames array is not empty. Not using -mfactordir.";
 const char* const NOT_EMPTY_HINT = "HINT: you should use either -mfactorfile or -mfactordir option, but not both.";
@@ -86,8 +86,7 @@ bool streamUsable(const std::istream& in) { return !in.eof() && !in.fail(); }
 enum class CandidateCheck { MALFORMED, IMPOSSIBLE, NOT_COVERING, FITS };
 
 // Reads the candidate's stamps and tells whether its validity covers the sensing interval.
-CandidateCheck checkCandidate(const std::string& path, double startDays, double stopDays,
-                              MfactorCandidate& candidate) {
+CandidateCheck checkCandidate(const std::string& path, double startDays, double stopDays, MfactorCandidate& candidate) {
   const std::string name = baseName(path);
   if (name.size() != NAME_LENGTH) return CandidateCheck::MALFORMED;
   try {
@@ -123,7 +122,8 @@ void gatherMfactorFiles(const std::string& directory, std::vector<std::string>& 
   }
   if (DIR* dir = opendir(directory.c_str())) {
     while (const dirent* entry = readdir(dir)) {
-      if (std::strncmp(entry->d_name, FILE_TYPE, FILE_TYPE_LENGTH) == 0) files.push_back(directory + "/" + entry->d_name);
+      if (std::strncmp(entry->d_name, FILE_TYPE, FILE_TYPE_LENGTH) == 0)
+        files.push_back(directory + "/" + entry->d_name);
     }
     closedir(dir);
   }
@@ -137,7 +137,7 @@ bool parseFileNameTime(std::uint16_t position, const std::string& name, DateTime
     std::size_t offset;
     std::size_t length;
   };
-  const Field fields[] = {{STAMP_YEAR, 4}, {STAMP_MONTH, 2}, {STAMP_DAY, 2},
+  const Field fields[] = {{STAMP_YEAR, 4}, {STAMP_MONTH, 2},  {STAMP_DAY, 2},
                           {STAMP_HOUR, 2}, {STAMP_MINUTE, 2}, {STAMP_SECOND, 2}};
   std::string text;
   for (const Field& field : fields) {
@@ -210,8 +210,8 @@ std::size_t selectMfactorFile(double sensingStartDays, double sensingStopDays,
     } else if (check == CandidateCheck::IMPOSSIBLE) {
       const std::string description = IMPOSSIBLE_STAMP.description + candidates[i];
       out << WARNING_PREFIX << description << '\n';
-      Generic::globalLogger().log(LOGGER_NAME, errNum(IMPOSSIBLE_STAMP.logLine), IMPOSSIBLE_STAMP.severity,
-                                  description, IMPOSSIBLE_STAMP.action);
+      Generic::globalLogger().log(LOGGER_NAME, errNum(IMPOSSIBLE_STAMP.logLine), IMPOSSIBLE_STAMP.severity, description,
+                                  IMPOSSIBLE_STAMP.action);
     }
   }
   if (records.empty()) raiseSite(NO_CANDIDATE, NO_CANDIDATE.description);

@@ -1,5 +1,3 @@
-#include "tools/Pelvane/BatchMode.h"
-
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -10,6 +8,7 @@
 #include "support/PelvaneBinary.h"
 #include "support/RemoveTempDir.h"
 #include "support/TestFiles.h"
+#include "tools/Pelvane/BatchMode.h"
 
 namespace {
 
@@ -47,14 +46,29 @@ TEST(BatchMode, RecogniseBatchOptionsAsTheParserDoes) {
     bool batch;
   };
   const Case cases[] = {
-      {"-b", true},          {"-batch", true},         {"--batch", true},        {"-batchfile", true},
-      {"-ba", true},         {"--batchf", true},       {"-b=x", true},           {"-batch=lines", true},
+      {"-b", true},
+      {"-batch", true},
+      {"--batch", true},
+      {"-batchfile", true},
+      {"-ba", true},
+      {"--batchf", true},
+      {"-b=x", true},
+      {"-batch=lines", true},
       {"--batchfile=x", true},
       // The short option with its file attached: no long option begins with these names.
-      {"-bfile", true},      {"-bx=y", true},          {"-bottomrightx", true},
-      {"-bo", false},        {"-bottomright", false},  {"-bot=1,2", false},      {"--bx", false},
-      {"-", false},          {"--", false},            {"batch", false},         {"-B", false},
-      {"-cal", false},       {"-help", false},
+      {"-bfile", true},
+      {"-bx=y", true},
+      {"-bottomrightx", true},
+      {"-bo", false},
+      {"-bottomright", false},
+      {"-bot=1,2", false},
+      {"--bx", false},
+      {"-", false},
+      {"--", false},
+      {"batch", false},
+      {"-B", false},
+      {"-cal", false},
+      {"-help", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word);
@@ -99,12 +113,12 @@ TEST(BatchMode, ProgramRunsOneLineAfterTheOther) {
       "Option:\n"
       "ERROR: -state arguments must be positive: 1, 0\n"
       // no command interpreter: every part is a word
-      "ERROR: Unparsed command-line option: '$(touch'\n" + unparsedHint +
-      "ERROR: Unparsed command-line option: 'injected)'\n" + unparsedHint +
-      "ERROR: Unparsed command-line option: ';'\n" + unparsedHint +
-      "ERROR: Unparsed command-line option: 'touch'\n" + unparsedHint +
-      "ERROR: Line 9 of the batch file is not run, because it asks for batch mode again: -b lines.txt\n"
-      "ERROR: unknown -compat id: 7\n",
+      "ERROR: Unparsed command-line option: '$(touch'\n" +
+          unparsedHint + "ERROR: Unparsed command-line option: 'injected)'\n" + unparsedHint +
+          "ERROR: Unparsed command-line option: ';'\n" + unparsedHint +
+          "ERROR: Unparsed command-line option: 'touch'\n" + unparsedHint +
+          "ERROR: Line 9 of the batch file is not run, because it asks for batch mode again: -b lines.txt\n"
+          "ERROR: unknown -compat id: 7\n",
       withoutBanners(run.output));
   EXPECT_FALSE(PelvaneTest::fileExists(dir + "/injected"));
   EXPECT_FALSE(PelvaneTest::fileExists(dir + "/injected2"));
@@ -119,7 +133,8 @@ TEST(BatchMode, CompleteLinesRunAndLogInOrder) {
   const PelvaneTest::ProgramRun run = PelvaneTest::runPelvane({"-batch=lines.txt"}, dir);
   EXPECT_EQ(0, run.status);
   EXPECT_EQ("", withoutBanners(run.output));
-  const std::vector<PelvaneTest::LogRecord> records = PelvaneTest::logRecords(PelvaneTest::readFile(dir + "/pelvane-main.log"));
+  const std::vector<PelvaneTest::LogRecord> records =
+      PelvaneTest::logRecords(PelvaneTest::readFile(dir + "/pelvane-main.log"));
   ASSERT_EQ(2u, records.size());
   // The runs keep the first word the batch was started with.
   const std::string program = "Program startup information follows...\nArgument 0: " + std::string(PELVANE_BINARY);

@@ -1,5 +1,3 @@
-#include "tools/Pelvane/CommandLine.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
@@ -11,11 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "support/LogRecords.h"
 #include "support/PelvaneBinary.h"
 #include "support/PelvaneTexts.h"
-#include "support/LogRecords.h"
 #include "support/RemoveTempDir.h"
 #include "support/TestFiles.h"
+#include "tools/Pelvane/CommandLine.h"
 #include "tools/Pelvane/ToolConfig.h"
 
 namespace {
@@ -130,63 +129,136 @@ void runCases(const std::vector<Case>& cases) {
 
 TEST(CommandLine, Calibrations) {
   runCases({
-      {"numbers, others ignored", {"-cal", "0,1,2,9,-1", "f"}, RUNS, "",
-       [](const ToolConfig& c) { EXPECT_EQ((std::vector<int>{0, 1, 2}), indexesOn(c.vecCalibrations)); }},
-      {"all is every id but etalon", {"-cal", "all", "f"}, RUNS, "",
-       [](const ToolConfig& c) { EXPECT_EQ((std::vector<int>{0, 1, 2, 4, 5, 6, 7, 8}), indexesOn(c.vecCalibrations)); }},
-      {"allcal word", {"-calibration", "allcal", "f"}, RUNS, "",
-       [](const ToolConfig& c) { EXPECT_EQ((std::vector<int>{0, 1, 2, 4, 5, 6, 7, 8}), indexesOn(c.vecCalibrations)); }},
-      {"-allcal after 3 turns it off", {"-cal", "3", "-allcal", "f"}, RUNS, "",
+      {"numbers, others ignored",
+       {"-cal", "0,1,2,9,-1", "f"},
+       RUNS,
+       "",
+       [](const ToolConfig& c) {
+         EXPECT_EQ((std::vector<int>{0, 1, 2}), indexesOn(c.vecCalibrations));
+       }},
+      {"all is every id but etalon",
+       {"-cal", "all", "f"},
+       RUNS,
+       "",
+       [](const ToolConfig& c) {
+         EXPECT_EQ((std::vector<int>{0, 1, 2, 4, 5, 6, 7, 8}), indexesOn(c.vecCalibrations));
+       }},
+      {"allcal word",
+       {"-calibration", "allcal", "f"},
+       RUNS,
+       "",
+       [](const ToolConfig& c) {
+         EXPECT_EQ((std::vector<int>{0, 1, 2, 4, 5, 6, 7, 8}), indexesOn(c.vecCalibrations));
+       }},
+      {"-allcal after 3 turns it off",
+       {"-cal", "3", "-allcal", "f"},
+       RUNS,
+       "",
        [](const ToolConfig& c) { EXPECT_FALSE(c.vecCalibrations[3]); }},
-      {"3 after -allcalibrations stays on", {"-allcalibrations", "-cal", "3", "f"}, RUNS, "",
-       [](const ToolConfig& c) { EXPECT_EQ((std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8}), indexesOn(c.vecCalibrations)); }},
-      {"ids accumulate, tabs and leading commas separate", {"-cal", ",1\t2", "-cal", "5", "f"}, RUNS, "",
-       [](const ToolConfig& c) { EXPECT_EQ((std::vector<int>{1, 2, 5}), indexesOn(c.vecCalibrations)); }},
+      {"3 after -allcalibrations stays on",
+       {"-allcalibrations", "-cal", "3", "f"},
+       RUNS,
+       "",
+       [](const ToolConfig& c) {
+         EXPECT_EQ((std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8}), indexesOn(c.vecCalibrations));
+       }},
+      {"ids accumulate, tabs and leading commas separate",
+       {"-cal", ",1\t2", "-cal", "5", "f"},
+       RUNS,
+       "",
+       [](const ToolConfig& c) {
+         EXPECT_EQ((std::vector<int>{1, 2, 5}), indexesOn(c.vecCalibrations));
+       }},
       {"trailing comma", {"-cal", "0,1,2,", "f"}, 2, "ERROR: Some -cal options cannot be parsed: 0,1,2,\n", {}},
       {"empty list", {"-cal", "", "f"}, 2, "ERROR: Some -cal options cannot be parsed: \n", {}},
-      {"beyond int", {"-cal", "1,99999999999", "f"}, 2, "ERROR: Some -cal options cannot be parsed: 1,99999999999\n", {}},
+      {"beyond int",
+       {"-cal", "1,99999999999", "f"},
+       2,
+       "ERROR: Some -cal options cannot be parsed: 1,99999999999\n",
+       {}},
       {"word", {"-cal", "1,two", "f"}, 2, "ERROR: Some -cal options cannot be parsed: 1,two\n", {}},
-      {"polarisation needs straylight", {"-cal", "6", "f"}, 2,
-       "ERROR: For polarisation and radiance, straylight must also be set.\n", {}},
-      {"radiance needs straylight", {"-cal", "0,7", "f"}, 2,
-       "ERROR: For polarisation and radiance, straylight must also be set.\n", {}},
-      {"radiance with straylight", {"-cal", "4,7", "f"}, RUNS, "",
-       [](const ToolConfig& c) { EXPECT_EQ((std::vector<int>{4, 7}), indexesOn(c.vecCalibrations)); }},
+      {"polarisation needs straylight",
+       {"-cal", "6", "f"},
+       2,
+       "ERROR: For polarisation and radiance, straylight must also be set.\n",
+       {}},
+      {"radiance needs straylight",
+       {"-cal", "0,7", "f"},
+       2,
+       "ERROR: For polarisation and radiance, straylight must also be set.\n",
+       {}},
+      {"radiance with straylight",
+       {"-cal", "4,7", "f"},
+       RUNS,
+       "",
+       [](const ToolConfig& c) {
+         EXPECT_EQ((std::vector<int>{4, 7}), indexesOn(c.vecCalibrations));
+       }},
   });
 }
 
 TEST(CommandLine, TypesAndCategories) {
   runCases({
-      {"no option: nadir alone", {"f"}, RUNS, "",
+      {"no option: nadir alone",
+       {"f"},
+       RUNS,
+       "",
        [](const ToolConfig& c) {
          expectDefaults(c);
          EXPECT_EQ(NADIR_ONLY, c.vecTypes);
          EXPECT_EQ("f", c.strInputFile);
          EXPECT_EQ(std::vector<int>(), indexesOn(c.vecFlags));
        }},
-      {"sorted, either case", {"-type", "LIMB,nadir", "f"}, RUNS, "",
+      {"sorted, either case",
+       {"-type", "LIMB,nadir", "f"},
+       RUNS,
+       "",
        [](const ToolConfig& c) {
          EXPECT_EQ((Types{1, 2}), c.vecTypes);
          EXPECT_EQ(std::vector<int>{ToolConfig::FLAG_TYPE}, indexesOn(c.vecFlags));
        }},
-      {"words found inside others", {"-type", "nadirlimbnone", "f"}, RUNS, "",
-       [](const ToolConfig& c) { EXPECT_EQ((Types{0, 1, 2}), c.vecTypes); }},
-      {"a, l, l in a row is all", {"-type", "ball", "f"}, RUNS, "",
+      {"words found inside others",
+       {"-type", "nadirlimbnone", "f"},
+       RUNS,
+       "",
+       [](const ToolConfig& c) {
+         EXPECT_EQ((Types{0, 1, 2}), c.vecTypes);
+       }},
+      {"a, l, l in a row is all",
+       {"-type", "ball", "f"},
+       RUNS,
+       "",
        [](const ToolConfig& c) { EXPECT_EQ(ALL_TYPES, c.vecTypes); }},
-      {"mixed case matches nothing and the run goes on", {"-type", "Nadir", "f"}, RUNS,
+      {"mixed case matches nothing and the run goes on",
+       {"-type", "Nadir", "f"},
+       RUNS,
        "ERROR: No valid measurement types specified!\n",
        [](const ToolConfig& c) { EXPECT_TRUE(c.vecTypes.empty()); }},
-      {"-type replaces an earlier one", {"-type", "limb", "-type", "occultation,monitoring", "f"}, RUNS, "",
-       [](const ToolConfig& c) { EXPECT_EQ((Types{3, 4}), c.vecTypes); }},
-      {"categories 1 to 49; 50 is ignored", {"-cat", "1,49,50,0", "f"}, RUNS, "",
+      {"-type replaces an earlier one",
+       {"-type", "limb", "-type", "occultation,monitoring", "f"},
+       RUNS,
+       "",
+       [](const ToolConfig& c) {
+         EXPECT_EQ((Types{3, 4}), c.vecTypes);
+       }},
+      {"categories 1 to 49; 50 is ignored",
+       {"-cat", "1,49,50,0", "f"},
+       RUNS,
+       "",
        [](const ToolConfig& c) {
          EXPECT_EQ((std::vector<int>{1, 49}), categoriesOn(c.vecCategory));
          EXPECT_EQ((std::vector<int>{ToolConfig::FLAG_CATEGORY, ToolConfig::FLAG_ALL_TYPES}), indexesOn(c.vecFlags));
          EXPECT_EQ(ALL_TYPES, c.vecTypes);
        }},
-      {"category 50 alone selects none", {"-category", "50", "f"}, RUNS, "",
+      {"category 50 alone selects none",
+       {"-category", "50", "f"},
+       RUNS,
+       "",
        [](const ToolConfig& c) { EXPECT_EQ(std::vector<int>(), categoriesOn(c.vecCategory)); }},
-      {"-type after -cat wins over all types", {"-cat", "2", "-type", "limb", "f"}, RUNS, "",
+      {"-type after -cat wins over all types",
+       {"-cat", "2", "-type", "limb", "f"},
+       RUNS,
+       "",
        [](const ToolConfig& c) { EXPECT_EQ((Types{2}), c.vecTypes); }},
       {"category list", {"-cat", "1;2", "f"}, 2, "ERROR: Some -cat options cannot be parsed: 1;2\n", {}},
   });
@@ -194,7 +266,10 @@ TEST(CommandLine, TypesAndCategories) {
 
 TEST(CommandLine, DataSets) {
   runCases({
-      {"ids and group letters", {"-ds", "1 C", "f"}, RUNS, "",
+      {"ids and group letters",
+       {"-ds", "1 C", "f"},
+       RUNS,
+       "",
        [](const ToolConfig& c) {
          std::vector<std::string> selected;
          for (const DataSetSelection::Entry& e : c.dataSetSelection.getEntries()) {
@@ -203,7 +278,10 @@ TEST(CommandLine, DataSets) {
          EXPECT_EQ((std::vector<std::string>{"1", "27", "28", "29", "30"}), selected);
          EXPECT_EQ(std::vector<int>{ToolConfig::FLAG_DATA_SET}, indexesOn(c.vecFlags));
        }},
-      {"nothing selected goes on", {"-dataset", "x7,a", "f"}, RUNS, "ERROR: No valid level 1b data set specified!\n",
+      {"nothing selected goes on",
+       {"-dataset", "x7,a", "f"},
+       RUNS,
+       "ERROR: No valid level 1b data set specified!\n",
        [](const ToolConfig& c) { EXPECT_FALSE(c.dataSetSelection.isSelectedById("1")); }},
       {"trailing separator", {"-ds", "1,", "f"}, 2, "ERROR: Some -ds options cannot be parsed: 1,\n", {}},
   });
@@ -211,7 +289,10 @@ TEST(CommandLine, DataSets) {
 
 TEST(CommandLine, Clusters) {
   runCases({
-      {"a cluster twice counts twice", {"-clus", "5,5,0,65", "f"}, RUNS, "",
+      {"a cluster twice counts twice",
+       {"-clus", "5,5,0,65", "f"},
+       RUNS,
+       "",
        [](const ToolConfig& c) {
          for (const std::vector<std::uint8_t>* mask : {&c.vecClusters, &c.vecNadirClusters, &c.vecLimbClusters,
                                                        &c.vecOccultationClusters, &c.vecMonitoringClusters}) {
@@ -219,12 +300,18 @@ TEST(CommandLine, Clusters) {
          }
          EXPECT_EQ((std::array<std::uint16_t, 4>{2, 2, 2, 2}), c.wClusterCount);
        }},
-      {"-clus after -nadirclus replaces it", {"-nadirclus", "1", "-clus", "2", "f"}, RUNS, "",
+      {"-clus after -nadirclus replaces it",
+       {"-nadirclus", "1", "-clus", "2", "f"},
+       RUNS,
+       "",
        [](const ToolConfig& c) {
          EXPECT_EQ(std::vector<int>{2}, clustersOn(c.vecNadirClusters));
          EXPECT_EQ((std::array<std::uint16_t, 4>{1, 1, 1, 1}), c.wClusterCount);
        }},
-      {"-nadirclus after -clus changes nadir only", {"-clus", "2", "-nadirclus", "1,64", "f"}, RUNS, "",
+      {"-nadirclus after -clus changes nadir only",
+       {"-clus", "2", "-nadirclus", "1,64", "f"},
+       RUNS,
+       "",
        [](const ToolConfig& c) {
          EXPECT_EQ((std::vector<int>{1, 64}), clustersOn(c.vecNadirClusters));
          EXPECT_EQ(std::vector<int>{2}, clustersOn(c.vecLimbClusters));
@@ -232,7 +319,9 @@ TEST(CommandLine, Clusters) {
          EXPECT_EQ((std::array<std::uint16_t, 4>{2, 1, 1, 1}), c.wClusterCount);
        }},
       {"each type its own mask and count",
-       {"-limbcluster", "3", "-occclus", "4,5", "-moncluster", "6,7,8", "f"}, RUNS, "",
+       {"-limbcluster", "3", "-occclus", "4,5", "-moncluster", "6,7,8", "f"},
+       RUNS,
+       "",
        [](const ToolConfig& c) {
          EXPECT_EQ(allNumbers(1, 64), clustersOn(c.vecNadirClusters));
          EXPECT_EQ(std::vector<int>{3}, clustersOn(c.vecLimbClusters));
@@ -240,7 +329,10 @@ TEST(CommandLine, Clusters) {
          EXPECT_EQ((std::vector<int>{6, 7, 8}), clustersOn(c.vecMonitoringClusters));
          EXPECT_EQ((std::array<std::uint16_t, 4>{64, 1, 2, 3}), c.wClusterCount);
        }},
-      {"-noclus", {"-noclus", "f"}, RUNS, "",
+      {"-noclus",
+       {"-noclus", "f"},
+       RUNS,
+       "",
        [](const ToolConfig& c) {
          EXPECT_EQ(std::vector<int>(), clustersOn(c.vecClusters));
          EXPECT_EQ(std::vector<int>(), clustersOn(c.vecMonitoringClusters));
@@ -257,32 +349,50 @@ TEST(CommandLine, Clusters) {
 
 TEST(CommandLine, StatesListAndPasses) {
   runCases({
-      {"given order kept, repeats dropped", {"-state", "2,2,1", "f"}, RUNS, "",
+      {"given order kept, repeats dropped",
+       {"-state", "2,2,1", "f"},
+       RUNS,
+       "",
        [](const ToolConfig& c) {
          EXPECT_EQ((std::vector<std::uint32_t>{1, 0}), c.vecStates);
          EXPECT_EQ((std::vector<int>{ToolConfig::FLAG_ALL_TYPES, ToolConfig::FLAG_STATE}), indexesOn(c.vecFlags));
          EXPECT_EQ(ALL_TYPES, c.vecTypes);
        }},
-      {"a negative state lies beyond every product", {"-state", "-1", "f"}, RUNS, "",
+      {"a negative state lies beyond every product",
+       {"-state", "-1", "f"},
+       RUNS,
+       "",
        [](const ToolConfig& c) { EXPECT_EQ((std::vector<std::uint32_t>{0xFFFFFFFEu}), c.vecStates); }},
       {"state 0", {"-state", "3,0", "f"}, 2, "ERROR: -state arguments must be positive: 3,0\n", {}},
       {"state list", {"-state", "1,x", "f"}, 2, "ERROR: Some -state arguments cannot be parsed: 1,x\n", {}},
-      {"-list alone lists every type", {"-list", "f"}, RUNS, "",
+      {"-list alone lists every type",
+       {"-list", "f"},
+       RUNS,
+       "",
        [](const ToolConfig& c) {
          EXPECT_EQ((std::vector<int>{ToolConfig::FLAG_ALL_TYPES, ToolConfig::FLAG_LIST}), indexesOn(c.vecFlags));
          EXPECT_EQ(ALL_TYPES, c.vecTypes);
        }},
-      {"-list with -pmd lists nadir", {"-list", "-pmd", "f"}, RUNS, "",
+      {"-list with -pmd lists nadir",
+       {"-list", "-pmd", "f"},
+       RUNS,
+       "",
        [](const ToolConfig& c) {
          EXPECT_EQ(NADIR_ONLY, c.vecTypes);
          EXPECT_EQ((std::list<MdsKind>{MDS_KIND_PMD, MDS_KIND_MAIN}), c.listMdsKinds);
        }},
-      {"passes PMD, fractional polarisation, main", {"-fracpol", "-pmd", "f"}, RUNS, "",
+      {"passes PMD, fractional polarisation, main",
+       {"-fracpol", "-pmd", "f"},
+       RUNS,
+       "",
        [](const ToolConfig& c) {
          EXPECT_EQ((std::list<MdsKind>{MDS_KIND_PMD, MDS_KIND_FRAC_POL, MDS_KIND_MAIN}), c.listMdsKinds);
          EXPECT_EQ((std::vector<int>{ToolConfig::FLAG_PMD, ToolConfig::FLAG_FRAC_POL}), indexesOn(c.vecFlags));
        }},
-      {"-fracpol alone", {"-fracpol", "f"}, RUNS, "",
+      {"-fracpol alone",
+       {"-fracpol", "f"},
+       RUNS,
+       "",
        [](const ToolConfig& c) {
          EXPECT_EQ((std::list<MdsKind>{MDS_KIND_FRAC_POL, MDS_KIND_MAIN}), c.listMdsKinds);
        }},
@@ -291,8 +401,10 @@ TEST(CommandLine, StatesListAndPasses) {
 
 TEST(CommandLine, TimesAndCorners) {
   runCases({
-      {"start and stop times", {"-starttime", "12-JAN-2003 05:23:17.123456", "-stoptime", "28-FEB-2003 12:56:34", "f"},
-       RUNS, "",
+      {"start and stop times",
+       {"-starttime", "12-JAN-2003 05:23:17.123456", "-stoptime", "28-FEB-2003 12:56:34", "f"},
+       RUNS,
+       "",
        [](const ToolConfig& c) {
          EXPECT_EQ(2003, c.dtStart.getYear());
          EXPECT_EQ(1, c.dtStart.getMonth());
@@ -302,72 +414,119 @@ TEST(CommandLine, TimesAndCorners) {
          EXPECT_DOUBLE_EQ(17.123456, c.dtStart.getSecond());
          EXPECT_EQ("28-FEB-2003", c.dtStop.getUtcDateString());
          EXPECT_EQ("12:56:34.000000", c.dtStop.getTimeString());
-         EXPECT_EQ((std::vector<int>{ToolConfig::FLAG_ALL_TYPES, ToolConfig::FLAG_START_TIME,
-                                     ToolConfig::FLAG_STOP_TIME}),
-                   indexesOn(c.vecFlags));
+         EXPECT_EQ(
+             (std::vector<int>{ToolConfig::FLAG_ALL_TYPES, ToolConfig::FLAG_START_TIME, ToolConfig::FLAG_STOP_TIME}),
+             indexesOn(c.vecFlags));
          EXPECT_EQ(ALL_TYPES, c.vecTypes);
        }},
-      {"a day the month does not have", {"-starttime", "31-FEB-2003 00:00:00", "f"}, 2,
+      {"a day the month does not have",
+       {"-starttime", "31-FEB-2003 00:00:00", "f"},
+       2,
        "ERROR: -starttime needs an existing UTC time of the form \"DD-MMM-YYYY HH:MM:SS[.SSSSSS]\": "
-       "31-FEB-2003 00:00:00\n", {}},
-      {"unknown month", {"-stoptime", "12-XYZ-2003 00:00:00", "f"}, 2,
+       "31-FEB-2003 00:00:00\n",
+       {}},
+      {"unknown month",
+       {"-stoptime", "12-XYZ-2003 00:00:00", "f"},
+       2,
        "ERROR: -stoptime needs an existing UTC time of the form \"DD-MMM-YYYY HH:MM:SS[.SSSSSS]\": "
-       "12-XYZ-2003 00:00:00\n", {}},
-      {"too short", {"-stoptime", "yesterday", "f"}, 2,
-       "ERROR: -stoptime needs an existing UTC time of the form \"DD-MMM-YYYY HH:MM:SS[.SSSSSS]\": yesterday\n", {}},
-      {"hour 24", {"-starttime", "12-JAN-2003 24:00:00", "f"}, 2,
+       "12-XYZ-2003 00:00:00\n",
+       {}},
+      {"too short",
+       {"-stoptime", "yesterday", "f"},
+       2,
+       "ERROR: -stoptime needs an existing UTC time of the form \"DD-MMM-YYYY HH:MM:SS[.SSSSSS]\": yesterday\n",
+       {}},
+      {"hour 24",
+       {"-starttime", "12-JAN-2003 24:00:00", "f"},
+       2,
        "ERROR: -starttime needs an existing UTC time of the form \"DD-MMM-YYYY HH:MM:SS[.SSSSSS]\": "
-       "12-JAN-2003 24:00:00\n", {}},
-      {"corners", {"-topleft", "10.5,-20", "-bottomright", "-90 360", "f"}, RUNS, "",
+       "12-JAN-2003 24:00:00\n",
+       {}},
+      {"corners",
+       {"-topleft", "10.5,-20", "-bottomright", "-90 360", "f"},
+       RUNS,
+       "",
        [](const ToolConfig& c) {
          EXPECT_EQ(10.5f, c.fTopLeftLat);
          EXPECT_EQ(-20.0f, c.fTopLeftLon);
          EXPECT_EQ(-90.0f, c.fBottomRightLat);
          EXPECT_EQ(360.0f, c.fBottomRightLon);
-         EXPECT_EQ((std::vector<int>{ToolConfig::FLAG_TOP_LEFT, ToolConfig::FLAG_BOTTOM_RIGHT,
-                                     ToolConfig::FLAG_ALL_TYPES}),
-                   indexesOn(c.vecFlags));
+         EXPECT_EQ(
+             (std::vector<int>{ToolConfig::FLAG_TOP_LEFT, ToolConfig::FLAG_BOTTOM_RIGHT, ToolConfig::FLAG_ALL_TYPES}),
+             indexesOn(c.vecFlags));
        }},
-      {"one corner alone selects all types", {"-topleft", "1,5", "f"}, RUNS, "",
+      {"one corner alone selects all types",
+       {"-topleft", "1,5", "f"},
+       RUNS,
+       "",
        [](const ToolConfig& c) {
          EXPECT_EQ(ALL_TYPES, c.vecTypes);
          EXPECT_EQ(90.0f, c.fBottomRightLat);
          EXPECT_EQ(180.0f, c.fBottomRightLon);
        }},
-      {"latitude above 90", {"-topleft", "90.5,0", "f"}, 2,
-       "ERROR: -topleft needs a latitude from -90 to 90 and a longitude from -180 to 360: 90.5,0\n", {}},
-      {"longitude below -180", {"-bottomright", "0,-180.5", "f"}, 2,
-       "ERROR: -bottomright needs a latitude from -90 to 90 and a longitude from -180 to 360: 0,-180.5\n", {}},
-      {"one number", {"-topleft", "5", "f"}, 2,
-       "ERROR: -topleft needs a latitude from -90 to 90 and a longitude from -180 to 360: 5\n", {}},
-      {"not a number", {"-bottomright", "nan,0", "f"}, 2,
-       "ERROR: -bottomright needs a latitude from -90 to 90 and a longitude from -180 to 360: nan,0\n", {}},
-      {"beyond float", {"-topleft", "1e40,0", "f"}, 2,
-       "ERROR: -topleft needs a latitude from -90 to 90 and a longitude from -180 to 360: 1e40,0\n", {}},
+      {"latitude above 90",
+       {"-topleft", "90.5,0", "f"},
+       2,
+       "ERROR: -topleft needs a latitude from -90 to 90 and a longitude from -180 to 360: 90.5,0\n",
+       {}},
+      {"longitude below -180",
+       {"-bottomright", "0,-180.5", "f"},
+       2,
+       "ERROR: -bottomright needs a latitude from -90 to 90 and a longitude from -180 to 360: 0,-180.5\n",
+       {}},
+      {"one number",
+       {"-topleft", "5", "f"},
+       2,
+       "ERROR: -topleft needs a latitude from -90 to 90 and a longitude from -180 to 360: 5\n",
+       {}},
+      {"not a number",
+       {"-bottomright", "nan,0", "f"},
+       2,
+       "ERROR: -bottomright needs a latitude from -90 to 90 and a longitude from -180 to 360: nan,0\n",
+       {}},
+      {"beyond float",
+       {"-topleft", "1e40,0", "f"},
+       2,
+       "ERROR: -topleft needs a latitude from -90 to 90 and a longitude from -180 to 360: 1e40,0\n",
+       {}},
   });
 }
 
 TEST(CommandLine, TextOptionsAndSwitches) {
   runCases({
-      {"darkflag LIMB", {"-darkflag", "LIMB", "f"}, RUNS, "",
+      {"darkflag LIMB",
+       {"-darkflag", "LIMB", "f"},
+       RUNS,
+       "",
        [](const ToolConfig& c) {
          EXPECT_TRUE(c.bDarkflagOverride);
          EXPECT_TRUE(c.bDarkflagLimb);
        }},
-      {"darkflag true", {"-darkflag", "true", "f"}, RUNS, "",
+      {"darkflag true",
+       {"-darkflag", "true", "f"},
+       RUNS,
+       "",
        [](const ToolConfig& c) { EXPECT_TRUE(c.bDarkflagLimb); }},
-      {"darkflag gads", {"-darkflag", "gads", "f"}, RUNS, "",
+      {"darkflag gads",
+       {"-darkflag", "gads", "f"},
+       RUNS,
+       "",
        [](const ToolConfig& c) {
          EXPECT_TRUE(c.bDarkflagOverride);
          EXPECT_FALSE(c.bDarkflagLimb);
        }},
-      {"darkflag Limb switches the override off", {"-darkflag", "LIMB", "-darkflag", "Limb", "f"}, RUNS, "",
+      {"darkflag Limb switches the override off",
+       {"-darkflag", "LIMB", "-darkflag", "Limb", "f"},
+       RUNS,
+       "",
        [](const ToolConfig& c) {
          EXPECT_FALSE(c.bDarkflagOverride);
          EXPECT_FALSE(c.bDarkflagLimb);
        }},
       {"files and directories",
-       {"-asciifile", "pre_", "-ascii-smr", "smr.txt", "-out", "out/", "-mfactorfile", "mf", "-clearlog", "f"}, RUNS, "",
+       {"-asciifile", "pre_", "-ascii-smr", "smr.txt", "-out", "out/", "-mfactorfile", "mf", "-clearlog", "f"},
+       RUNS,
+       "",
        [](const ToolConfig& c) {
          EXPECT_EQ("pre_", c.strAsciiPrefix);
          EXPECT_EQ("smr.txt", c.strSmrAsciiFile);
@@ -375,8 +534,13 @@ TEST(CommandLine, TextOptionsAndSwitches) {
          EXPECT_EQ(std::vector<std::string>{"mf"}, c.vecMfactorFiles);
          EXPECT_EQ((std::vector<int>{ToolConfig::FLAG_OUT_DIR, ToolConfig::FLAG_CLEAR_LOG}), indexesOn(c.vecFlags));
        }},
-      {"compat ids", {"-compat", "2,5,2", "f"}, RUNS, "",
-       [](const ToolConfig& c) { EXPECT_EQ((std::vector<int>{1, 4}), indexesOn(c.vecCompat)); }},
+      {"compat ids",
+       {"-compat", "2,5,2", "f"},
+       RUNS,
+       "",
+       [](const ToolConfig& c) {
+         EXPECT_EQ((std::vector<int>{1, 4}), indexesOn(c.vecCompat));
+       }},
       {"compat 0", {"-compat", "0", "f"}, 2, "ERROR: -compat arguments must be positive: 0\n", {}},
       {"compat 7", {"-compat", "1,7", "f"}, 2, "ERROR: unknown -compat id: 1,7\n", {}},
       {"compat negative", {"-compat", "-1", "f"}, 2, "ERROR: unknown -compat id: -1\n", {}},
@@ -397,13 +561,25 @@ TEST(CommandLine, MfactorOptionsInEitherOrder) {
       "HINT: you should use either -mfactorfile or -mfactordir option, but not both.\n";
   const std::string noneFound = "WARNING: No m-factor files found.\nHINT: Files must begin with OMY_MF1_AX.\n";
   runCases({
-      {"directory", {"-mfactordir", dir, "f"}, RUNS, "",
+      {"directory",
+       {"-mfactordir", dir, "f"},
+       RUNS,
+       "",
        [dir](const ToolConfig& c) { EXPECT_EQ(std::vector<std::string>{dir + "/OMY_MF1_AX_one"}, c.vecMfactorFiles); }},
-      {"file first: the directory is ignored", {"-mfactorfile", "mf", "-mfactordir", dir, "f"}, RUNS, warnings,
+      {"file first: the directory is ignored",
+       {"-mfactorfile", "mf", "-mfactordir", dir, "f"},
+       RUNS,
+       warnings,
        [](const ToolConfig& c) { EXPECT_EQ(std::vector<std::string>{"mf"}, c.vecMfactorFiles); }},
-      {"directory first: the file replaces it", {"-mfactordir", dir, "-mfactorfile", "mf", "f"}, RUNS, "",
+      {"directory first: the file replaces it",
+       {"-mfactordir", dir, "-mfactorfile", "mf", "f"},
+       RUNS,
+       "",
        [](const ToolConfig& c) { EXPECT_EQ(std::vector<std::string>{"mf"}, c.vecMfactorFiles); }},
-      {"no m-factor file in it", {"-mfactordir", dir + "-none", "f"}, RUNS, noneFound,
+      {"no m-factor file in it",
+       {"-mfactordir", dir + "-none", "f"},
+       RUNS,
+       noneFound,
        [](const ToolConfig& c) { EXPECT_TRUE(c.vecMfactorFiles.empty()); }},
       {"no such directory", {"-mfactordir", dir + "-absent", "f"}, RUNS, noneFound, {}},
   });
@@ -417,22 +593,40 @@ TEST(CommandLine, HelpBatchAndParserErrors) {
   runCases({
       {"-h is -help", {"-h", "l1b"}, 1, l1bHelp, {}},
       {"an attached value is not the topic", {"-help=cal", "l1b"}, 1, l1bHelp, {}},
-      {"nothing after -help is read", {"-cal", "1", "-help", "l1bfile", "-cal", "x"}, 1,
+      {"nothing after -help is read",
+       {"-cal", "1", "-help", "l1bfile", "-cal", "x"},
+       1,
        "Option:\n[LEVEL_1B_INPUT_FILENAME]\n"
        "  An input level-1b-file. It is required in almost all run-cases\n"
-       "  and it should appear at the very end of the command line.\n\n", {}},
+       "  and it should appear at the very end of the command line.\n\n",
+       {}},
       {"an option as topic", {"-help", "-cat"}, 1, "Option:\n", {}},
-      {"unknown option", {"-unknown", "f"}, 2,
-       "ERROR: Program could not process option '-unknown',\n" + OPTION_HINT + SYNTAX_LINES, {}},
-      {"-c is ambiguous", {"-c", "1", "f"}, 2,
-       "ERROR: Program could not process option '-c',\n" + OPTION_HINT + SYNTAX_LINES, {}},
-      {"a prefix of two names is ambiguous", {"-nadirc", "1", "f"}, 2,
-       "ERROR: Program could not process option '-nadirc',\n" + OPTION_HINT + SYNTAX_LINES, {}},
-      {"an argument for an option without one", {"-list=yes", "f"}, 2,
-       "ERROR: Program could not process option '-list=yes',\n" + OPTION_HINT + SYNTAX_LINES, {}},
+      {"unknown option",
+       {"-unknown", "f"},
+       2,
+       "ERROR: Program could not process option '-unknown',\n" + OPTION_HINT + SYNTAX_LINES,
+       {}},
+      {"-c is ambiguous",
+       {"-c", "1", "f"},
+       2,
+       "ERROR: Program could not process option '-c',\n" + OPTION_HINT + SYNTAX_LINES,
+       {}},
+      {"a prefix of two names is ambiguous",
+       {"-nadirc", "1", "f"},
+       2,
+       "ERROR: Program could not process option '-nadirc',\n" + OPTION_HINT + SYNTAX_LINES,
+       {}},
+      {"an argument for an option without one",
+       {"-list=yes", "f"},
+       2,
+       "ERROR: Program could not process option '-list=yes',\n" + OPTION_HINT + SYNTAX_LINES,
+       {}},
       {"missing argument at the end", {"f", "-cal"}, 2, OPTIONS_FAILED + SYNTAX_LINES, {}},
       {"unknown option as the last word", {"-unknown"}, 2, OPTIONS_FAILED + SYNTAX_LINES, {}},
-      {"unique prefixes, two dashes, = forms", {"--calib=1", "-occclus", "2", "-fr", "--ty", "limb", "f"}, RUNS, "",
+      {"unique prefixes, two dashes, = forms",
+       {"--calib=1", "-occclus", "2", "-fr", "--ty", "limb", "f"},
+       RUNS,
+       "",
        [](const ToolConfig& c) {
          EXPECT_EQ(std::vector<int>{1}, indexesOn(c.vecCalibrations));
          EXPECT_EQ(std::vector<int>{2}, clustersOn(c.vecOccultationClusters));
@@ -468,22 +662,34 @@ TEST(CommandLine, BatchOptionEndsTheScan) {
 
 TEST(CommandLine, WordsAfterTheOptions) {
   runCases({
-      {"non-options may stand before options", {"f", "-pmd"}, RUNS, "",
+      {"non-options may stand before options",
+       {"f", "-pmd"},
+       RUNS,
+       "",
        [](const ToolConfig& c) {
          EXPECT_EQ("f", c.strInputFile);
          EXPECT_EQ(std::vector<int>{ToolConfig::FLAG_PMD}, indexesOn(c.vecFlags));
        }},
       {"two words", {"a", "-pmd", "f"}, 2, "ERROR: Unparsed command-line option: 'a'\n" + UNPARSED_HINT, {}},
-      {"every word is looked at", {"a", "-", "b", "f"}, 2,
+      {"every word is looked at",
+       {"a", "-", "b", "f"},
+       2,
        "ERROR: Unparsed command-line option: 'a'\n" + UNPARSED_HINT + TERMINAL +
-           "ERROR: Unparsed command-line option: 'b'\n" + UNPARSED_HINT, {}},
+           "ERROR: Unparsed command-line option: 'b'\n" + UNPARSED_HINT,
+       {}},
       {"- is ignored", {"-", "f"}, RUNS, TERMINAL, [](const ToolConfig& c) { EXPECT_EQ("f", c.strInputFile); }},
-      {"- as the last word leaves no input", {"f", "-"}, 2,
-       "ERROR: Unparsed command-line option: 'f'\n" + UNPARSED_HINT + TERMINAL, {}},
+      {"- as the last word leaves no input",
+       {"f", "-"},
+       2,
+       "ERROR: Unparsed command-line option: 'f'\n" + UNPARSED_HINT + TERMINAL,
+       {}},
       {"only -", {"-"}, 2, TERMINAL + SYNTAX_LINES, {}},
       {"no input file", {"-pmd"}, 2, SYNTAX_LINES, {}},
       {"no words", {}, 2, SYNTAX_LINES, {}},
-      {"-- ends the options", {"-pmd", "--", "-cal"}, RUNS, "",
+      {"-- ends the options",
+       {"-pmd", "--", "-cal"},
+       RUNS,
+       "",
        [](const ToolConfig& c) {
          EXPECT_EQ("-cal", c.strInputFile);
          EXPECT_EQ(std::vector<int>(), indexesOn(c.vecCalibrations));
@@ -514,11 +720,15 @@ TEST(CommandLine, ProgramEndsWithTheStatusOfItsCommandLine) {
   };
   const ProgramCase cases[] = {
       {"complete command line", {"f", "-pmd", "-cal", "4,7"}, 0, ""},
-      {"-c is ambiguous", {"-c", "1", "f"}, 2,
+      {"-c is ambiguous",
+       {"-c", "1", "f"},
+       2,
        "ERROR: Program could not process option '-c',\n" + OPTION_HINT + SYNTAX_LINES},
       {"missing argument", {"f", "-state"}, 2, OPTIONS_FAILED + SYNTAX_LINES},
       {"list error", {"-state", "0", "f"}, 2, "ERROR: -state arguments must be positive: 0\n"},
-      {"impossible date", {"-starttime", "31-FEB-2003 00:00:00", "f"}, 2,
+      {"impossible date",
+       {"-starttime", "31-FEB-2003 00:00:00", "f"},
+       2,
        "ERROR: -starttime needs an existing UTC time of the form \"DD-MMM-YYYY HH:MM:SS[.SSSSSS]\": "
        "31-FEB-2003 00:00:00\n"},
       {"two words", {"a", "f"}, 2, "ERROR: Unparsed command-line option: 'a'\n" + UNPARSED_HINT},

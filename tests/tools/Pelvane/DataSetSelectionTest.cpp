@@ -1,9 +1,9 @@
-#include "tools/Pelvane/DataSetSelection.h"
-
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
+
+#include "tools/Pelvane/DataSetSelection.h"
 
 namespace {
 
@@ -52,8 +52,7 @@ TEST(DataSetSelection, SelectByIdOrGroupLetters) {
   const Case cases[] = {
       {"-ds 1 C", {"1", "C", nullptr}, true, {"1", "27", "28", "29", "30"}},
       {"AB: both letters in one word", {"AB", nullptr, nullptr}, true, {"x1", "x2", "x3", "x4", "x5", "x6"}},
-      {"D and an id", {"xD", "x0", nullptr},
-       true, {"x0", "31", "32", "33", "34", "35", "36", "37", "38", "39", "40"}},
+      {"D and an id", {"xD", "x0", nullptr}, true, {"x0", "31", "32", "33", "34", "35", "36", "37", "38", "39", "40"}},
       {"unknown id", {"x7", nullptr, nullptr}, true, {}},
       {"lower-case letter is no group", {"a", nullptr, nullptr}, true, {}},
       {"id", {"x1", nullptr, nullptr}, true, {"x1"}},

@@ -1,5 +1,3 @@
-#include "tools/Pelvane/MfactorSelection.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,6 +11,7 @@
 #include "support/LogRecords.h"
 #include "support/RemoveTempDir.h"
 #include "support/TestFiles.h"
+#include "tools/Pelvane/MfactorSelection.h"
 
 namespace {
 
@@ -106,39 +105,53 @@ TEST(MfactorSelection, ChooseFromDirectory) {
   struct Case {
     const char* name;
     std::vector<std::string> files;
-    std::string chosen;   // "" when the choice fails
+    std::string chosen;               // "" when the choice fails
     std::vector<std::string> warned;  // names skipped with a warning
   };
   const std::string wide = mfactorName("WIDE", "20040101_000000", "20040101_000000", "20050101_000000");
   const Case cases[] = {
       {"validity that begins latest",
        {wide, mfactorName("LATE", "20030101_000000", "20040301_000000", "20040401_000000")},
-       mfactorName("LATE", "20030101_000000", "20040301_000000", "20040401_000000"), {}},
+       mfactorName("LATE", "20030101_000000", "20040301_000000", "20040401_000000"),
+       {}},
       {"same start: created later",
        {mfactorName("OLD_", "20040102_000000", "20040301_000000", "20040401_000000"),
         mfactorName("NEW_", "20040201_000000", "20040301_000000", "20040401_000000")},
-       mfactorName("NEW_", "20040201_000000", "20040301_000000", "20040401_000000"), {}},
+       mfactorName("NEW_", "20040201_000000", "20040301_000000", "20040401_000000"),
+       {}},
       {"same start and creation: ends soonest",
        {mfactorName("LONG", valid.c_str(), "20040301_000000", "20040501_000000"),
         mfactorName("SHRT", valid.c_str(), "20040301_000000", "20040306_000000")},
-       mfactorName("SHRT", valid.c_str(), "20040301_000000", "20040306_000000"), {}},
+       mfactorName("SHRT", valid.c_str(), "20040301_000000", "20040306_000000"),
+       {}},
       {"validity exactly the sensing interval",
        {wide, mfactorName("EXCT", valid.c_str(), sensingStart.c_str(), sensingStop.c_str())},
-       mfactorName("EXCT", valid.c_str(), sensingStart.c_str(), sensingStop.c_str()), {}},
+       mfactorName("EXCT", valid.c_str(), sensingStart.c_str(), sensingStop.c_str()),
+       {}},
       {"starts one second after the sensing start",
-       {wide, mfactorName("LATE", valid.c_str(), "20040305_070810", "20040401_000000")}, wide, {}},
+       {wide, mfactorName("LATE", valid.c_str(), "20040305_070810", "20040401_000000")},
+       wide,
+       {}},
       {"ends one second before the sensing stop",
-       {wide, mfactorName("SOON", valid.c_str(), "20040305_070000", "20040305_071608")}, wide, {}},
+       {wide, mfactorName("SOON", valid.c_str(), "20040305_070000", "20040305_071608")},
+       wide,
+       {}},
       {"names of 60 and 62 characters",
        {mfactorName("SHT", valid.c_str(), "20040301_000000", "20040401_000000"),
-        mfactorName("LONGX", valid.c_str(), "20040301_000000", "20040401_000000")}, "", {}},
+        mfactorName("LONGX", valid.c_str(), "20040301_000000", "20040401_000000")},
+       "",
+       {}},
       {"stamp of letters skipped silently",
-       {wide, mfactorName("LTRS", "2004ABCD_000000", "20040301_000000", "20040401_000000")}, wide, {}},
+       {wide, mfactorName("LTRS", "2004ABCD_000000", "20040301_000000", "20040401_000000")},
+       wide,
+       {}},
       {"month 13 skipped with a warning",
-       {wide, mfactorName("MNTH", valid.c_str(), "20041301_000000", "20040401_000000")}, wide,
+       {wide, mfactorName("MNTH", valid.c_str(), "20041301_000000", "20040401_000000")},
+       wide,
        {mfactorName("MNTH", valid.c_str(), "20041301_000000", "20040401_000000")}},
       {"day 32 skipped with a warning, nothing else fits",
-       {mfactorName("DAY_", valid.c_str(), "20040332_000000", "20040401_000000")}, "",
+       {mfactorName("DAY_", valid.c_str(), "20040332_000000", "20040401_000000")},
+       "",
        {mfactorName("DAY_", valid.c_str(), "20040332_000000", "20040401_000000")}},
       {"other file types are not gathered", {"OMY_MF1_BX" + wide.substr(10), "README"}, "", {}},
   };
@@ -156,7 +169,8 @@ TEST(MfactorSelection, ChooseFromDirectory) {
     gatherMfactorFiles(dir, candidates, out);
     std::string expectedOut;
     std::vector<PelvaneTest::LogRecord> expectedLog;
-    if (candidates.empty()) expectedOut = "WARNING: No m-factor files found.\nHINT: Files must begin with OMY_MF1_AX.\n";
+    if (candidates.empty())
+      expectedOut = "WARNING: No m-factor files found.\nHINT: Files must begin with OMY_MF1_AX.\n";
     for (const std::string& file : candidates) {
       for (const std::string& skipped : c.warned) {
         if (file != dir + "/" + skipped) continue;

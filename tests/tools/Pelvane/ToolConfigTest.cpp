@@ -1,8 +1,8 @@
-#include "tools/Pelvane/ToolConfig.h"
-
 #include <gtest/gtest.h>
 
 #include <ctime>
+
+#include "tools/Pelvane/ToolConfig.h"
 
 namespace {
 

@@ -1,5 +1,3 @@
-#include "tools/Pelvane/Usage.h"
-
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -9,6 +7,7 @@
 #include "support/PelvaneTexts.h"
 #include "support/RemoveTempDir.h"
 #include "support/TestFiles.h"
+#include "tools/Pelvane/Usage.h"
 
 namespace {
 
