@@ -109,16 +109,18 @@ void Level1bProductBase::readHeaders(Generic::InFile& file) {
     }
 
     phase = PHASE_SPH;
-    if (mph.numDsd > MAXIMUM_DSDS) {
-      raiseInvalid(TOO_MANY_DSDS, std::to_string(mph.numDsd) + ", at most " + std::to_string(MAXIMUM_DSDS));
-    }
-    if (mph.dsdSize != Generic::DataSetDescriptor::DSD_SIZE__) {
-      raiseInvalid(WRONG_DSD_SIZE, std::to_string(mph.dsdSize) + " bytes, expected " +
-                                       std::to_string(Generic::DataSetDescriptor::DSD_SIZE__));
-    }
+    // The format's own check comes first, so that any count it refuses gets its record; ours follow.
     const std::uint64_t dsdBytes = static_cast<std::uint64_t>(mph.numDsd) * mph.dsdSize;
     if (!(mph.sphSize > dsdBytes)) {
       Generic::raiseAssertion(SOURCE_PATH, SPH_HOLDS_DSDS.line, SPH_HOLDS_DSDS.expression);
+    }
+    if (mph.numDsd > MAXIMUM_DSDS) {
+      raiseInvalid(TOO_MANY_DSDS, std::to_string(mph.numDsd) + ", at most " + std::to_string(MAXIMUM_DSDS));
+    }
+    // Without descriptors their size is never used.
+    if (mph.numDsd != 0 && mph.dsdSize != Generic::DataSetDescriptor::DSD_SIZE__) {
+      raiseInvalid(WRONG_DSD_SIZE, std::to_string(mph.dsdSize) + " bytes, expected " +
+                                       std::to_string(Generic::DataSetDescriptor::DSD_SIZE__));
     }
     if (MPH_SIZE + static_cast<std::uint64_t>(mph.sphSize) > HEADER_REGION_LIMIT) {
       raiseInvalid(HEADER_REGION_TOO_LARGE, std::to_string(MPH_SIZE) + " + " + std::to_string(mph.sphSize) + " bytes");
