@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -96,6 +97,19 @@ bool trimAndComparePrefix(const char* text, const char* reference, bool toUpper)
     if (static_cast<char>(c) != reference[position]) return false;
   }
   return true;
+}
+
+double readDecimal(const std::string& text) {
+  std::size_t i = 0;
+  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  const std::size_t start = i;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+  if (i < text.size() && text[i] == '.') ++i;
+  while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+  // Only the checked prefix reaches strtod, which would also take exponents, "inf" and hexadecimal.
+  const std::string number = text.substr(start, i - start);
+  return std::strtod(number.c_str(), nullptr);
 }
 
 }  // namespace Generic

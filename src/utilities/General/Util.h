@@ -57,6 +57,11 @@ bool trimAndCompare(char* text, const char* expected, bool toUpper);
 // True when the trimmed text (upper-cased on request) is a prefix of reference.
 bool trimAndComparePrefix(const char* text, const char* reference, bool toUpper);
 
+// The decimal number at the start of text: leading white space, an optional sign, digits and an optional
+// fraction ("+.281903" reads as 0.281903); no digits give 0. Exponents, hexadecimal, "inf" and "nan" are no
+// numbers of the product texts: the number ends before them.
+double readDecimal(const std::string& text);
+
 namespace CodecDetail {
 constexpr const char* SOURCE_PATH = "src/utilities/General/Util";
 constexpr int LINE_WRITE = 598;

@@ -332,3 +332,20 @@ TEST(Util, TrimAndComparePrefix) {
     EXPECT_EQ(c.result, Generic::trimAndComparePrefix(c.text, c.reference, c.toUpper));
   }
 }
+
+TEST(Util, ReadDecimalTakesThePlainDecimalPrefix) {
+  struct Case {
+    const char* text;
+    double expected;
+  };
+  const Case cases[] = {
+      {"8.01", 8.01},       {"  -12.5x", -12.5},  {"+.281903", 0.281903}, {"7.", 7.0},
+      {"", 0.0},            {"abc", 0.0},         {"+", 0.0},             {"1.5e3", 1.5},
+      {"0x10", 0.0},        {"0X1P+10", 0.0},     {"inf", 0.0},           {"-nan", 0.0},
+      {"1.2.3", 1.2},       {"\t 42", 42.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(c.expected, Generic::readDecimal(c.text));
+  }
+}

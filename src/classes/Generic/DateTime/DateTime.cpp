@@ -3,7 +3,6 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 
 #include "classes/Generic/GenericException.h"
@@ -72,20 +71,6 @@ int readInteger(const std::string& text) {
     value = value * 10 + (text[i] - '0');
   }
   return negative ? -value : value;
-}
-
-// Leading blanks, an optional sign, digits and an optional fraction; no digits give 0. Only that prefix
-// goes to strtod, which would also take exponents, "inf" and hexadecimal.
-double readDecimal(const std::string& text) {
-  std::size_t i = 0;
-  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-  const std::size_t start = i;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-  while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
-  if (i < text.size() && text[i] == '.') ++i;
-  while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
-  const std::string number = text.substr(start, i - start);
-  return std::strtod(number.c_str(), nullptr);
 }
 
 // The conversion's month letters, read the way the system has always read them.

@@ -1,7 +1,6 @@
 #include "classes/Level1b/L1Product/Level1bProductBase.h"
 
 #include <cctype>
-#include <cstdlib>
 #include <ios>
 #include <memory>
 #include <optional>
@@ -90,8 +89,7 @@ std::optional<float> versionNumber(const std::string& text) {
   std::size_t end = first;
   while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end]))) ++end;
   if (end == text.size()) return std::nullopt;
-  const std::string number = text.substr(first, end - first);
-  return static_cast<float>(std::strtod(number.c_str(), nullptr));
+  return static_cast<float>(Generic::readDecimal(text.substr(first, end - first)));
 }
 }  // namespace
 

@@ -238,6 +238,11 @@ TEST(Level1bProductBase, ProcessorVersionFromTheSoftwareVersionText) {
       {"8.5", 8.5f},
       {"OMYR/", 999999.0f},           // no digit
       {"OMYR/8.0123456", 999999.0f},  // the digits run to the end of the 14 characters
+      // Plain decimals only: the number ends before a hexadecimal mark or an exponent.
+      {"OMYR/0x10", 0.0f},
+      {"OMYR/8.01e2", 8.01f},
+      {"OMYR/1infinity", 999999.0f},  // no blank follows
+      {"OMYR/1inf", 1.0f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
