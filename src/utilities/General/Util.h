@@ -51,6 +51,14 @@ void* swapCopy(void* dest, const void* src, std::uint16_t length);
 bool isNanOrInf(float value);
 bool isNanOrInf(double value);
 
+// Half an ulp above the largest float: from here on a double rounds to infinity as a float.
+constexpr double FLOAT_OVERFLOW = 0x1.ffffffp+127;
+
+// The double as a float, or 0 for NaN and values beyond the float range: converting those is undefined.
+inline float floatOrZero(double value) {
+  return value < FLOAT_OVERFLOW && value > -FLOAT_OVERFLOW ? static_cast<float>(value) : 0.0f;
+}
+
 // Trims white space of text (a caller's modifiable C string), upper-cases it on request and compares it
 // with expected; on a match the trimmed text replaces the caller's.
 bool trimAndCompare(char* text, const char* expected, bool toUpper);

@@ -57,7 +57,7 @@ void readFloats(const ByteBuffer* buffer, std::uint32_t& offset, std::array<doub
 
 template <std::size_t N>
 void writeFloats(ByteBuffer* buffer, std::uint32_t& offset, const std::array<double, N>& values, double sign) {
-  for (double value : values) Generic::writeValue(buffer, offset, static_cast<float>(sign * value));
+  for (double value : values) Generic::writeValue(buffer, offset, Generic::floatOrZero(sign * value));
 }
 }  // namespace
 
