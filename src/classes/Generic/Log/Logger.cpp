@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <iostream>
+#include <sstream>
 
 #include "classes/Generic/DateTime/DateTime.h"
 #include "classes/Generic/GenericException.h"
@@ -24,16 +25,19 @@ const ErrorSite CANNOT_OPEN{190, "Cannot open log file ", "Check disk space."};
 
 bool loggerReady = false;
 
-void writeRecord(std::ostream& out, const LogBasis& basis, const std::string& errNum, int severity,
-                 const std::string& description, const std::string& action, const DateTime& now) {
+// The whole record as one text, so that it reaches the file in one append: records of runs that share a
+// log file cannot interleave inside a record.
+std::string recordText(const LogBasis& basis, const std::string& errNum, int severity, const std::string& description,
+                       const std::string& action, const DateTime& now) {
+  std::ostringstream out;
   out << "<log host=\"" << basis.getHostName() << "\" pid=\"" << basis.getProcessId()
-      << "\" system=\"LEVEL_1B_TO_2\" subsystem=\"" << basis.getSubsystem() << "\" errnum=\"" << errNum << "\">"
-      << std::endl;
-  out << "  <severity>" << severityName(severity) << "</severity>" << std::endl;
-  out << "  <date>" << now.getDateString() << ", " << now.getTimeString() << "</date>" << std::endl;
-  out << "  <description>" << description << "</description>" << std::endl;
-  out << "  <action>" << action << "</action>" << std::endl;
-  out << "</log>" << std::endl;
+      << "\" system=\"LEVEL_1B_TO_2\" subsystem=\"" << basis.getSubsystem() << "\" errnum=\"" << errNum << "\">\n";
+  out << "  <severity>" << severityName(severity) << "</severity>\n";
+  out << "  <date>" << now.getDateString() << ", " << now.getTimeString() << "</date>\n";
+  out << "  <description>" << description << "</description>\n";
+  out << "  <action>" << action << "</action>\n";
+  out << "</log>\n";
+  return out.str();
 }
 }  // namespace
 
@@ -80,7 +84,11 @@ bool Logger::log(const char* subsystem_, const char* errNum_, int severity_, con
       }
     }
   }
-  if (wanted) writeRecord(*target, *this, errNum, severity, description, action, now);
+  if (wanted) {
+    const std::string record = recordText(*this, errNum, severity, description, action, now);
+    target->write(record.data(), static_cast<std::streamsize>(record.size()));
+    target->flush();
+  }
   return true;
 }
 
