@@ -25,6 +25,8 @@ std::string errorNumber(const char* revisionText, const char* sourcePath, int li
   return text;
 }
 
+std::string errorNumber(const UnitName& unit, int line) { return errorNumber(unit.revision, unit.sourcePath, line); }
+
 std::string assertionText(const char* sourcePath, int line, const char* expression) {
   std::string text(sourcePath);
   text += '_';
@@ -37,6 +39,10 @@ std::string assertionText(const char* sourcePath, int line, const char* expressi
 
 void raiseAssertion(const char* sourcePath, int line, const char* expression) {
   throw AssertException(assertionText(sourcePath, line, expression));
+}
+
+void raiseAssertion(const char* sourcePath, const AssertSite& site) {
+  raiseAssertion(sourcePath, site.line, site.expression);
 }
 
 void* swapCopy(void* dest, const void* src, std::uint16_t length) {

@@ -25,14 +25,27 @@ std::string errorNumber(const char* revisionText, const char* sourcePath, int li
 // Assertion text: source path, "_", line, ": failed assertion `", expression, "'".
 std::string assertionText(const char* sourcePath, int line, const char* expression);
 
+// A unit as its records and exceptions name it: logger name, revision text ("$Revision: 7916 $_") and
+// source path from src/ on. Each unit states it once, at the top of its .cpp.
+struct UnitName {
+  const char* loggerName;
+  const char* revision;
+  const char* sourcePath;
+};
+
+// Error number of a raise or record of that unit at that line.
+std::string errorNumber(const UnitName& unit, int line);
+
 // One failure a unit raises, as a row of the unit's table of error sites: the line of its log record (0:
-// none), the line of its raise (0: logged only), severity, description (or its start) and action.
+// none), the line of its raise (0: logged only), severity, description (or its start) and action. A
+// description that holds a value reads description, the value, then descriptionEnd.
 struct ErrorSite {
   int logLine;
   int raiseLine;
   int severity;
   const char* description;
   const char* action;
+  const char* descriptionEnd = "";
 };
 
 // One assertion of a unit: the line and the condition as the unit's source states them.
@@ -44,6 +57,12 @@ struct AssertSite {
 // Throws Generic::AssertException with the assertion text above. Kept out of line so that the
 // checks of the hot paths stay small.
 [[noreturn]] void raiseAssertion(const char* sourcePath, int line, const char* expression);
+[[noreturn]] void raiseAssertion(const char* sourcePath, const AssertSite& site);
+
+// The assertion of the row unless condition holds.
+inline void check(bool condition, const char* sourcePath, const AssertSite& site) {
+  if (!condition) raiseAssertion(sourcePath, site);
+}
 
 // Copies length bytes, reversing their order when swapBytes is set; in place when dest == src.
 void* swapCopy(void* dest, const void* src, std::uint16_t length);
@@ -131,6 +150,12 @@ inline DataType& readValue(const ByteBuffer* buffer, std::uint32_t& offset, Data
     if (isNanOrInf(destination)) destination = 0.0;
   }
   return destination;
+}
+
+// Reads a float at offset as a double; NaN and infinities read as 0.
+inline double readFloat(const ByteBuffer* buffer, std::uint32_t& offset) {
+  float value = 0.0f;
+  return readValue(buffer, offset, value);
 }
 
 // Reads count values into the first count elements of result; the vector is never resized. Both

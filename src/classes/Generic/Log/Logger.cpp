@@ -15,13 +15,9 @@ const char* const LOGGER_NAME = "Generic.Log.Logger";
 const char* const REVISION = "$Revision: 7918 $_";
 const char* const SOURCE_PATH = "src/classes/Generic/Log/Logger";
 
-struct ErrorSite {
-  int line;
-  const char* description;
-  const char* action;
-};
-const ErrorSite NO_TARGET{168, "Logging error: no log stream defined!", "Change program!"};
-const ErrorSite CANNOT_OPEN{190, "Cannot open log file ", "Check disk space."};
+// The logger's own failures are thrown only: there is nowhere to log them.
+const ErrorSite NO_TARGET{0, 168, SEVERITY_FATAL, "Logging error: no log stream defined!", "Change program!"};
+const ErrorSite CANNOT_OPEN{0, 190, SEVERITY_FATAL, "Cannot open log file ", "Check disk space."};
 
 bool loggerReady = false;
 
@@ -51,7 +47,7 @@ bool Logger::log(const char* subsystem_, const char* errNum_, int severity_, con
                  const char* action_) {
   if (fileName.empty() && stream == nullptr) {
     std::cerr << NO_TARGET.description << std::endl;
-    throw LoggingException(LOGGER_NAME, errorNumber(REVISION, SOURCE_PATH, NO_TARGET.line), NO_TARGET.description,
+    throw LoggingException(LOGGER_NAME, errorNumber(REVISION, SOURCE_PATH, NO_TARGET.raiseLine), NO_TARGET.description,
                            NO_TARGET.action);
   }
   subsystem = subsystem_;
@@ -68,7 +64,7 @@ bool Logger::log(const char* subsystem_, const char* errNum_, int severity_, con
     if (!file.is_open()) {
       std::string text = std::string(CANNOT_OPEN.description) + fileName;
       std::cerr << "Logging error: " << text << std::endl;
-      throw LoggingException(LOGGER_NAME, errorNumber(REVISION, SOURCE_PATH, CANNOT_OPEN.line), text,
+      throw LoggingException(LOGGER_NAME, errorNumber(REVISION, SOURCE_PATH, CANNOT_OPEN.raiseLine), text,
                              CANNOT_OPEN.action);
     }
     target = &file;
