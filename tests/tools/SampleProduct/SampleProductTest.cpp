@@ -3,27 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 
+#include "support/HexBytes.h"
 #include "support/TestFiles.h"
 
 using PelvaneSample::Bytes;
 using PelvaneSample::Layout;
 using PelvaneSample::Patch;
 using PelvaneSample::ProductDescription;
+using PelvaneTest::hex;
 
 namespace {
-
-// "00 0A FF" -> {0x00, 0x0A, 0xFF}
-Bytes hex(const std::string& text) {
-  Bytes bytes;
-  std::istringstream in(text);
-  std::string byte;
-  while (in >> byte) bytes.push_back(static_cast<unsigned char>(std::stoul(byte, nullptr, 16)));
-  return bytes;
-}
 
 Bytes slice(const Bytes& bytes, std::uint64_t offset, std::size_t count) {
   return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
