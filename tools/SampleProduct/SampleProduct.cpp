@@ -1170,16 +1170,8 @@ void checkStamp(const std::string& stamp) {
 
 }  // namespace
 
-ProductDescription mFactorProduct(MFactorKind kind, const std::string& fileName) {
-  ProductDescription d = sevenStateProduct();
-  d.mph.productName = fileName;
-  d.mph.sensingStart = "01-JAN-2004 00:00:00.000000";
-  d.mph.sensingStop = "31-DEC-2004 23:59:59.000000";
-  d.sph.descriptor = "M_FACTOR_FILE";
-  d.sph.startTime = d.mph.sensingStart;
-  d.sph.stopTime = d.mph.sensingStop;
-  d.states.clear();
-  d.dataSets.clear();
+std::vector<DataSet> mFactorDataSets(MFactorKind kind) {
+  std::vector<DataSet> dataSets;
   const MFactorStyle styles[] = {
       {"_M_FACTOR_CAL", ", ", "\n"},
       {"_M_FACTOR_DL", "\t", "\r\n"},
@@ -1189,9 +1181,22 @@ ProductDescription mFactorProduct(MFactorKind kind, const std::string& fileName)
     if (kind == MFactorKind::ONE_KEY && std::string(style.name) != "_M_FACTOR_CAL") continue;
     const std::string text = mFactorText(style, kind);
     // One record of free size: readers take DSR_SIZE = DS_SIZE.
-    d.dataSets.push_back(recordsDataSet(style.name, 'G', Bytes(text.begin(), text.end()), 1,
-                                        static_cast<std::uint32_t>(text.size())));
+    dataSets.push_back(recordsDataSet(style.name, 'G', Bytes(text.begin(), text.end()), 1,
+                                      static_cast<std::uint32_t>(text.size())));
   }
+  return dataSets;
+}
+
+ProductDescription mFactorProduct(MFactorKind kind, const std::string& fileName) {
+  ProductDescription d = sevenStateProduct();
+  d.mph.productName = fileName;
+  d.mph.sensingStart = "01-JAN-2004 00:00:00.000000";
+  d.mph.sensingStop = "31-DEC-2004 23:59:59.000000";
+  d.sph.descriptor = "M_FACTOR_FILE";
+  d.sph.startTime = d.mph.sensingStart;
+  d.sph.stopTime = d.mph.sensingStop;
+  d.states.clear();
+  d.dataSets = mFactorDataSets(kind);
   return d;
 }
 

@@ -320,6 +320,9 @@ enum class MFactorKind {
   KEY_MISSING,   // the values follow the title line without the key "_M_FACTOR_CAL="
   ONE_KEY        // only the _M_FACTOR_CAL data set and its descriptor
 };
+// The m-factor data sets of that kind, also for a level-1b product that carries its own.
+std::vector<DataSet> mFactorDataSets(MFactorKind kind);
+// The m-factor file: PRODUCT is fileName, sensing from 01-JAN-2004 to 31-DEC-2004 23:59:59, no states.
 ProductDescription mFactorProduct(MFactorKind kind, const std::string& fileName);
 // "OMY_MF1_AX" + "PELV" + creation + "_" + validityStart + "_" + validityEnd: 61 characters; each stamp is
 // "YYYYMMDD_HHMMSS". std::invalid_argument for a stamp of another length.
