@@ -739,3 +739,91 @@ TEST(SampleProduct, BadMFactorFilesChangeTheCalibrationFactors) {
     }
   }
 }
+
+namespace {
+
+float singleAt(const Bytes& bytes, std::uint64_t offset) {
+  const std::uint32_t bits = static_cast<std::uint32_t>(bytes[offset]) << 24 |
+                             static_cast<std::uint32_t>(bytes[offset + 1]) << 16 |
+                             static_cast<std::uint32_t>(bytes[offset + 2]) << 8 | bytes[offset + 3];
+  float value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+}  // namespace
+
+// Tests elsewhere compute key data from the formulas documented with calibrationDataSets: every pixel of every
+// array [b; s; q] must hold b + s x c + q x p exactly.
+TEST(SampleProduct, EveryKeyDataArrayFollowsItsDocumentedFormula) {
+  const Bytes& product = calibratedBytes();
+  const std::vector<Descriptor> descriptors = descriptorsOf(product);
+  struct Case {
+    const char* dataSet;
+    std::uint64_t offset;  // of the array within the data set
+    std::uint32_t channels;
+    double base;
+    double perChannel;
+    double perPixel;
+  };
+  const std::uint64_t sun = 163942;  // sun reference record
+  const Case cases[] = {
+      {"LEAKAGE_CONSTANT", 0, 8, 100, 10, 1.0 / 1024},
+      {"LEAKAGE_CONSTANT", 32768, 8, 1, 1.0 / 8, 1.0 / 8192},
+      {"LEAKAGE_CONSTANT", 65536, 8, 10, 1, 1.0 / 2048},
+      {"LEAKAGE_CONSTANT", 98304, 8, 0.5, 1.0 / 16, 1.0 / 16384},
+      {"LEAKAGE_CONSTANT", 131184, 8, 2, 0.25, 1.0 / 4096},
+      // Record 1 of LEAKAGE_VARIABLE (r = 1).
+      {"LEAKAGE_VARIABLE", 90228 + 44, 3, 2, 0.25, 1.0 / 4096},
+      {"LEAKAGE_VARIABLE", 90228 + 12332, 3, 2.0 / 8, 1.0 / 16, 1.0 / 65536},
+      {"LEAKAGE_VARIABLE", 90228 + 24620, 8, 1.5, 1.0 / 8, 1.0 / 8192},
+      {"LEAKAGE_VARIABLE", 90228 + 57388, 8, 2.0 / 16, 1.0 / 32, 1.0 / 131072},
+      {"PPG_ETALON", 0, 8, 0.96875, 1.0 / 256, 1.0 / 16384},
+      {"PPG_ETALON", 32768, 8, 1, -1.0 / 512, 1.0 / 65536},
+      {"PPG_ETALON", 65536, 8, 0, 1, 1.0 / 1024},
+      {"PPG_ETALON", 98304, 8, 0, -1, -1.0 / 1024},
+      {"SPECTRAL_BASE", 0, 8, 0, 1.0 / 16, 1.0 / 65536},
+      // Spectrum 2 (s = 2): mean sun, precision, accuracy, etalon.
+      {"SUN_REFERENCE", 2 * sun + 32770, 8, 2000, 1000, 0.25},
+      {"SUN_REFERENCE", 2 * sun + 65538, 8, 1.0 / 128, 1.0 / 1024, 0},
+      {"SUN_REFERENCE", 2 * sun + 98306, 8, 1.0 / 64, 1.0 / 512, 0},
+      {"SUN_REFERENCE", 2 * sun + 131074, 8, 1, -1.0 / 256, 1.0 / 131072},
+      // POL_SENS_LIMB record 5 at (0, -5): m = 3/8; RAD_SENS_NADIR record 3 at ESM -30: n = 2.
+      {"POL_SENS_LIMB", 5 * 65544 + 8, 8, 0.375 - 5.0 / 512, 1.0 / 32, 1.0 / 65536},
+      {"POL_SENS_LIMB", 5 * 65544 + 32776, 8, -(0.375 - 5.0 / 512) / 2, -1.0 / 64, -1.0 / 131072},
+      {"POL_SENS_OCC", 3 * 65544 + 8, 8, 0.5 - 20.0 / 256 + 4.0 / 512, 1.0 / 32, 1.0 / 65536},
+      {"POL_SENS_NADIR", 4 * 65540 + 4, 8, 0.25 - 15.0 / 256, 1.0 / 32, 1.0 / 65536},
+      {"RAD_SENS_NADIR", 3 * 32772 + 4, 8, 2 - 30.0 / 64, 0.25, 1.0 / 4096},
+      {"RAD_SENS_LIMB", 4 * 32776 + 8, 8, 3 + 3.0 / 128, 0.25, 1.0 / 4096},
+      {"RAD_SENS_OCC", 2 * 32776 + 8, 8, 4 + 12.0 / 64 - 6.0 / 128, 0.25, 1.0 / 4096},
+      {"ERRORS_ON_KEY_DATA", 4 * 32768, 8, 5.0 / 64, 1.0 / 512, 1.0 / 1048576},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.dataSet) + " at " + std::to_string(c.offset));
+    const Descriptor& d = descriptorNamed(descriptors, c.dataSet);
+    ASSERT_LE(c.offset + 4096 * c.channels, d.size);
+    int wrong = 0;
+    for (std::uint32_t channel = 0; channel < c.channels; ++channel) {
+      for (std::uint32_t p = 0; p < 1024; ++p) {
+        const double expected = c.base + c.perChannel * channel + c.perPixel * p;
+        const float found = singleAt(product, d.offset + c.offset + 4 * (1024 * channel + p));
+        if (static_cast<double>(found) != expected && ++wrong <= 3) {
+          ADD_FAILURE() << "channel " << channel << " pixel " << p << ": " << found << ", expected " << expected;
+        }
+      }
+    }
+    EXPECT_EQ(0, wrong);
+  }
+  // Wavelengths of spectrum 1: start(c) + step(c) x p + 1/8.
+  const double start[] = {240, 304, 400, 592, 784, 976, 1936, 2240};
+  const double step[] = {1.0 / 16, 3.0 / 32, 3.0 / 16, 3.0 / 16, 3.0 / 16, 3.0 / 4, 1.0 / 8, 1.0 / 16};
+  const std::uint64_t wavelengths = descriptorNamed(descriptors, "SUN_REFERENCE").offset + sun + 2;
+  int wrong = 0;
+  for (std::uint32_t channel = 0; channel < 8; ++channel) {
+    for (std::uint32_t p = 0; p < 1024; ++p) {
+      const double expected = start[channel] + step[channel] * p + 0.125;
+      if (static_cast<double>(singleAt(product, wavelengths + 4 * (1024 * channel + p))) != expected) ++wrong;
+    }
+  }
+  EXPECT_EQ(0, wrong);
+}
