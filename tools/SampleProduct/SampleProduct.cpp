@@ -474,7 +474,6 @@ void writeAll(std::ostream& out, const ProductDescription& description) {
   if (!out) throw std::runtime_error("writing the sample product failed");
 }
 
-
 // The calibration data sets (see the header for their values).
 constexpr std::uint32_t CHANNELS = 8;
 constexpr std::uint32_t PIXELS = 1024;
@@ -495,7 +494,8 @@ constexpr std::uint32_t SLIT_FUNCTION_SIZE = 11;
 
 // First wavelength and wavelength step of each channel, in nm.
 constexpr double CHANNEL_START[CHANNELS] = {240, 304, 400, 592, 784, 976, 1936, 2240};
-constexpr double CHANNEL_STEP[CHANNELS] = {1.0 / 16, 3.0 / 32, 3.0 / 16, 3.0 / 16, 3.0 / 16, 3.0 / 4, 1.0 / 8, 1.0 / 16};
+constexpr double CHANNEL_STEP[CHANNELS] = {1.0 / 16, 3.0 / 32, 3.0 / 16, 3.0 / 16,
+                                           3.0 / 16, 3.0 / 4,  1.0 / 8,  1.0 / 16};
 
 // [base; perChannel; perPixel] over channels x 1024 pixels, channel-major.
 void linearArray(BigEndianWriter& w, double base, double perChannel, double perPixel,

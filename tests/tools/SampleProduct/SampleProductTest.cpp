@@ -642,7 +642,8 @@ TEST(SampleProduct, MFactorFileNamesCarryTheirStamps) {
 
 TEST(SampleProduct, MFactorFileHoldsThreeTextDataSetsOfOneRecord) {
   const std::string name = PelvaneSample::coveringMFactorFileName();
-  const Bytes product = PelvaneSample::buildProduct(PelvaneSample::mFactorProduct(PelvaneSample::MFactorKind::VALID, name));
+  const Bytes product =
+      PelvaneSample::buildProduct(PelvaneSample::mFactorProduct(PelvaneSample::MFactorKind::VALID, name));
   EXPECT_EQ(name + " \"", text(product, 9, 63));
   EXPECT_EQ("M_FACTOR_FILE" + blanks(15), text(product, 1247 + 16, 28));
   const std::vector<Descriptor> descriptors = descriptorsOf(product);
@@ -657,8 +658,8 @@ TEST(SampleProduct, MFactorFileHoldsThreeTextDataSetsOfOneRecord) {
   // CAL 56 + 14 + 8192 x 4 + 7680 x 2 + 512 x 1, DL 55 + 13 + 8192 x 4 + 7680 x 1 + 512 x 2,
   // DN 55 + 13 + 8192 x 9 + 7680 x 1 + 512 x 2.
   const Case cases[] = {
-      {"_M_FACTOR_CAL", 48710, "_M_FACTOR_CAL SAMPLE FACTORS, 8 CHANNELS OF 1024 PIXELS\n", "_M_FACTOR_CAL=1.00, 1.01, ",
-       "1.07"},
+      {"_M_FACTOR_CAL", 48710, "_M_FACTOR_CAL SAMPLE FACTORS, 8 CHANNELS OF 1024 PIXELS\n",
+       "_M_FACTOR_CAL=1.00, 1.01, ", "1.07"},
       {"_M_FACTOR_DL", 41540, "_M_FACTOR_DL SAMPLE FACTORS, 8 CHANNELS OF 1024 PIXELS\n", "_M_FACTOR_DL=1.00\t0.99\t",
        "0.97"},
       {"_M_FACTOR_DN", 82500, "_M_FACTOR_DN SAMPLE FACTORS, 8 CHANNELS OF 1024 PIXELS\n",
