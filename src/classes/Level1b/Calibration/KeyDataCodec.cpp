@@ -36,9 +36,7 @@ double readFloat(const ByteBuffer& buffer, std::uint32_t& offset) {
 
 void writeFloat(ByteBuffer& buffer, std::uint32_t& offset, double value) {
   // Converting an out-of-range double to float is undefined; the channel arrays are written the same way.
-  const double limit = Generic::ChannelVectorDetail::FLOAT_OVERFLOW;
-  const bool fits = value < limit && value > -limit;
-  Generic::writeValue(&buffer, offset, fits ? static_cast<float>(value) : 0.0f);
+  Generic::writeValue(&buffer, offset, Generic::floatOrZero(value));
 }
 
 std::string readChars(const ByteBuffer& buffer, std::uint32_t& offset, std::uint32_t width) {
