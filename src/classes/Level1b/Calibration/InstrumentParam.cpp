@@ -100,7 +100,8 @@ InstrumentParam::InstrumentParam()
       wordD(0),
       do_use_limb_dark(false),
       asmOffset(0.0),
-      esmOffset(0.0) {}
+      esmOffset(0.0),
+      recordRead(false) {}
 
 void InstrumentParam::read(const ByteBuffer& buffer) {
   requireWholeRecord(buffer, 0, RECORD_SIZE, UNIT, SHORT_RECORD);
@@ -136,6 +137,7 @@ void InstrumentParam::read(const ByteBuffer& buffer) {
   readFlags(buffer, offset, 7, flagsA);
   readFlags(buffer, offset, 7, flagsB);
   readWords(buffer, offset, 8, sunReferenceIndex, readByte);
+  recordRead = true;
 }
 
 }  // namespace Level1b
