@@ -32,6 +32,10 @@ class InFile;
 class Level1bDSD;
 }  // namespace Generic
 
+namespace InputData {
+class SunObservation;
+}  // namespace InputData
+
 namespace Level1b {
 
 class GenericLevel1bState;
@@ -90,6 +94,13 @@ class Level1bProduct : public Level1bProductBase {
   // Multiplies the mean sun spectrum of spectrum index by the CAL m-factors in the channels flagged true;
   // false with a record when nothing is applied.
   bool applyMFactorsToSmr(std::uint32_t index, const std::map<std::uint16_t, bool>& channels);
+
+  // Fills the observation with one cluster per channel of spectrum index and its mean PMD values;
+  // Generic::OutOfRangeException for an index outside the spectra.
+  void applySunSpectrum(InputData::SunObservation& observation, std::uint32_t index) const;
+  // Gives every slit-function record the wavelength of its pixel in the observation;
+  // Generic::OutOfRangeException for a pixel position above 8191.
+  void setSlitFunctionWavelengths(const InputData::SunObservation& observation);
 
   // The sensitivity arrays at the mirror angles, for the channels of channelMask: polarisation records give
   // mu2 and mu3, radiance records the sensitivity in result1. Without limbGrid the nadir table on esmGrid,
