@@ -20,12 +20,12 @@ class ChannelCalibrationInfo {
   ChannelCalibrationInfo(std::uint16_t _channel, std::uint32_t _channelId, CalibrationFlags* _flags,
                          GenericLevel1bState* _state);
 
-  std::uint16_t channel;   // 0-based
-  std::uint32_t channelId; // channel | flag word << 16, the entry's key
+  std::uint16_t channel;    // 0-based
+  std::uint32_t channelId;  // channel | flag word << 16, the entry's key
   CalibrationFlags* flags;
   StepMap stepsDone;
   GenericLevel1bState* state;
-  bool ownsState;          // state is a one-channel copy made for this entry
+  bool ownsState;  // state is a one-channel copy made for this entry
 };
 
 }  // namespace Level1b

@@ -6,11 +6,11 @@
 namespace Level1b {
 
 namespace {
-const KeyDataUnit UNIT{"Level1b.Calibration.QualitySummary", "$Revision: 4490 $_",
-                       "src/classes/Level1b/Calibration/QualitySummary"};
+const Generic::UnitName UNIT{"Level1b.Calibration.QualitySummary", "$Revision: 4490 $_",
+                             "src/classes/Level1b/Calibration/QualitySummary"};
 // Our own refusal of a short record; the description is completed with the numbers.
-const Generic::ErrorSite SHORT_RECORD{0, 47, Generic::SEVERITY_ERROR, "Incomplete SUMMARY_QUALITY record: ",
-                                      "Check input file."};
+const Generic::ErrorSite SHORT_RECORD{0, 47, Generic::SEVERITY_ERROR,
+                                      "Incomplete SUMMARY_QUALITY record: ", "Check input file."};
 
 constexpr std::uint32_t CHANNEL_VALUES = 8;
 constexpr std::uint32_t VALUES = 15;
@@ -26,8 +26,9 @@ constexpr std::uint32_t OFF_SHORT_VALUES = 142;     // 15 x uint16
 constexpr std::uint32_t OFF_TAIL = 172;             // 10 bytes not read
 static_assert(OFF_CHANNEL_VALUES_B == OFF_CHANNEL_VALUES_A + CHANNEL_VALUES * 4 &&
                   OFF_SHORT_VALUE == OFF_CHANNEL_VALUES_B + CHANNEL_VALUES * 4 && OFF_VALUES == OFF_SHORT_VALUE + 2 &&
-                  OFF_FLAG_A == OFF_VALUES + VALUES * 4 && OFF_FLAG_B == OFF_FLAG_A + 1 && OFF_FLAG_C == OFF_FLAG_B + 1 &&
-                  OFF_SHORT_VALUES == OFF_FLAG_C + 1 && OFF_TAIL == OFF_SHORT_VALUES + VALUES * 2,
+                  OFF_FLAG_A == OFF_VALUES + VALUES * 4 && OFF_FLAG_B == OFF_FLAG_A + 1 &&
+                  OFF_FLAG_C == OFF_FLAG_B + 1 && OFF_SHORT_VALUES == OFF_FLAG_C + 1 &&
+                  OFF_TAIL == OFF_SHORT_VALUES + VALUES * 2,
               "fields follow each other");
 static_assert(OFF_TAIL + 10 == QualitySummary::RECORD_SIZE, "fields must fill the record");
 }  // namespace

@@ -1,7 +1,5 @@
 // Level1bProduct: construction, the key-data members and readCalibrationData. Texts of the unit
 // Level1bProduct.
-#include "classes/Level1b/L1Product/Level1bProduct.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -21,6 +19,7 @@
 #include "classes/InputData/Geolocation/Coordinate.h"
 #include "classes/Level1b/L1Product/GenericLevel1bState.h"
 #include "classes/Level1b/L1Product/L1bStateInfo.h"
+#include "classes/Level1b/L1Product/Level1bProduct.h"
 #include "classes/Level1b/L1Product/Level1bProductUnit.h"
 #include "utilities/General/Util.h"
 
@@ -28,12 +27,11 @@ namespace Level1b {
 
 namespace {
 using Generic::ErrorSite;
-using ProductUnit::errorNumber;
-using ProductUnit::raiseInvalid;
-using ProductUnit::record;
 using Generic::SEVERITY_ERROR;
 using Generic::SEVERITY_INFO;
 using Generic::SEVERITY_WARNING;
+using ProductUnit::record;
+using ProductUnit::UNIT;
 
 const ErrorSite USES_M_FACTORS{131, 0, SEVERITY_INFO,
                                "Level1bProduct uses the following m-factor file for corrections: ", ""};
@@ -129,8 +127,10 @@ void readGroundCorners(const ByteBuffer& buffer, const DataSetRead& read,
       const double latitude = raw[2 * c] * 1e-6;
       double longitude = raw[2 * c + 1] * 1e-6;
       if (longitude < 0.0) longitude += 360.0;
-      if (!(latitude >= -90.0 && latitude <= 90.0)) raiseInvalid(INVALID_COORDINATES, read.dsd.getName());
-      if (!(longitude >= 0.0 && longitude < 360.0)) raiseInvalid(INVALID_COORDINATES, read.dsd.getName());
+      if (!(latitude >= -90.0 && latitude <= 90.0))
+        Generic::raiseInvalidL1File(UNIT, INVALID_COORDINATES, read.dsd.getName());
+      if (!(longitude >= 0.0 && longitude < 360.0))
+        Generic::raiseInvalidL1File(UNIT, INVALID_COORDINATES, read.dsd.getName());
       coordinates[c] = InputData::Coordinate(latitude, longitude);
     }
     InputData::GroundCorners& target = corners[k];
@@ -193,8 +193,7 @@ const DataSetRow DATA_SETS[] = {
      [](Level1bProduct& p, const ByteBuffer& b, const DataSetRead&) { p.instrumentParam.read(b); }},
     {Generic::L1DSN_LEAKAGE_CONSTANT, "L1DSN_LEAKAGE_CONSTANT", "LEAKAGE_CONSTANT", true, LeakageConstant::RECORD_SIZE,
      [](Level1bProduct& p, const ByteBuffer& b, const DataSetRead&) { p.leakageCurrent.readConstant(b); }},
-    {Generic::L1DSN_LEAKAGE_VARIABLE, "L1DSN_LEAKAGE_VARIABLE", "LEAKAGE_VARIABLE", false,
-     LeakageVariable::RECORD_SIZE,
+    {Generic::L1DSN_LEAKAGE_VARIABLE, "L1DSN_LEAKAGE_VARIABLE", "LEAKAGE_VARIABLE", false, LeakageVariable::RECORD_SIZE,
      [](Level1bProduct& p, const ByteBuffer& b, const DataSetRead& r) { p.leakageCurrent.readVariable(b, r.records); }},
     {Generic::L1DSN_PPG_ETALON, "L1DSN_PPG_ETALON", "PPG_ETALON", true, PpgEtalon::RECORD_SIZE,
      [](Level1bProduct& p, const ByteBuffer& b, const DataSetRead&) { p.ppgEtalon.read(b); }},
@@ -205,9 +204,13 @@ const DataSetRow DATA_SETS[] = {
      }},
     {Generic::L1DSN_SPECTRAL_CALIBRATION, "L1DSN_SPECTRAL_CALIBRATION", "SPECTRAL_CALIBRATION", false,
      SpectralCalibration::RECORD_SIZE,
-     [](Level1bProduct& p, const ByteBuffer& b, const DataSetRead& r) { readList(b, r.records, p.spectralCalibrations); }},
+     [](Level1bProduct& p, const ByteBuffer& b, const DataSetRead& r) {
+       readList(b, r.records, p.spectralCalibrations);
+     }},
     {Generic::L1DSN_SUN_REFERENCE, "L1DSN_SUN_REFERENCE", "SUN_REFERENCE", false, SunReferenceSpectrum::RECORD_SIZE,
-     [](Level1bProduct& p, const ByteBuffer& b, const DataSetRead& r) { readList(b, r.records, p.sunReferenceSpectra); }},
+     [](Level1bProduct& p, const ByteBuffer& b, const DataSetRead& r) {
+       readList(b, r.records, p.sunReferenceSpectra);
+     }},
     {Generic::L1DSN_POL_SENS_NADIR, "L1DSN_POL_SENS_NADIR", "POL_SENS_NADIR", false, PolSensParamNadir::RECORD_SIZE,
      [](Level1bProduct& p, const ByteBuffer& b, const DataSetRead& r) {
        readNadirTable(b, r, p.polSensNadirGrid, p.polSensNadir);
@@ -238,8 +241,11 @@ const DataSetRow DATA_SETS[] = {
        std::uint32_t offset = 0;
        p.keyDataErrors.read(b, offset);
      }},
-    {Generic::L1DSN_SLIT_FUNCTION, "L1DSN_SLIT_FUNCTION", "SLIT_FUNCTION", false, InputData::L1bSlitFuncParam::RECORD_SIZE,
-     [](Level1bProduct& p, const ByteBuffer& b, const DataSetRead& r) { readList(b, r.records, p.slitFunctionParams); }},
+    {Generic::L1DSN_SLIT_FUNCTION, "L1DSN_SLIT_FUNCTION", "SLIT_FUNCTION", false,
+     InputData::L1bSlitFuncParam::RECORD_SIZE,
+     [](Level1bProduct& p, const ByteBuffer& b, const DataSetRead& r) {
+       readList(b, r.records, p.slitFunctionParams);
+     }},
     {Generic::L1DSN_SMALL_AP_SLIT_FUNCTION, "L1DSN_SMALL_AP_SLIT_FUNCTION", "SMALL_AP_SLIT_FUNCTION", false,
      InputData::L1bSlitFuncParam::RECORD_SIZE,
      [](Level1bProduct& p, const ByteBuffer& b, const DataSetRead& r) {
@@ -266,8 +272,9 @@ std::unique_ptr<ByteBuffer> readDataSet(Generic::InFile& file, const Generic::Le
   const std::uint64_t fileSize = file.getSize();
   const std::uint64_t available = dsd.getOffset() < fileSize ? fileSize - dsd.getOffset() : 0;
   const auto refuse = [&dsd](std::uint64_t got) {
-    raiseInvalid(SHORT_DATA_SET, dsd.getName() + ": " + std::to_string(got) + " bytes of DS_SIZE " +
-                                     std::to_string(dsd.getSize()));
+    Generic::raiseInvalidL1File(
+        UNIT, SHORT_DATA_SET,
+        dsd.getName() + ": " + std::to_string(got) + " bytes of DS_SIZE " + std::to_string(dsd.getSize()));
   };
   if (dsd.getSize() > available) refuse(available);
   std::unique_ptr<ByteBuffer> buffer(file.read(std::streampos(static_cast<std::streamoff>(dsd.getOffset())),
@@ -305,7 +312,7 @@ bool Level1bProduct::useLimbDark(const GenericLevel1bState& state) const {
 }
 
 const InstrumentParam& Level1bProduct::getInstrumentParam() const {
-  if (!instrumentParam.hasBeenRead()) raiseInvalid(NO_INSTRUMENT_PARAMS, "");
+  if (!instrumentParam.hasBeenRead()) Generic::raiseInvalidL1File(UNIT, NO_INSTRUMENT_PARAMS, "");
   return instrumentParam;
 }
 
@@ -331,14 +338,16 @@ void Level1bProduct::readCalibrationData(Generic::InFile& file) {
       if (row == nullptr) continue;
       dataSetName = row->enumerator;
 
-      if (row->singleRecord && dsd.getNumDsr() != 1) raiseInvalid(INVALID_NUM_DSR, dsd.getName());
+      if (row->singleRecord && dsd.getNumDsr() != 1) Generic::raiseInvalidL1File(UNIT, INVALID_NUM_DSR, dsd.getName());
       // Beyond 16 bits the record loops could not count the records.
-      if (dsd.getNumDsr() > MAXIMUM_RECORDS) raiseInvalid(INVALID_NUM_DSR, dsd.getName());
-      if (row->dsrSize >= 0 && dsd.getDsrSize() != row->dsrSize) raiseInvalid(INVALID_RECORD_SIZE, dsd.getName());
-      if (dsd.getSize() > std::numeric_limits<std::uint32_t>::max()) raiseInvalid(INVALID_SIZES, dsd.getName());
+      if (dsd.getNumDsr() > MAXIMUM_RECORDS) Generic::raiseInvalidL1File(UNIT, INVALID_NUM_DSR, dsd.getName());
+      if (row->dsrSize >= 0 && dsd.getDsrSize() != row->dsrSize)
+        Generic::raiseInvalidL1File(UNIT, INVALID_RECORD_SIZE, dsd.getName());
+      if (dsd.getSize() > std::numeric_limits<std::uint32_t>::max())
+        Generic::raiseInvalidL1File(UNIT, INVALID_SIZES, dsd.getName());
       // A descriptor promising more records than the data set holds is refused before anything is sized.
       if (row->dsrSize >= 0 && static_cast<std::uint64_t>(dsd.getNumDsr()) * row->dsrSize > dsd.getSize()) {
-        raiseInvalid(INVALID_SIZES, dsd.getName());
+        Generic::raiseInvalidL1File(UNIT, INVALID_SIZES, dsd.getName());
       }
       const std::unique_ptr<ByteBuffer> buffer = readDataSet(file, dsd);
       const DataSetRead read{dsd, static_cast<std::uint16_t>(dsd.getNumDsr()), row->enumerator, row->name,
@@ -348,7 +357,7 @@ void Level1bProduct::readCalibrationData(Generic::InFile& file) {
       Generic::globalLogger().logException(e);
       const std::string description =
           CALIBRATION_FAILED.description + (dataSetName.empty() ? "" : " while reading " + dataSetName);
-      throw Generic::GenericException(ProductUnit::LOGGER_NAME, errorNumber(CALIBRATION_FAILED.raiseLine),
+      throw Generic::GenericException(UNIT.loggerName, Generic::errorNumber(UNIT, CALIBRATION_FAILED.raiseLine),
                                       CALIBRATION_FAILED.severity, description, CALIBRATION_FAILED.action);
     } catch (...) {
       record(CALIBRATION_FAILED_OTHER,

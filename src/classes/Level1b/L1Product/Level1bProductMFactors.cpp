@@ -1,7 +1,5 @@
 // Level1bProduct: m-factor files and the m-factor correction of a sun reference spectrum. Texts of the unit
 // Level1bProduct.
-#include "classes/Level1b/L1Product/Level1bProduct.h"
-
 #include <cstdint>
 #include <ios>
 #include <map>
@@ -11,6 +9,7 @@
 #include "classes/Generic/FileIO/InFile.h"
 #include "classes/Generic/GenericException.h"
 #include "classes/Generic/Log/Logger.h"
+#include "classes/Level1b/L1Product/Level1bProduct.h"
 #include "classes/Level1b/L1Product/Level1bProductUnit.h"
 #include "utilities/General/Util.h"
 
@@ -97,7 +96,7 @@ bool Level1bProduct::applyMFactorsToSmr(std::uint32_t index, const std::map<std:
     std::vector<double>& pixels = corrected[channel.first];
     // Keeps every index of the loop inside the 8192 m-factors.
     if (channel.first >= Generic::NR_OF_CHANNELS || pixels.size() != Generic::DETECTOR_PIXELS) {
-      Generic::raiseAssertion(ProductUnit::SOURCE_PATH, SPECTRUM_CHANNEL.line, SPECTRUM_CHANNEL.expression);
+      Generic::raiseAssertion(ProductUnit::UNIT.sourcePath, SPECTRUM_CHANNEL);
     }
     const double* factors = mFactorsCal.data() + static_cast<std::size_t>(channel.first) * Generic::DETECTOR_PIXELS;
     for (std::size_t p = 0; p < Generic::DETECTOR_PIXELS; ++p) pixels[p] *= factors[p];

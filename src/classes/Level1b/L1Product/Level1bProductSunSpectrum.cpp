@@ -1,7 +1,5 @@
 // Level1bProduct: the sun reference spectrum as a sun observation and the slit-function wavelengths. Texts
 // of the unit Level1bProduct.
-#include "classes/Level1b/L1Product/Level1bProduct.h"
-
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,6 +9,7 @@
 #include "classes/InputData/Cluster/Cluster.h"
 #include "classes/InputData/Cluster/SunDetectorPixel.h"
 #include "classes/InputData/Observation/SunObservation.h"
+#include "classes/Level1b/L1Product/Level1bProduct.h"
 #include "classes/Level1b/L1Product/Level1bProductUnit.h"
 #include "utilities/General/Util.h"
 

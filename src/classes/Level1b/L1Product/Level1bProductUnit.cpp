@@ -6,19 +6,14 @@
 namespace Level1b {
 namespace ProductUnit {
 
-std::string errorNumber(int line) { return Generic::errorNumber(REVISION, SOURCE_PATH, line); }
-
-void raiseInvalid(const Generic::ErrorSite& site, const std::string& detail) {
-  throw Generic::InvalidL1FileException(LOGGER_NAME, errorNumber(site.raiseLine), site.description + detail,
-                                        site.action);
-}
-
 void raiseOutOfRange(const Generic::ErrorSite& site) {
-  throw Generic::OutOfRangeException(LOGGER_NAME, errorNumber(site.raiseLine), site.description, site.action);
+  throw Generic::OutOfRangeException(UNIT.loggerName, Generic::errorNumber(UNIT, site.raiseLine), site.description,
+                                     site.action);
 }
 
 void record(const Generic::ErrorSite& site, const std::string& description) {
-  Generic::globalLogger().log(LOGGER_NAME, errorNumber(site.logLine), site.severity, description, site.action);
+  Generic::globalLogger().log(UNIT.loggerName, Generic::errorNumber(UNIT, site.logLine), site.severity, description,
+                              site.action);
 }
 
 }  // namespace ProductUnit

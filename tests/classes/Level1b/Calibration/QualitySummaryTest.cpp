@@ -1,8 +1,7 @@
-#include "classes/Level1b/Calibration/QualitySummary.h"
-
 #include <gtest/gtest.h>
 
 #include "classes/Generic/GenericException.h"
+#include "classes/Level1b/Calibration/QualitySummary.h"
 #include "support/ExpectThrown.h"
 #include "support/RecordBytes.h"
 
@@ -22,12 +21,12 @@ TEST(QualitySummary, DefaultFlagsAreTheCharacterZero) {
 // Every byte of the 13-byte head and the 10-byte tail is set: none of them may reach a field.
 TEST(QualitySummary, DecodesTheFieldsBetweenHeadAndTail) {
   ByteBuffer bytes(182, 0xEE);
-  for (int i = 0; i < 8; ++i) putFloat(bytes, 13 + 4 * i, 1.0f + i);    // channelValuesA
-  for (int i = 0; i < 8; ++i) putFloat(bytes, 45 + 4 * i, -1.0f - i);   // channelValuesB
-  putU16(bytes, 77, 513);                                                // shortValue
-  for (int i = 0; i < 15; ++i) putFloat(bytes, 79 + 4 * i, 0.5f * i);   // values
-  putText(bytes, 139, "ABC");                                            // flags
-  for (int i = 0; i < 15; ++i) putU16(bytes, 142 + 2 * i, 100 + i);     // shortValues
+  for (int i = 0; i < 8; ++i) putFloat(bytes, 13 + 4 * i, 1.0f + i);   // channelValuesA
+  for (int i = 0; i < 8; ++i) putFloat(bytes, 45 + 4 * i, -1.0f - i);  // channelValuesB
+  putU16(bytes, 77, 513);                                              // shortValue
+  for (int i = 0; i < 15; ++i) putFloat(bytes, 79 + 4 * i, 0.5f * i);  // values
+  putText(bytes, 139, "ABC");                                          // flags
+  for (int i = 0; i < 15; ++i) putU16(bytes, 142 + 2 * i, 100 + i);    // shortValues
   QualitySummary record;
   std::uint32_t offset = 0;
   record.read(bytes, offset);

@@ -69,19 +69,19 @@ PelvaneSample::ProductDescription keyDataProduct() {
   std::vector<PelvaneSample::DataSet> sets;
 
   ByteBuffer quality(2 * 182, 0);
-  putFloat(quality, 182 + 13, 0.5f);           // record 1 channelValuesA[0]
-  putFloat(quality, 182 + 45 + 28, -1.5f);     // record 1 channelValuesB[7]
-  putU16(quality, 182 + 77, 0xBEEF);           // record 1 shortValue
-  putFloat(quality, 182 + 79 + 56, 2.5f);      // record 1 values[14]
-  putText(quality, 182 + 139, "xyz");          // record 1 flags A, B, C
-  putU16(quality, 182 + 142 + 28, 65535);      // record 1 shortValues[14]
+  putFloat(quality, 182 + 13, 0.5f);        // record 1 channelValuesA[0]
+  putFloat(quality, 182 + 45 + 28, -1.5f);  // record 1 channelValuesB[7]
+  putU16(quality, 182 + 77, 0xBEEF);        // record 1 shortValue
+  putFloat(quality, 182 + 79 + 56, 2.5f);   // record 1 values[14]
+  putText(quality, 182 + 139, "xyz");       // record 1 flags A, B, C
+  putU16(quality, 182 + 142 + 28, 65535);   // record 1 shortValues[14]
   sets.push_back(records("SUMMARY_QUALITY", 'A', quality, 2, 182));
 
   ByteBuffer instrument(382, 0);
-  putText(instrument, 64, "LIMB");   // variableLeakageMode[0]
-  putFloat(instrument, 152, 3.0f);   // noiseDivisor[2]
-  putText(instrument, 279, "t");     // do_use_limb_dark
-  putU8(instrument, 381, 1);         // sunReferenceIndex[7]
+  putText(instrument, 64, "LIMB");  // variableLeakageMode[0]
+  putFloat(instrument, 152, 3.0f);  // noiseDivisor[2]
+  putText(instrument, 279, "t");    // do_use_limb_dark
+  putU8(instrument, 381, 1);        // sunReferenceIndex[7]
   sets.push_back(records("INSTRUMENT_PARAMS", 'G', instrument, 1, 382));
 
   ByteBuffer leakageConstant(163952, 0);
@@ -114,9 +114,9 @@ PelvaneSample::ProductDescription keyDataProduct() {
   ByteBuffer sun(2 * 163942, 0);
   putText(sun, 0, "D0");
   putText(sun, 163942, "D2");
-  putFloat(sun, arrayCell(32770, 0, 0), 2000.0f);          // spectrum 0 meanSunSpectrum
-  putFloat(sun, 163854 + 24, 16.0f);                       // spectrum 0 meanPmd[6]
-  putFloat(sun, arrayCell(163942 + 2, 3, 0), 428.75f);     // spectrum 1 wavelength
+  putFloat(sun, arrayCell(32770, 0, 0), 2000.0f);       // spectrum 0 meanSunSpectrum
+  putFloat(sun, 163854 + 24, 16.0f);                    // spectrum 0 meanPmd[6]
+  putFloat(sun, arrayCell(163942 + 2, 3, 0), 428.75f);  // spectrum 1 wavelength
   sets.push_back(records("SUN_REFERENCE", 'G', sun, 2, 163942));
 
   ByteBuffer polNadir(3 * 65540, 0);
@@ -158,8 +158,8 @@ PelvaneSample::ProductDescription keyDataProduct() {
 
   sets.push_back(records("CAL_OPTIONS", 'G', ByteBuffer(10, 0xFF), 1, 10));
   const std::string text = "_M_FACTOR_PL=1 2 3";
-  sets.push_back(records("_M_FACTOR_PL", 'G', ByteBuffer(text.begin(), text.end()), 1,
-                         static_cast<std::int32_t>(text.size())));
+  sets.push_back(
+      records("_M_FACTOR_PL", 'G', ByteBuffer(text.begin(), text.end()), 1, static_cast<std::int32_t>(text.size())));
 
   d.dataSets.insert(d.dataSets.end() - 1, sets.begin(), sets.end());  // before the spare descriptor
   return d;
@@ -283,13 +283,29 @@ TEST_F(Level1bProductKeyDataTest, SensitivityTablesFollowAscendingAngles) {
     std::function<double(std::size_t, std::size_t)> slotValue;  // first cell of the first array of slot [p][q]
   };
   const Case cases[] = {
-      {"POL_SENS_LIMB", &product.polSensLimbGrid, true, {1, 2}, {5, 7},
+      {"POL_SENS_LIMB",
+       &product.polSensLimbGrid,
+       true,
+       {1, 2},
+       {5, 7},
        [this](std::size_t p, std::size_t q) { return product.polSensLimb.at(p).at(q).mu2[0][0]; }},
-      {"POL_SENS_OCC", &product.polSensOccultationGrid, false, {1, 2}, {5, 7},
+      {"POL_SENS_OCC",
+       &product.polSensOccultationGrid,
+       false,
+       {1, 2},
+       {5, 7},
        [this](std::size_t p, std::size_t q) { return product.polSensOccultation.at(p).at(q).mu2[0][0]; }},
-      {"RAD_SENS_LIMB", &product.radSensLimbGrid, true, {3, 4}, {1, 2},
+      {"RAD_SENS_LIMB",
+       &product.radSensLimbGrid,
+       true,
+       {3, 4},
+       {1, 2},
        [this](std::size_t p, std::size_t q) { return product.radSensLimb.at(p).at(q).sensitivity[0][0]; }},
-      {"RAD_SENS_OCC", &product.radSensOccultationGrid, false, {3, 4}, {1, 2},
+      {"RAD_SENS_OCC",
+       &product.radSensOccultationGrid,
+       false,
+       {3, 4},
+       {1, 2},
        [this](std::size_t p, std::size_t q) { return product.radSensOccultation.at(p).at(q).sensitivity[0][0]; }},
   };
   for (const Case& c : cases) {
@@ -312,13 +328,13 @@ TEST_F(Level1bProductKeyDataTest, InterpolatesOnTheProductsTablesInTheSelectedCh
   Generic::ChannelVector<double> mu3(8);
   mu2[1][0] = -1.0;
   // ESM 1.5, ASM 6 on the plane 10 ESM + ASM: 21.
-  product.interpolateKeyData(mu2, mu3, 1.5, 6.0, product.polSensNadir, product.polSensLimb,
-                             product.polSensLimbGrid, &product.polSensLimbGrid);
+  product.interpolateKeyData(mu2, mu3, 1.5, 6.0, product.polSensNadir, product.polSensLimb, product.polSensLimbGrid,
+                             &product.polSensLimbGrid);
   EXPECT_EQ(21.0, mu2[0][0]);
   EXPECT_EQ(-1.0, mu2[1][0]);
   // ESM 15 between the nadir slots 10 and 20 with mu2 1 and 2.
-  product.interpolateKeyData(mu2, mu3, 15.0, 0.0, product.polSensNadir, product.polSensLimb,
-                             product.polSensNadirGrid, nullptr);
+  product.interpolateKeyData(mu2, mu3, 15.0, 0.0, product.polSensNadir, product.polSensLimb, product.polSensNadirGrid,
+                             nullptr);
   EXPECT_EQ(1.5, mu2[0][0]);
 }
 
@@ -424,7 +440,7 @@ TEST_F(Level1bProductKeyDataTest, LimbDarkNeedsTheFlagAndCategory2) {
   open();
   Level1b::Level1bNadirState state;
   state.stateInfo = &product.state_summary[1];
-  EXPECT_FALSE(product.useLimbDark(state));     // no INSTRUMENT_PARAMS read yet
+  EXPECT_FALSE(product.useLimbDark(state));  // no INSTRUMENT_PARAMS read yet
   product.readCalibrationData(*file);
   EXPECT_TRUE(product.useLimbDark(state));
   state.stateInfo = &product.state_summary[0];  // nadir, category 1
@@ -439,9 +455,8 @@ TEST(Level1bProductKeyData, TheProductReleasesTheCopiesAndSwitchesOfItsEntries) 
     Level1b::GenericLevel1bState* copy = product.ownedStateCopies.back().get();
     product.stateCopies[copy] = 0x80F7;
     const std::uint32_t id = channel | (0x80F7u << 16);
-    product.calibrationInfos.emplace(id, Level1b::ChannelCalibrationInfo(channel, id,
-                                                                          product.ownedCalibrationFlags.back().get(),
-                                                                          copy));
+    product.calibrationInfos.emplace(
+        id, Level1b::ChannelCalibrationInfo(channel, id, product.ownedCalibrationFlags.back().get(), copy));
     product.channelFlagWords[channel] = 0x80F7;
   }
   EXPECT_EQ(10u, product.calibrationInfos.begin()->second.stepsDone.size());

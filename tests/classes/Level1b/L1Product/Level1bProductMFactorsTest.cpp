@@ -42,8 +42,12 @@ std::string calValue(std::size_t k) {
 std::string constant(const char* value, std::size_t /*k*/) { return value; }
 
 std::string cal(std::size_t n) { return "_M_FACTOR_CAL=" + values(n, calValue); }
-std::string dn(std::size_t n) { return "_M_FACTOR_DN=" + values(n, [](std::size_t k) { return constant("1.25", k); }); }
-std::string dl(std::size_t n) { return "_M_FACTOR_DL=" + values(n, [](std::size_t k) { return constant("0.75", k); }); }
+std::string dn(std::size_t n) {
+  return "_M_FACTOR_DN=" + values(n, [](std::size_t k) { return constant("1.25", k); });
+}
+std::string dl(std::size_t n) {
+  return "_M_FACTOR_DL=" + values(n, [](std::size_t k) { return constant("0.75", k); });
+}
 
 // An m-factor file: a product whose SPH descriptor is M_FACTOR_FILE and whose m-factor data sets are one
 // text record each (DSR_SIZE = DS_SIZE).
@@ -119,26 +123,30 @@ TEST(Level1bProductMFactors, FileVariantsGiveTheirRecordsAndValidity) {
        },
        false},
       {"0 at position 5 and -1 at 9: one warning, both kept",
-       {{"_M_FACTOR_CAL", calWith(8192, {{5, "0"}, {9, "-1"}})}, {"_M_FACTOR_DL", dl(8192)},
+       {{"_M_FACTOR_CAL", calWith(8192, {{5, "0"}, {9, "-1"}})},
+        {"_M_FACTOR_DL", dl(8192)},
         {"_M_FACTOR_DN", dn(8192)}},
        [](const std::string& path) {
          return std::vector<LogRecord>{notPositive("L1DSN_M_FACTOR_CAL", "0", 5), uses(path)};
        },
        true},
       {"values not above 0 in two data sets: one warning per file",
-       {{"_M_FACTOR_CAL", calWith(8192, {{3, "-2.5e-01"}})}, {"_M_FACTOR_DL", dl(8192)},
+       {{"_M_FACTOR_CAL", calWith(8192, {{3, "-2.5e-01"}})},
+        {"_M_FACTOR_DL", dl(8192)},
         {"_M_FACTOR_DN", "_M_FACTOR_DN=0 " + dn(8191).substr(13)}},
        [](const std::string& path) {
          return std::vector<LogRecord>{notPositive("L1DSN_M_FACTOR_CAL", "-0.25", 3), uses(path)};
        },
        true},
       {"CAL key missing",
-       {{"_M_FACTOR_CAL", "_M_FACTOR_CAL " + values(8192, calValue)}, {"_M_FACTOR_DL", dl(8192)},
+       {{"_M_FACTOR_CAL", "_M_FACTOR_CAL " + values(8192, calValue)},
+        {"_M_FACTOR_DL", dl(8192)},
         {"_M_FACTOR_DN", dn(8192)}},
        [](const std::string& path) { return std::vector<LogRecord>{notLoaded(path)}; },
        false},
       {"key in lower case",
-       {{"_M_FACTOR_CAL", "_m_factor_cal=" + values(8192, calValue)}, {"_M_FACTOR_DL", dl(8192)},
+       {{"_M_FACTOR_CAL", "_m_factor_cal=" + values(8192, calValue)},
+        {"_M_FACTOR_DL", dl(8192)},
         {"_M_FACTOR_DN", dn(8192)}},
        [](const std::string& path) { return std::vector<LogRecord>{notLoaded(path)}; },
        false},
@@ -147,7 +155,8 @@ TEST(Level1bProductMFactors, FileVariantsGiveTheirRecordsAndValidity) {
        [](const std::string& path) { return std::vector<LogRecord>{notLoaded(path)}; },
        false},
       {"the first key counts",
-       {{"_M_FACTOR_CAL", "head, _M_FACTOR_CAL=1 2 stop " + cal(8192)}, {"_M_FACTOR_DL", dl(8192)},
+       {{"_M_FACTOR_CAL", "head, _M_FACTOR_CAL=1 2 stop " + cal(8192)},
+        {"_M_FACTOR_DL", dl(8192)},
         {"_M_FACTOR_DN", dn(8192)}},
        [](const std::string& path) {
          return std::vector<LogRecord>{wrongCount("L1DSN_M_FACTOR_CAL", 2), notLoaded(path)};
@@ -179,9 +188,9 @@ TEST(Level1bProductMFactors, FileVariantsGiveTheirRecordsAndValidity) {
 
 TEST(Level1bProductMFactors, ValuesGoToTheirVectorsChannelMajor) {
   PelvaneTest::LogCapture log(1);
-  const std::string path = writeMFactorFile(
-      "mfactors", {{"_M_FACTOR_CAL", calWith(8192, {{5, "0"}, {9, "-1"}})}, {"_M_FACTOR_DL", dl(8192)},
-                   {"_M_FACTOR_DN", dn(8192)}});
+  const std::string path = writeMFactorFile("mfactors", {{"_M_FACTOR_CAL", calWith(8192, {{5, "0"}, {9, "-1"}})},
+                                                         {"_M_FACTOR_DL", dl(8192)},
+                                                         {"_M_FACTOR_DN", dn(8192)}});
   Level1bProduct product(path);
   EXPECT_EQ(0.5, product.mFactorsCal[0]);
   EXPECT_EQ(0.0, product.mFactorsCal[5]);
@@ -279,8 +288,9 @@ TEST_F(Level1bProductApplyMFactors, MultipliesTheFlaggedChannels) {
     EXPECT_EQ(expected, corrected[c][1023]);
   }
   EXPECT_EQ(2.0, product.sunReferenceSpectra[0].meanSunSpectrum[0][0]);
-  EXPECT_EQ((std::vector<LogRecord>{{",", ",", "INFO", "M-factors are applied to sun mean reference vector number 1.", ""}}),
-            PelvaneTest::logRecords(log.text()));
+  EXPECT_EQ(
+      (std::vector<LogRecord>{{",", ",", "INFO", "M-factors are applied to sun mean reference vector number 1.", ""}}),
+      PelvaneTest::logRecords(log.text()));
 }
 
 TEST_F(Level1bProductApplyMFactors, NothingIsAppliedWhenNothingCanBe) {
@@ -292,16 +302,25 @@ TEST_F(Level1bProductApplyMFactors, NothingIsAppliedWhenNothingCanBe) {
     std::vector<LogRecord> records;
   };
   const Case cases[] = {
-      {"no channel flagged", [](Level1bProduct&) {}, 0, false,
+      {"no channel flagged",
+       [](Level1bProduct&) {},
+       0,
+       false,
        {{",", ",", "INFO",
          "M-factors are NOT applied to sun mean reference vector number 0, because none of the fit windows require "
          "m-factors.",
          ""}}},
-      {"index past the spectra", [](Level1bProduct&) {}, 2, true,
+      {"index past the spectra",
+       [](Level1bProduct&) {},
+       2,
+       true,
        {{PRODUCT, ERRNUM + "795", "WARNING", "No SMR with requested ID found.", ""}}},
       {"no valid m-factors", [](Level1bProduct& p) { p.mFactorsValid = false; }, 0, true, {}},
       // The product's own m-factor data sets replaced the vector after the validity was cached.
-      {"CAL vector emptied since construction", [](Level1bProduct& p) { p.mFactorsCal.clear(); }, 0, true,
+      {"CAL vector emptied since construction",
+       [](Level1bProduct& p) { p.mFactorsCal.clear(); },
+       0,
+       true,
        {{PRODUCT, ERRNUM + "799", "WARNING",
          "M-factors are NOT applied to sun mean reference vector number 0: M_FACTOR_CAL holds 0 values, 8192 "
          "expected.",
@@ -321,7 +340,9 @@ TEST_F(Level1bProductApplyMFactors, NothingIsAppliedWhenNothingCanBe) {
 
 TEST_F(Level1bProductApplyMFactors, ChannelOutsideTheDetectorIsAnAssertion) {
   PelvaneTest::expectThrown<Generic::AssertException>(
-      [&] { product.applyMFactorsToSmr(0, {{8, true}}); },
+      [&] {
+        product.applyMFactorsToSmr(0, {{8, true}});
+      },
       "src/classes/Generic/Container/ChannelVector_128: failed assertion `_idx < this->size()'");
   EXPECT_EQ(2.0, product.sunReferenceSpectra[0].meanSunSpectrum[0][0]);
 }
