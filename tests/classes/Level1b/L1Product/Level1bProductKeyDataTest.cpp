@@ -470,3 +470,309 @@ TEST(Level1bProductKeyData, TheProductReleasesTheCopiesAndSwitchesOfItsEntries) 
   product.ownedStateCopies.emplace_back(new Level1b::Level1bNadirState());
   product.ownedCalibrationFlags.emplace_back(new CalibrationFlags());
 }
+
+namespace {
+
+// The channel starts and steps of the sample's spectral calibration and sun wavelengths, channels 1 to 8.
+const double START[8] = {240, 304, 400, 592, 784, 976, 1936, 2240};
+const double STEP[8] = {1.0 / 16, 3.0 / 32, 3.0 / 16, 3.0 / 16, 3.0 / 16, 3.0 / 4, 1.0 / 8, 1.0 / 16};
+
+// Every cell of the array holds b + s x c + q x p, the builder's form [b; s; q]; all values are exact.
+void expectPlane(const Generic::ChannelVector<double>& array, double b, double s, double q,
+                 std::uint16_t channels = 8) {
+  ASSERT_EQ(channels, array.getNoOfChannels());
+  int wrong = 0;
+  for (std::uint16_t c = 0; c < channels; ++c) {
+    for (std::uint16_t p = 0; p < 1024; ++p) {
+      if (array[c][p] != b + s * c + q * p && wrong++ == 0) {
+        ADD_FAILURE() << "channel " << c << " pixel " << p << ": " << array[c][p] << " instead of "
+                      << b + s * c + q * p;
+      }
+    }
+  }
+  EXPECT_EQ(0, wrong);
+}
+
+// The builder's calibrated sample, read as the tool reads it.
+class CalibratedSampleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string path = PelvaneTest::tempPath("calibrated");
+    PelvaneSample::writeProduct(PelvaneSample::calibratedProduct(), path);
+    file.reset(new Generic::InFile(path, std::ios::binary));
+    product.readHeaders(*file);
+    product.readStateInfo(*file);
+    log.clear();
+    product.readCalibrationData(*file);
+  }
+
+  PelvaneTest::LogCapture log{1};
+  Level1bProduct product;
+  std::unique_ptr<Generic::InFile> file;
+};
+
+}  // namespace
+
+TEST_F(CalibratedSampleTest, AnnotationAndInstrumentRecords) {
+  EXPECT_EQ(0, log.count());
+  EXPECT_EQ(8u, product.groundCorners.size());
+  ASSERT_EQ(2u, product.qualitySummaries.size());
+  const Level1b::QualitySummary& quality = product.qualitySummaries[1];
+  EXPECT_EQ(107.5, quality.channelValuesA[7]);    // 100 k + c + 0.5
+  EXPECT_EQ(-103.25, quality.channelValuesB[3]);  // -(100 k + c) - 0.25
+  EXPECT_EQ(1001, quality.shortValue);
+  EXPECT_EQ(4.5, quality.values[14]);  // k + i / 4
+  EXPECT_EQ('G', quality.flagA);
+  EXPECT_EQ('F', quality.flagB);
+  EXPECT_EQ('B', quality.flagC);
+  EXPECT_EQ(24, quality.shortValues[14]);  // 10 k + i
+
+  const Level1b::InstrumentParam& ip = product.getInstrumentParam();
+  EXPECT_EQ(1, ip.byteA);
+  EXPECT_EQ(2, ip.byteB);
+  EXPECT_EQ(12.5, ip.valuesA[12]);
+  EXPECT_EQ((std::vector<double>{0.25, 0.75}), ip.valuesB);
+  EXPECT_EQ(4, ip.byteD);
+  EXPECT_EQ((std::vector<std::string>{"ALL ", "LIMB", "NONE"}), ip.variableLeakageMode);
+  EXPECT_EQ((std::vector<std::string>{"NONE", "NONE", "NONE", "NONE", "NONE", "LIMB", "LIMB", "ALL "}),
+            ip.strayLeakageMode);
+  EXPECT_EQ((std::vector<std::string>{"MODA", "MODB"}), ip.modesA);
+  EXPECT_EQ("MB06", ip.modesB[6]);
+  EXPECT_EQ((std::vector<double>{2, 3, 4, 5, 6, 7, 8, 9}), ip.noiseDivisor);
+  EXPECT_EQ(1.0 / 256, ip.ppgRelativeError);
+  EXPECT_EQ(1.0 / 128, ip.straylightRelativeError);
+  EXPECT_EQ(5, ip.byteE);
+  EXPECT_EQ(-12.25, ip.valuesC[12]);
+  EXPECT_EQ(0x1234, ip.wordA);
+  EXPECT_EQ(0xFEDC, ip.wordB);
+  EXPECT_EQ(12.5, ip.valueD);
+  EXPECT_EQ(40.0, ip.polarisationModelSpan);
+  EXPECT_EQ((std::vector<bool>{false, false, false, true, false, false, false, false, false, false, false, true}),
+            ip.excludedPolarisationPoints);
+  EXPECT_EQ(1007, ip.wordsC[7]);
+  EXPECT_EQ(65535, ip.wordD);
+  EXPECT_TRUE(ip.do_use_limb_dark);
+  EXPECT_EQ((std::vector<bool>{false, false, false, false, false, false, false, true}), ip.skipWavelengthInterpolation);
+  EXPECT_EQ(359.5, ip.asmOffset);
+  EXPECT_EQ(360.25, ip.esmOffset);
+  EXPECT_EQ("CODE7", ip.codesA[7]);
+  EXPECT_EQ("C7 ", ip.codesB[7]);
+  EXPECT_EQ((std::vector<bool>{true, false, true, false, true, false, true}), ip.flagsA);
+  EXPECT_EQ((std::vector<bool>{false, true, false, true, false, true, false}), ip.flagsB);
+  EXPECT_EQ((std::vector<std::uint16_t>{0, 0, 0, 0, 0, 1, 1, 2}), ip.sunReferenceIndex);
+}
+
+TEST_F(CalibratedSampleTest, LeakagePpgEtalonSpectralBaseAndErrors) {
+  const Level1b::LeakageCurrent& leakage = product.leakageCurrent;
+  expectPlane(leakage.darkOffset, 100, 10, 1.0 / 1024);
+  expectPlane(leakage.darkOffsetError, 1, 1.0 / 8, 1.0 / 8192);
+  expectPlane(leakage.darkRate, 10, 1, 1.0 / 2048);
+  expectPlane(leakage.darkRateError, 0.5, 1.0 / 16, 1.0 / 16384);
+  expectPlane(leakage.noise, 2, 0.25, 1.0 / 4096);
+  EXPECT_EQ(3.25, leakage.valuesA[13]);
+  EXPECT_EQ(-3.25, leakage.valuesB[13]);
+  ASSERT_EQ(3u, leakage.variable.size());
+  const double phases[3] = {0.125, 0.375, 0.75};
+  for (int r = 0; r < 3; ++r) {
+    SCOPED_TRACE(r);
+    const Level1b::LeakageVariable& record = leakage.getVariableAt(r);
+    EXPECT_EQ(phases[r], record.orbitPhase);
+    EXPECT_EQ(r + 9.0 / 16, record.valuesA[9]);
+    expectPlane(record.variableLeakage, 1 + r, 0.25, 1.0 / 4096, 3);
+    expectPlane(record.variableLeakageError, (1 + r) / 8.0, 1.0 / 16, 1.0 / 65536, 3);
+    expectPlane(record.strayLeakage, 0.5 + r, 1.0 / 8, 1.0 / 8192);
+    expectPlane(record.strayLeakageError, (1 + r) / 16.0, 1.0 / 32, 1.0 / 131072);
+    EXPECT_EQ(r + 6.0 / 8, record.valuesB[6]);
+    EXPECT_EQ(-r - 6.0 / 8, record.valuesC[6]);
+    EXPECT_EQ((std::vector<double>{r + 0.0, r + 0.5}), record.valuesD);
+    EXPECT_EQ((std::vector<double>{-r + 0.0, -r - 0.5}), record.valuesE);
+  }
+  const Level1b::PpgEtalon& ppg = product.ppgEtalon;
+  expectPlane(ppg.ppgFactor, 0.96875, 1.0 / 256, 1.0 / 16384);
+  expectPlane(ppg.etalonFactor, 1, -1.0 / 512, 1.0 / 65536);
+  expectPlane(ppg.arrayC, 0, 1, 1.0 / 1024);
+  expectPlane(ppg.arrayD, 0, -1, -1.0 / 1024);
+  EXPECT_EQ(1, ppg.pixelFlags(4, 99));
+  EXPECT_EQ(1, ppg.pixelFlags(7, 999));
+  EXPECT_EQ(0, ppg.pixelFlags(4, 100));
+  expectPlane(product.spectralBase.baseWavelength, 0, 1.0 / 16, 1.0 / 65536);
+  ASSERT_EQ(9u, product.keyDataErrors.errorArrays.size());
+  for (int k = 0; k < 9; ++k) {
+    SCOPED_TRACE(k);
+    expectPlane(product.keyDataErrors.errorArrays[k], (k + 1) / 64.0, 1.0 / 512, 1.0 / 1048576);
+  }
+}
+
+TEST_F(CalibratedSampleTest, SpectralCalibrationsSunSpectraAndSlitFunctions) {
+  ASSERT_EQ(3u, product.spectralCalibrations.size());
+  const double phases[3] = {0.125, 0.5, 0.875};
+  for (int r = 0; r < 3; ++r) {
+    SCOPED_TRACE(r);
+    const Level1b::SpectralCalibration& calibration = product.spectralCalibrations[r];
+    EXPECT_EQ(phases[r], calibration.orbitPhase);
+    EXPECT_EQ(100.0 * r + 7, calibration.wordsA[7]);
+    EXPECT_EQ(8.0 / 64, calibration.getCalibrationError(7));
+    const Generic::ChannelVector<double> grid = calibration.computeWavelengthGrid();
+    // Start + r / 32 + step x p - p^2 / 2^22, exact in double.
+    for (std::uint16_t c = 0; c < 8; ++c) {
+      for (std::uint16_t p : {0, 511, 1023}) {
+        EXPECT_EQ(START[c] + r / 32.0 + STEP[c] * p - p * (p / 4194304.0), grid[c][p]) << c << " " << p;
+      }
+    }
+  }
+
+  ASSERT_EQ(3u, product.sunReferenceSpectra.size());
+  const char* const ids[3] = {"D0", "D2", "S0"};
+  for (int s = 0; s < 3; ++s) {
+    SCOPED_TRACE(s);
+    const Level1b::SunReferenceSpectrum& spectrum = product.sunReferenceSpectra[s];
+    EXPECT_EQ(ids[s], spectrum.spectrumId);
+    for (std::uint16_t c = 0; c < 8; ++c) {
+      EXPECT_EQ(START[c] + s / 8.0, spectrum.wavelength[c][0]);
+      EXPECT_EQ(START[c] + STEP[c] * 1023 + s / 8.0, spectrum.wavelength[c][1023]);
+    }
+    expectPlane(spectrum.meanSunSpectrum, 1000 + 500 * s, 1000, 0.25);
+    expectPlane(spectrum.precision, 1.0 / 128, 1.0 / 1024, 0);
+    expectPlane(spectrum.accuracy, 1.0 / 64, 1.0 / 512, 0);
+    expectPlane(spectrum.etalon, 1, -1.0 / 256, 1.0 / 131072);
+    EXPECT_EQ(1.5 + s, spectrum.valueA);
+    EXPECT_EQ(2.5 + s, spectrum.valueB);
+    EXPECT_EQ(3.5 + s, spectrum.valueC);
+    EXPECT_EQ(1600.0 + 10 * s, spectrum.getMeanPmd(6));
+    EXPECT_EQ(6.0 / 8, spectrum.outOfBandOut[6]);
+    EXPECT_EQ(0.5 + 6.0 / 16, spectrum.outOfBandIn[6]);
+    EXPECT_EQ(4.5 + s, spectrum.valueD);
+  }
+
+  ASSERT_EQ(8u, product.slitFunctionParams.size());
+  for (int k = 0; k < 8; ++k) {
+    SCOPED_TRACE(k);
+    const InputData::L1bSlitFuncParam& slit = product.slitFunctionParams[k];
+    EXPECT_EQ(1030 * k + 6, slit.pixelId);
+    EXPECT_EQ(k % 3 + 1, slit.type);
+    EXPECT_EQ(0.25 + k / 8.0, slit.parameter1);
+    EXPECT_EQ(1.5 + k / 4.0, slit.parameter2);
+  }
+  ASSERT_EQ(4u, product.smallApertureSlitFunctionParams.size());
+  for (int k = 0; k < 4; ++k) {
+    SCOPED_TRACE(k);
+    const InputData::L1bSlitFuncParam& slit = product.smallApertureSlitFunctionParams[k];
+    EXPECT_EQ(2048 * k + 1023, slit.pixelId);
+    EXPECT_EQ(3 - k % 3, slit.type);
+    EXPECT_EQ(0.5 + k / 4.0, slit.parameter1);
+    EXPECT_EQ(-k / 2.0, slit.parameter2);
+  }
+}
+
+TEST_F(CalibratedSampleTest, SensitivityTablesInAscendingAngleOrder) {
+  // Nadir: mu2 [1/4 + e/256; 1/32; 1/65536], mu3 = -mu2 / 2; sensitivity [2 + e/64; 1/4; 1/4096].
+  EXPECT_EQ((std::vector<double>{-30, -15, 0, 15, 30}), product.polSensNadirGrid.esmAngles);
+  EXPECT_EQ((std::vector<std::uint32_t>{1, 4, 2, 3, 0}), product.polSensNadirGrid.esmOrder);
+  EXPECT_EQ((std::vector<double>{-30, -15, 0, 15, 30}), product.radSensNadirGrid.esmAngles);
+  EXPECT_EQ((std::vector<std::uint32_t>{3, 0, 2, 4, 1}), product.radSensNadirGrid.esmOrder);
+  ASSERT_EQ(5u, product.polSensNadir.size());
+  ASSERT_EQ(5u, product.radSensNadir.size());
+  for (std::size_t k = 0; k < 5; ++k) {
+    SCOPED_TRACE(k);
+    const double e = product.polSensNadirGrid.esmAngles[k];
+    EXPECT_EQ(e, product.polSensNadir[k].esmAngle);
+    expectPlane(product.polSensNadir[k].mu2, 0.25 + e / 256, 1.0 / 32, 1.0 / 65536);
+    expectPlane(product.polSensNadir[k].mu3, -(0.25 + e / 256) / 2, -1.0 / 64, -1.0 / 131072);
+    EXPECT_EQ(e, product.radSensNadir[k].esmAngle);
+    expectPlane(product.radSensNadir[k].sensitivity, 2 + e / 64, 0.25, 1.0 / 4096);
+  }
+
+  struct Case {
+    const char* name;
+    const Level1b::EsmAsmAngleGrid* grid;
+    bool esmFastest;
+    std::vector<double> esm;
+    std::vector<std::uint32_t> esmOrder;
+    std::vector<double> asmAngles;
+    std::vector<std::uint32_t> asmOrder;
+    double base;  // m or n of the builder's formula
+    std::function<const Generic::ChannelVector<double>&(std::size_t, std::size_t)> array;
+    std::function<double(std::size_t, std::size_t)> esmOfSlot;
+    std::function<double(std::size_t, std::size_t)> asmOfSlot;
+    bool polarisation;
+  };
+  Level1bProduct& p = product;
+  const Case cases[] = {
+      {"POL_SENS_LIMB",
+       &p.polSensLimbGrid,
+       true,
+       {-10, 0, 10},
+       {1, 2, 0},
+       {-5, 5},
+       {1, 0},
+       3.0 / 8,
+       [&p](std::size_t e, std::size_t a) -> const Generic::ChannelVector<double>& {
+         return p.polSensLimb.at(e).at(a).mu2;
+       },
+       [&p](std::size_t e, std::size_t a) { return p.polSensLimb.at(e).at(a).esmAngle; },
+       [&p](std::size_t e, std::size_t a) { return p.polSensLimb.at(e).at(a).asmAngle; },
+       true},
+      {"POL_SENS_OCC",
+       &p.polSensOccultationGrid,
+       false,
+       {-20, 20},
+       {1, 0},
+       {-4, 0, 4},
+       {1, 2, 0},
+       0.5,
+       [&p](std::size_t e, std::size_t a) -> const Generic::ChannelVector<double>& {
+         return p.polSensOccultation.at(e).at(a).mu2;
+       },
+       [&p](std::size_t e, std::size_t a) { return p.polSensOccultation.at(e).at(a).esmAngle; },
+       [&p](std::size_t e, std::size_t a) { return p.polSensOccultation.at(e).at(a).asmAngle; },
+       true},
+      {"RAD_SENS_LIMB",
+       &p.radSensLimbGrid,
+       false,
+       {-5, 0, 5},
+       {1, 2, 0},
+       {-3, 3},
+       {1, 0},
+       3,
+       [&p](std::size_t e, std::size_t a) -> const Generic::ChannelVector<double>& {
+         return p.radSensLimb.at(e).at(a).sensitivity;
+       },
+       [&p](std::size_t e, std::size_t a) { return p.radSensLimb.at(e).at(a).esmAngle; },
+       [&p](std::size_t e, std::size_t a) { return p.radSensLimb.at(e).at(a).asmAngle; },
+       false},
+      {"RAD_SENS_OCC",
+       &p.radSensOccultationGrid,
+       true,
+       {-12, 12},
+       {1, 0},
+       {-6, 6},
+       {1, 0},
+       4,
+       [&p](std::size_t e, std::size_t a) -> const Generic::ChannelVector<double>& {
+         return p.radSensOccultation.at(e).at(a).sensitivity;
+       },
+       [&p](std::size_t e, std::size_t a) { return p.radSensOccultation.at(e).at(a).esmAngle; },
+       [&p](std::size_t e, std::size_t a) { return p.radSensOccultation.at(e).at(a).asmAngle; },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.esmFastest, c.grid->esmFastest);
+    EXPECT_EQ(c.esm, c.grid->esmAngles);
+    EXPECT_EQ(c.esmOrder, c.grid->esmOrder);
+    EXPECT_EQ(c.asmAngles, c.grid->asmAngles);
+    EXPECT_EQ(c.asmOrder, c.grid->asmOrder);
+    for (std::size_t e = 0; e < c.esm.size(); ++e) {
+      for (std::size_t a = 0; a < c.asmAngles.size(); ++a) {
+        SCOPED_TRACE(testing::Message() << "slot " << e << "," << a);
+        EXPECT_EQ(c.esm[e], c.esmOfSlot(e, a));
+        EXPECT_EQ(c.asmAngles[a], c.asmOfSlot(e, a));
+        if (c.polarisation) {
+          expectPlane(c.array(e, a), c.base + c.esm[e] / 256 + c.asmAngles[a] / 512, 1.0 / 32, 1.0 / 65536);
+        } else {
+          expectPlane(c.array(e, a), c.base + c.esm[e] / 64 + c.asmAngles[a] / 128, 0.25, 1.0 / 4096);
+        }
+      }
+    }
+  }
+}

@@ -346,3 +346,93 @@ TEST_F(Level1bProductApplyMFactors, ChannelOutsideTheDetectorIsAnAssertion) {
       "src/classes/Generic/Container/ChannelVector_128: failed assertion `_idx < this->size()'");
   EXPECT_EQ(2.0, product.sunReferenceSpectra[0].meanSunSpectrum[0][0]);
 }
+
+namespace {
+std::string writeSampleMFactorFile(PelvaneSample::MFactorKind kind) {
+  const std::string name = PelvaneSample::coveringMFactorFileName();
+  const std::string path = PelvaneTest::tempPath(name);
+  PelvaneSample::writeProduct(PelvaneSample::mFactorProduct(kind, name), path);
+  return path;
+}
+}  // namespace
+
+TEST(Level1bProductMFactors, TheSampleMFactorFilesGiveTheirRecordsAndValidity) {
+  using PelvaneSample::MFactorKind;
+  struct Case {
+    const char* name;
+    MFactorKind kind;
+    std::function<std::vector<LogRecord>(const std::string&)> records;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"valid", MFactorKind::VALID, [](const std::string& path) { return std::vector<LogRecord>{uses(path)}; }, true},
+      {"8191 values", MFactorKind::VALUES_8191,
+       [](const std::string& path) {
+         return std::vector<LogRecord>{wrongCount("L1DSN_M_FACTOR_CAL", 8191), notLoaded(path)};
+       },
+       false},
+      {"8193 values", MFactorKind::VALUES_8193,
+       [](const std::string& path) {
+         return std::vector<LogRecord>{wrongCount("L1DSN_M_FACTOR_CAL", 8193), notLoaded(path)};
+       },
+       false},
+      {"zero and negative values", MFactorKind::NOT_POSITIVE,
+       [](const std::string& path) {
+         return std::vector<LogRecord>{notPositive("L1DSN_M_FACTOR_CAL", "0", 5), uses(path)};
+       },
+       true},
+      {"key missing", MFactorKind::KEY_MISSING,
+       [](const std::string& path) { return std::vector<LogRecord>{notLoaded(path)}; }, false},
+      {"only one of the three keys", MFactorKind::ONE_KEY,
+       [](const std::string& path) { return std::vector<LogRecord>{notLoaded(path)}; }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PelvaneTest::LogCapture log(1);
+    const std::string path = writeSampleMFactorFile(c.kind);
+    Level1bProduct product(path);
+    EXPECT_EQ(c.records(path), PelvaneTest::logRecords(log.text()));
+    EXPECT_EQ(c.valid, product.useMFactors(false));
+    if (!c.valid) continue;
+    // CAL 1 + (i mod 8) / 100, DL 1 - (i mod 4) / 100, DN 1 + (i mod 5) / 1000, each as its text reads.
+    EXPECT_EQ(std::stod("1.03"), product.mFactorsCal[8 * 1000 + 3]);
+    EXPECT_EQ(std::stod("1.07"), product.mFactorsCal[8191]);
+    EXPECT_EQ(std::stod("0.97"), product.mFactorsLimb[8191]);
+    EXPECT_EQ(std::stod("1.001e+00"), product.mFactorsNadir[8191]);  // 8191 mod 5 = 1
+    if (c.kind == MFactorKind::NOT_POSITIVE) {
+      EXPECT_EQ(0.0, product.mFactorsCal[5]);
+      EXPECT_EQ(-1.0, product.mFactorsCal[9]);
+    }
+  }
+}
+
+// A level-1b product that carries m-factor data sets of its own replaces the loaded vectors when its
+// calibration data are read, after their validity was cached.
+TEST(Level1bProductMFactors, StaleValidityAppliesNothingToTheSunSpectrum) {
+  PelvaneTest::LogCapture log(1);
+  Level1bProduct product(writeSampleMFactorFile(PelvaneSample::MFactorKind::VALID));
+  ASSERT_TRUE(product.useMFactors(false));
+  PelvaneSample::ProductDescription description = PelvaneSample::calibratedProduct();
+  const std::vector<PelvaneSample::DataSet> own =
+      PelvaneSample::mFactorDataSets(PelvaneSample::MFactorKind::VALUES_8191);
+  description.dataSets.insert(description.dataSets.begin() + 2, own.begin(), own.end());
+  const std::string path = PelvaneTest::tempPath("calibrated");
+  PelvaneSample::writeProduct(description, path);
+  Generic::InFile file(path, std::ios::binary);
+  product.readHeaders(file);
+  product.readStateInfo(file);
+  log.clear();
+  product.readCalibrationData(file);
+  EXPECT_TRUE(product.mFactorsCal.empty());
+  EXPECT_EQ(8192u, product.mFactorsLimb.size());
+  EXPECT_TRUE(product.useMFactors(false));
+  EXPECT_FALSE(product.applyMFactorsToSmr(0, {{0, true}, {7, true}}));
+  const std::vector<LogRecord> expected = {
+      wrongCount("L1DSN_M_FACTOR_CAL", 8191),
+      {PRODUCT, ERRNUM + "799", "WARNING",
+       "M-factors are NOT applied to sun mean reference vector number 0: M_FACTOR_CAL holds 0 values, 8192 expected.",
+       CORRECT}};
+  EXPECT_EQ(expected, PelvaneTest::logRecords(log.text()));
+  // Mean sun spectrum [1000; 1000; 1/4] of spectrum 0, unchanged.
+  EXPECT_EQ(1000.0 + 7000 + 1023 / 4.0, product.sunReferenceSpectra[0].meanSunSpectrum[7][1023]);
+}

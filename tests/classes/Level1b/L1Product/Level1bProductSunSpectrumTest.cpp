@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ios>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "SampleProduct/SampleProduct.h"
+#include "classes/Generic/FileIO/InFile.h"
 #include "classes/Generic/GenericException.h"
 #include "classes/InputData/Observation/SunObservation.h"
 #include "classes/Level1b/L1Product/Level1bProduct.h"
 #include "support/ExpectThrown.h"
+#include "support/TestFiles.h"
 
 using Level1b::Level1bProduct;
 using PelvaneTest::expectThrown;
@@ -121,4 +126,47 @@ TEST_F(Level1bProductSunSpectrum, PixelPastTheDetectorStopsTheSlitFunctions) {
   EXPECT_EQ(0.0, product.slitFunctionParams[2].wavelength);
   Level1bProduct noSlits;
   noSlits.setSlitFunctionWavelengths(InputData::SunObservation());
+}
+
+// The tool's road: m-factors loaded at construction, the calibration data read, D0 corrected, then the sun
+// observation and the slit-function wavelengths from it.
+TEST(Level1bProductSunSpectrumChain, CorrectedD0GivesTheObservationAndTheSlitWavelengths) {
+  PelvaneTest::LogCapture log(1);
+  const std::string mFactorName = PelvaneSample::coveringMFactorFileName();
+  const std::string mFactorPath = PelvaneTest::tempPath(mFactorName);
+  PelvaneSample::writeProduct(PelvaneSample::mFactorProduct(PelvaneSample::MFactorKind::VALID, mFactorName),
+                              mFactorPath);
+  const std::string path = PelvaneTest::tempPath("calibrated");
+  PelvaneSample::writeProduct(PelvaneSample::calibratedProduct(), path);
+  Level1bProduct product(mFactorPath);
+  Generic::InFile file(path, std::ios::binary);
+  product.readHeaders(file);
+  product.readStateInfo(file);
+  product.readCalibrationData(file);
+  std::map<std::uint16_t, bool> channels;
+  for (std::uint16_t c = 0; c < 8; ++c) channels[c] = true;
+  ASSERT_TRUE(product.applyMFactorsToSmr(0, channels));
+
+  InputData::SunObservation observation;
+  observation.pmdReflectance.resize(1);
+  product.applySunSpectrum(observation, 0);
+  product.setSlitFunctionWavelengths(observation);
+
+  // Spectrum D0: wavelength start(c) + step(c) x p, mean sun 1000 + 1000 c + p/4 times the CAL m-factor
+  // 1 + (p mod 8)/100 as its text reads, precision 1/128 + c/1024.
+  const InputData::SunDetectorPixel& pixel = observation.getCluster(2).getPixel(10);
+  EXPECT_EQ(400.0 + 10 * 3.0 / 16, pixel.wavelength);
+  EXPECT_EQ((1000.0 + 2000 + 10 / 4.0) * std::stod("1.02"), pixel.value);
+  EXPECT_EQ(1.0 / 128 + 2.0 / 1024, pixel.precision);
+  EXPECT_EQ(pixel.precision * pixel.value, pixel.absoluteError);
+  EXPECT_EQ(2 * 1024, observation.getCluster(2).startPixel);
+  EXPECT_EQ((std::vector<double>{1000, 1100, 1200, 1300, 1400, 1500, 1600}), observation.pmdReflectance[0]);
+  // Slit record k lies at channel k, pixel 6k + 6.
+  const double start[8] = {240, 304, 400, 592, 784, 976, 1936, 2240};
+  const double step[8] = {1.0 / 16, 3.0 / 32, 3.0 / 16, 3.0 / 16, 3.0 / 16, 3.0 / 4, 1.0 / 8, 1.0 / 16};
+  ASSERT_EQ(8u, product.slitFunctionParams.size());
+  for (int k = 0; k < 8; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(start[k] + step[k] * (6 * k + 6), product.slitFunctionParams[k].wavelength);
+  }
 }
