@@ -421,6 +421,10 @@ TEST_F(Level1bProductKeyDataTest, FailingDataSetsAreLoggedAndReportedByName) {
   }
   // The data sets before the failing one keep what they read: SUN_REFERENCE comes before POL_SENS_LIMB.
   EXPECT_EQ(2u, product.sunReferenceSpectra.size());
+  // The failed grid left the grid and table of the earlier cases' reads as they were.
+  EXPECT_EQ((std::vector<double>{1, 2}), product.polSensLimbGrid.esmAngles);
+  ASSERT_EQ(2u, product.polSensLimb.size());
+  EXPECT_EQ(15.0, product.polSensLimb[0][0].mu2[0][0]);
 }
 
 TEST_F(Level1bProductKeyDataTest, WithoutInstrumentParamsTheRecordIsRefusedByName) {
