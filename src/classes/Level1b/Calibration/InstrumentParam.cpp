@@ -6,44 +6,44 @@
 namespace Level1b {
 
 namespace {
-const KeyDataUnit UNIT{"Level1b.Calibration.InstrumentParam", "$Revision: 4611 $_",
-                       "src/classes/Level1b/Calibration/InstrumentParam"};
+const Generic::UnitName UNIT{"Level1b.Calibration.InstrumentParam", "$Revision: 4611 $_",
+                             "src/classes/Level1b/Calibration/InstrumentParam"};
 // Our own refusal of a short record; the description is completed with the numbers.
-const Generic::ErrorSite SHORT_RECORD{0, 58, Generic::SEVERITY_ERROR, "Incomplete INSTRUMENT_PARAMS record: ",
-                                      "Check input file."};
+const Generic::ErrorSite SHORT_RECORD{0, 58, Generic::SEVERITY_ERROR,
+                                      "Incomplete INSTRUMENT_PARAMS record: ", "Check input file."};
 
 // INSTRUMENT_PARAMS record: 382 bytes, big-endian, fields in file order.
-constexpr std::uint32_t OFF_BYTE_A = 0;                      // uint8        not read by a step
-constexpr std::uint32_t OFF_BYTE_B = 1;                      // uint8
-constexpr std::uint32_t OFF_VALUES_A = 2;                    // 13 x float
-constexpr std::uint32_t OFF_VALUES_B = 54;                   // 2 x float
-constexpr std::uint32_t OFF_BYTE_C = 62;                     // uint8
-constexpr std::uint32_t OFF_BYTE_D = 63;                     // uint8
-constexpr std::uint32_t OFF_VARIABLE_LEAKAGE_MODE = 64;      // 3 x char[4]  channels 6 to 8
-constexpr std::uint32_t OFF_STRAY_LEAKAGE_MODE = 76;         // 8 x char[4]
-constexpr std::uint32_t OFF_MODES_A = 108;                   // 2 x char[4]
-constexpr std::uint32_t OFF_MODES_B = 116;                   // 7 x char[4]
-constexpr std::uint32_t OFF_NOISE_DIVISOR = 144;             // 8 x float
-constexpr std::uint32_t OFF_PPG_RELATIVE_ERROR = 176;        // float
-constexpr std::uint32_t OFF_STRAYLIGHT_RELATIVE_ERROR = 180; // float
-constexpr std::uint32_t OFF_BYTE_E = 184;                    // uint8
-constexpr std::uint32_t OFF_VALUES_C = 185;                  // 13 x float
-constexpr std::uint32_t OFF_WORD_A = 237;                    // uint16
-constexpr std::uint32_t OFF_WORD_B = 239;                    // uint16
-constexpr std::uint32_t OFF_VALUE_D = 241;                   // float
-constexpr std::uint32_t OFF_POLARISATION_MODEL_SPAN = 245;   // float
-constexpr std::uint32_t OFF_EXCLUDED_POINTS = 249;           // 12 x flag
-constexpr std::uint32_t OFF_WORDS_C = 261;                   // 8 x uint16
-constexpr std::uint32_t OFF_WORD_D = 277;                    // uint16
-constexpr std::uint32_t OFF_USE_LIMB_DARK = 279;             // flag
-constexpr std::uint32_t OFF_SKIP_INTERPOLATION = 280;        // 8 x flag
-constexpr std::uint32_t OFF_ASM_OFFSET = 288;                // float        degrees
-constexpr std::uint32_t OFF_ESM_OFFSET = 292;                // float        degrees
-constexpr std::uint32_t OFF_CODES_A = 296;                   // 8 x char[5]
-constexpr std::uint32_t OFF_CODES_B = 336;                   // 8 x char[3]
-constexpr std::uint32_t OFF_FLAGS_A = 360;                   // 7 x flag
-constexpr std::uint32_t OFF_FLAGS_B = 367;                   // 7 x flag
-constexpr std::uint32_t OFF_SUN_REFERENCE_INDEX = 374;       // 8 x uint8    index per channel
+constexpr std::uint32_t OFF_BYTE_A = 0;                       // uint8        not read by a step
+constexpr std::uint32_t OFF_BYTE_B = 1;                       // uint8
+constexpr std::uint32_t OFF_VALUES_A = 2;                     // 13 x float
+constexpr std::uint32_t OFF_VALUES_B = 54;                    // 2 x float
+constexpr std::uint32_t OFF_BYTE_C = 62;                      // uint8
+constexpr std::uint32_t OFF_BYTE_D = 63;                      // uint8
+constexpr std::uint32_t OFF_VARIABLE_LEAKAGE_MODE = 64;       // 3 x char[4]  channels 6 to 8
+constexpr std::uint32_t OFF_STRAY_LEAKAGE_MODE = 76;          // 8 x char[4]
+constexpr std::uint32_t OFF_MODES_A = 108;                    // 2 x char[4]
+constexpr std::uint32_t OFF_MODES_B = 116;                    // 7 x char[4]
+constexpr std::uint32_t OFF_NOISE_DIVISOR = 144;              // 8 x float
+constexpr std::uint32_t OFF_PPG_RELATIVE_ERROR = 176;         // float
+constexpr std::uint32_t OFF_STRAYLIGHT_RELATIVE_ERROR = 180;  // float
+constexpr std::uint32_t OFF_BYTE_E = 184;                     // uint8
+constexpr std::uint32_t OFF_VALUES_C = 185;                   // 13 x float
+constexpr std::uint32_t OFF_WORD_A = 237;                     // uint16
+constexpr std::uint32_t OFF_WORD_B = 239;                     // uint16
+constexpr std::uint32_t OFF_VALUE_D = 241;                    // float
+constexpr std::uint32_t OFF_POLARISATION_MODEL_SPAN = 245;    // float
+constexpr std::uint32_t OFF_EXCLUDED_POINTS = 249;            // 12 x flag
+constexpr std::uint32_t OFF_WORDS_C = 261;                    // 8 x uint16
+constexpr std::uint32_t OFF_WORD_D = 277;                     // uint16
+constexpr std::uint32_t OFF_USE_LIMB_DARK = 279;              // flag
+constexpr std::uint32_t OFF_SKIP_INTERPOLATION = 280;         // 8 x flag
+constexpr std::uint32_t OFF_ASM_OFFSET = 288;                 // float        degrees
+constexpr std::uint32_t OFF_ESM_OFFSET = 292;                 // float        degrees
+constexpr std::uint32_t OFF_CODES_A = 296;                    // 8 x char[5]
+constexpr std::uint32_t OFF_CODES_B = 336;                    // 8 x char[3]
+constexpr std::uint32_t OFF_FLAGS_A = 360;                    // 7 x flag
+constexpr std::uint32_t OFF_FLAGS_B = 367;                    // 7 x flag
+constexpr std::uint32_t OFF_SUN_REFERENCE_INDEX = 374;        // 8 x uint8    index per channel
 static_assert(OFF_VALUES_B == OFF_VALUES_A + 13 * 4 && OFF_BYTE_C == OFF_VALUES_B + 2 * 4 &&
                   OFF_STRAY_LEAKAGE_MODE == OFF_VARIABLE_LEAKAGE_MODE + 3 * 4 &&
                   OFF_MODES_A == OFF_STRAY_LEAKAGE_MODE + 8 * 4 && OFF_MODES_B == OFF_MODES_A + 2 * 4 &&
@@ -100,7 +100,8 @@ InstrumentParam::InstrumentParam()
       wordD(0),
       do_use_limb_dark(false),
       asmOffset(0.0),
-      esmOffset(0.0) {}
+      esmOffset(0.0),
+      recordRead(false) {}
 
 void InstrumentParam::read(const ByteBuffer& buffer) {
   requireWholeRecord(buffer, 0, RECORD_SIZE, UNIT, SHORT_RECORD);
@@ -116,26 +117,27 @@ void InstrumentParam::read(const ByteBuffer& buffer) {
   readCharsList(buffer, offset, 2, 4, modesA);
   readCharsList(buffer, offset, 7, 4, modesB);
   readFloatList(buffer, offset, 8, noiseDivisor);
-  ppgRelativeError = readFloat(buffer, offset);
-  straylightRelativeError = readFloat(buffer, offset);
+  ppgRelativeError = Generic::readFloat(&buffer, offset);
+  straylightRelativeError = Generic::readFloat(&buffer, offset);
   byteE = readByte(buffer, offset);
   readFloatList(buffer, offset, 13, valuesC);
   wordA = readWord(buffer, offset);
   wordB = readWord(buffer, offset);
-  valueD = readFloat(buffer, offset);
-  polarisationModelSpan = readFloat(buffer, offset);
+  valueD = Generic::readFloat(&buffer, offset);
+  polarisationModelSpan = Generic::readFloat(&buffer, offset);
   readFlags(buffer, offset, 12, excludedPolarisationPoints);
   readWords(buffer, offset, 8, wordsC, readWord);
   wordD = readWord(buffer, offset);
   do_use_limb_dark = readFlag(buffer, offset);
   readFlags(buffer, offset, 8, skipWavelengthInterpolation);
-  asmOffset = readFloat(buffer, offset);
-  esmOffset = readFloat(buffer, offset);
+  asmOffset = Generic::readFloat(&buffer, offset);
+  esmOffset = Generic::readFloat(&buffer, offset);
   readCharsList(buffer, offset, 8, 5, codesA);
   readCharsList(buffer, offset, 8, 3, codesB);
   readFlags(buffer, offset, 7, flagsA);
   readFlags(buffer, offset, 7, flagsB);
   readWords(buffer, offset, 8, sunReferenceIndex, readByte);
+  recordRead = true;
 }
 
 }  // namespace Level1b

@@ -21,6 +21,9 @@ class InstrumentParam {
   // its count. A buffer shorter than the record is refused with Generic::InvalidL1FileException before
   // anything changes.
   void read(const ByteBuffer& buffer);
+  // False until a record has been read: the steps index the lists by channel, and a product without the data
+  // set has empty lists.
+  bool hasBeenRead() const { return recordRead; }
 
   std::uint16_t byteA;
   std::uint16_t byteB;
@@ -56,6 +59,9 @@ class InstrumentParam {
   std::vector<bool> flagsB;
   // Element c: index into the product's sun reference spectra of the spectrum serving channel c.
   std::vector<std::uint16_t> sunReferenceIndex;
+
+ private:
+  bool recordRead;
 };
 
 }  // namespace Level1b

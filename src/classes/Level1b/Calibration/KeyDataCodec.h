@@ -9,18 +9,11 @@
 
 namespace Level1b {
 
-// Who raises a failure: the logger name, revision text and source path of a key-data unit.
-struct KeyDataUnit {
-  const char* loggerName;
-  const char* revision;
-  const char* sourcePath;
-};
-
 // Refuses a record that does not lie wholly inside the buffer, before any of its bytes is read:
 // Generic::InvalidL1FileException from the unit's site, its description completed with the offset, the
 // bytes left and the record size. Short records must never reach the unchecked character and flag fields.
 void requireWholeRecord(const ByteBuffer& buffer, std::uint32_t offset, std::uint64_t recordSize,
-                        const KeyDataUnit& unit, const Generic::ErrorSite& site);
+                        const Generic::UnitName& unit, const Generic::ErrorSite& site);
 
 // noOfChannels channel arrays of 1024 big-endian floats, decoded with the codec's bulk read into a float
 // vector and then taken over by the double target (values widened, channel count of the record).
@@ -28,9 +21,6 @@ void readFloatArrays(const ByteBuffer& buffer, std::uint32_t& offset, std::uint1
                      Generic::ChannelVector<double>& target);
 // count big-endian floats widened to doubles; target is resized to count first.
 void readFloatList(const ByteBuffer& buffer, std::uint32_t& offset, std::uint32_t count, std::vector<double>& target);
-double readFloat(const ByteBuffer& buffer, std::uint32_t& offset);
-// One float, rounded from value; NaN, infinities and values beyond the float range are written as 0.
-void writeFloat(ByteBuffer& buffer, std::uint32_t& offset, double value);
 // width bytes as they stand, blanks and NULs included; the caller has checked the bounds.
 std::string readChars(const ByteBuffer& buffer, std::uint32_t& offset, std::uint32_t width);
 // True for the byte 't' only; the caller has checked the bounds.

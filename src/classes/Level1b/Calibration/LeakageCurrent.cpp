@@ -10,12 +10,12 @@
 namespace Level1b {
 
 namespace {
-const KeyDataUnit UNIT{"Level1b.Calibration.LeakageCurrent", "$Revision: 4520 $_",
-                       "src/classes/Level1b/Calibration/LeakageCurrent"};
+const Generic::UnitName UNIT{"Level1b.Calibration.LeakageCurrent", "$Revision: 4520 $_",
+                             "src/classes/Level1b/Calibration/LeakageCurrent"};
 const Generic::ErrorSite INVALID_PHASE{0, 82, Generic::SEVERITY_ERROR, "Invalid orbit phase ", ""};
 // Our own refusal of a data set shorter than its records; the description is completed with the numbers.
-const Generic::ErrorSite SHORT_RECORDS{0, 61, Generic::SEVERITY_ERROR, "Incomplete LEAKAGE_VARIABLE records: ",
-                                       "Check input file."};
+const Generic::ErrorSite SHORT_RECORDS{0, 61, Generic::SEVERITY_ERROR,
+                                       "Incomplete LEAKAGE_VARIABLE records: ", "Check input file."};
 const Generic::AssertSite VARIABLE_INDEX{146, "_idx < (int) variable.size()"};
 
 constexpr double PHASE_TOLERANCE = 1e-4;
@@ -44,8 +44,8 @@ const LeakageVariable& LeakageCurrent::getVariable(double phase) const {
   }
   std::ostringstream text;
   text << INVALID_PHASE.description << phase << " for getVariable!";
-  throw Generic::OutOfRangeException(UNIT.loggerName, Generic::errorNumber(UNIT.revision, UNIT.sourcePath,
-                                                                           INVALID_PHASE.raiseLine),
+  throw Generic::OutOfRangeException(UNIT.loggerName,
+                                     Generic::errorNumber(UNIT.revision, UNIT.sourcePath, INVALID_PHASE.raiseLine),
                                      text.str(), INVALID_PHASE.action);
 }
 

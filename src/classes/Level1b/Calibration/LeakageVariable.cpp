@@ -6,11 +6,11 @@
 namespace Level1b {
 
 namespace {
-const KeyDataUnit UNIT{"Level1b.Calibration.LeakageVariable", "$Revision: 4520 $_",
-                       "src/classes/Level1b/Calibration/LeakageVariable"};
+const Generic::UnitName UNIT{"Level1b.Calibration.LeakageVariable", "$Revision: 4520 $_",
+                             "src/classes/Level1b/Calibration/LeakageVariable"};
 // Our own refusal of a short record; the description is completed with the numbers.
-const Generic::ErrorSite SHORT_RECORD{0, 52, Generic::SEVERITY_ERROR, "Incomplete LEAKAGE_VARIABLE record: ",
-                                      "Check input file."};
+const Generic::ErrorSite SHORT_RECORD{0, 52, Generic::SEVERITY_ERROR,
+                                      "Incomplete LEAKAGE_VARIABLE record: ", "Check input file."};
 
 constexpr std::uint32_t VALUES_A = 10;
 constexpr std::uint32_t VALUES_B = 7;
@@ -18,16 +18,16 @@ constexpr std::uint32_t VALUES_C = 7;
 constexpr std::uint32_t VALUES_D = 2;
 constexpr std::uint32_t VALUES_E = 2;
 // LEAKAGE_VARIABLE record: 90228 bytes, big-endian, arrays of 1024 floats per channel, channel-major.
-constexpr std::uint32_t OFF_ORBIT_PHASE = 0;                // float
-constexpr std::uint32_t OFF_VALUES_A = 4;                   // 10 x float
-constexpr std::uint32_t OFF_VARIABLE_LEAKAGE = 44;          // 3 x 1024 float, channels 6 to 8
-constexpr std::uint32_t OFF_VARIABLE_LEAKAGE_ERROR = 12332; // 3 x 1024 float
-constexpr std::uint32_t OFF_STRAY_LEAKAGE = 24620;          // 8 x 1024 float
-constexpr std::uint32_t OFF_STRAY_LEAKAGE_ERROR = 57388;    // 8 x 1024 float
-constexpr std::uint32_t OFF_VALUES_B = 90156;               // 7 x float
-constexpr std::uint32_t OFF_VALUES_C = 90184;               // 7 x float
-constexpr std::uint32_t OFF_VALUES_D = 90212;               // 2 x float
-constexpr std::uint32_t OFF_VALUES_E = 90220;               // 2 x float
+constexpr std::uint32_t OFF_ORBIT_PHASE = 0;                 // float
+constexpr std::uint32_t OFF_VALUES_A = 4;                    // 10 x float
+constexpr std::uint32_t OFF_VARIABLE_LEAKAGE = 44;           // 3 x 1024 float, channels 6 to 8
+constexpr std::uint32_t OFF_VARIABLE_LEAKAGE_ERROR = 12332;  // 3 x 1024 float
+constexpr std::uint32_t OFF_STRAY_LEAKAGE = 24620;           // 8 x 1024 float
+constexpr std::uint32_t OFF_STRAY_LEAKAGE_ERROR = 57388;     // 8 x 1024 float
+constexpr std::uint32_t OFF_VALUES_B = 90156;                // 7 x float
+constexpr std::uint32_t OFF_VALUES_C = 90184;                // 7 x float
+constexpr std::uint32_t OFF_VALUES_D = 90212;                // 2 x float
+constexpr std::uint32_t OFF_VALUES_E = 90220;                // 2 x float
 constexpr std::uint32_t CHANNEL_SIZE = Generic::DETECTOR_PIXELS * 4;
 static_assert(OFF_VALUES_A == OFF_ORBIT_PHASE + 4 && OFF_VARIABLE_LEAKAGE == OFF_VALUES_A + VALUES_A * 4 &&
                   OFF_VARIABLE_LEAKAGE_ERROR == OFF_VARIABLE_LEAKAGE + 3 * CHANNEL_SIZE &&
@@ -53,7 +53,7 @@ LeakageVariable::LeakageVariable()
 
 void LeakageVariable::read(const ByteBuffer& buffer, std::uint32_t& offset) {
   requireWholeRecord(buffer, offset, RECORD_SIZE, UNIT, SHORT_RECORD);
-  orbitPhase = readFloat(buffer, offset);
+  orbitPhase = Generic::readFloat(&buffer, offset);
   readFloatList(buffer, offset, VALUES_A, valuesA);
   readFloatArrays(buffer, offset, VARIABLE_CHANNELS, variableLeakage);
   readFloatArrays(buffer, offset, VARIABLE_CHANNELS, variableLeakageError);

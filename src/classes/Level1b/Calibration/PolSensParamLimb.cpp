@@ -6,11 +6,11 @@
 namespace Level1b {
 
 namespace {
-const KeyDataUnit UNIT{"Level1b.Calibration.PolSensParamLimb", "$Revision: 4547 $_",
-                       "src/classes/Level1b/Calibration/PolSensParamLimb"};
+const Generic::UnitName UNIT{"Level1b.Calibration.PolSensParamLimb", "$Revision: 4547 $_",
+                             "src/classes/Level1b/Calibration/PolSensParamLimb"};
 // Our own refusal of a short record; the description is completed with the numbers.
-const Generic::ErrorSite SHORT_RECORD{0, 34, Generic::SEVERITY_ERROR, "Incomplete POL_SENS_LIMB record: ",
-                                      "Check input file."};
+const Generic::ErrorSite SHORT_RECORD{0, 34, Generic::SEVERITY_ERROR,
+                                      "Incomplete POL_SENS_LIMB record: ", "Check input file."};
 
 // POL_SENS_LIMB and POL_SENS_OCC record: 65544 bytes, big-endian, arrays of 8 x 1024 floats channel-major.
 constexpr std::uint32_t OFF_ESM_ANGLE = 0;  // float           degrees
@@ -27,8 +27,8 @@ PolSensParamLimb::PolSensParamLimb() : asmAngle(0.0) {}
 
 void PolSensParamLimb::read(const ByteBuffer& buffer, std::uint32_t& offset) {
   requireWholeRecord(buffer, offset, RECORD_SIZE, UNIT, SHORT_RECORD);
-  esmAngle = readFloat(buffer, offset);
-  asmAngle = readFloat(buffer, offset);
+  esmAngle = Generic::readFloat(&buffer, offset);
+  asmAngle = Generic::readFloat(&buffer, offset);
   readFloatArrays(buffer, offset, Generic::NR_OF_CHANNELS, mu2);
   readFloatArrays(buffer, offset, Generic::NR_OF_CHANNELS, mu3);
 }

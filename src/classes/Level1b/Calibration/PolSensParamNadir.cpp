@@ -6,11 +6,11 @@
 namespace Level1b {
 
 namespace {
-const KeyDataUnit UNIT{"Level1b.Calibration.PolSensParamNadir", "$Revision: 4547 $_",
-                       "src/classes/Level1b/Calibration/PolSensParamNadir"};
+const Generic::UnitName UNIT{"Level1b.Calibration.PolSensParamNadir", "$Revision: 4547 $_",
+                             "src/classes/Level1b/Calibration/PolSensParamNadir"};
 // Our own refusal of a short record; the description is completed with the numbers.
-const Generic::ErrorSite SHORT_RECORD{0, 36, Generic::SEVERITY_ERROR, "Incomplete POL_SENS_NADIR record: ",
-                                      "Check input file."};
+const Generic::ErrorSite SHORT_RECORD{0, 36, Generic::SEVERITY_ERROR,
+                                      "Incomplete POL_SENS_NADIR record: ", "Check input file."};
 
 // POL_SENS_NADIR record: 65540 bytes, big-endian, arrays of 8 x 1024 floats channel-major.
 constexpr std::uint32_t OFF_ESM_ANGLE = 0;  // float           degrees
@@ -21,12 +21,11 @@ static_assert(OFF_MU2 == OFF_ESM_ANGLE + 4 && OFF_MU3 == OFF_MU2 + ARRAY_SIZE, "
 static_assert(OFF_MU3 + ARRAY_SIZE == PolSensParamNadir::RECORD_SIZE, "fields must fill the record");
 }  // namespace
 
-PolSensParamNadir::PolSensParamNadir()
-    : esmAngle(0.0), mu2(Generic::NR_OF_CHANNELS), mu3(Generic::NR_OF_CHANNELS) {}
+PolSensParamNadir::PolSensParamNadir() : esmAngle(0.0), mu2(Generic::NR_OF_CHANNELS), mu3(Generic::NR_OF_CHANNELS) {}
 
 void PolSensParamNadir::read(const ByteBuffer& buffer, std::uint32_t& offset) {
   requireWholeRecord(buffer, offset, RECORD_SIZE, UNIT, SHORT_RECORD);
-  esmAngle = readFloat(buffer, offset);
+  esmAngle = Generic::readFloat(&buffer, offset);
   readFloatArrays(buffer, offset, Generic::NR_OF_CHANNELS, mu2);
   readFloatArrays(buffer, offset, Generic::NR_OF_CHANNELS, mu3);
 }

@@ -6,18 +6,18 @@
 namespace Level1b {
 
 namespace {
-const KeyDataUnit UNIT{"Level1b.Calibration.PpgEtalon", "$Revision: 4498 $_",
-                       "src/classes/Level1b/Calibration/PpgEtalon"};
+const Generic::UnitName UNIT{"Level1b.Calibration.PpgEtalon", "$Revision: 4498 $_",
+                             "src/classes/Level1b/Calibration/PpgEtalon"};
 // Our own refusal of a short record; the description is completed with the numbers.
-const Generic::ErrorSite SHORT_RECORD{0, 41, Generic::SEVERITY_ERROR, "Incomplete PPG_ETALON record: ",
-                                      "Check input file."};
+const Generic::ErrorSite SHORT_RECORD{0, 41, Generic::SEVERITY_ERROR,
+                                      "Incomplete PPG_ETALON record: ", "Check input file."};
 
 // PPG_ETALON record: 139264 bytes, big-endian, arrays of 8 x 1024 values channel-major.
-constexpr std::uint32_t OFF_PPG_FACTOR = 0;        // 8 x 1024 float
-constexpr std::uint32_t OFF_ETALON_FACTOR = 32768; // 8 x 1024 float
-constexpr std::uint32_t OFF_ARRAY_C = 65536;       // 8 x 1024 float
-constexpr std::uint32_t OFF_ARRAY_D = 98304;       // 8 x 1024 float
-constexpr std::uint32_t OFF_PIXEL_FLAGS = 131072;  // 8 x 1024 uint8
+constexpr std::uint32_t OFF_PPG_FACTOR = 0;         // 8 x 1024 float
+constexpr std::uint32_t OFF_ETALON_FACTOR = 32768;  // 8 x 1024 float
+constexpr std::uint32_t OFF_ARRAY_C = 65536;        // 8 x 1024 float
+constexpr std::uint32_t OFF_ARRAY_D = 98304;        // 8 x 1024 float
+constexpr std::uint32_t OFF_PIXEL_FLAGS = 131072;   // 8 x 1024 uint8
 constexpr std::uint32_t ARRAY_SIZE = Generic::NR_OF_CHANNELS * Generic::DETECTOR_PIXELS * 4;
 static_assert(OFF_ETALON_FACTOR == OFF_PPG_FACTOR + ARRAY_SIZE && OFF_ARRAY_C == OFF_ETALON_FACTOR + ARRAY_SIZE &&
                   OFF_ARRAY_D == OFF_ARRAY_C + ARRAY_SIZE && OFF_PIXEL_FLAGS == OFF_ARRAY_D + ARRAY_SIZE,

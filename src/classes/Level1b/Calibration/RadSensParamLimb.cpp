@@ -6,11 +6,11 @@
 namespace Level1b {
 
 namespace {
-const KeyDataUnit UNIT{"Level1b.Calibration.RadSensParamLimb", "$Revision: 4547 $_",
-                       "src/classes/Level1b/Calibration/RadSensParamLimb"};
+const Generic::UnitName UNIT{"Level1b.Calibration.RadSensParamLimb", "$Revision: 4547 $_",
+                             "src/classes/Level1b/Calibration/RadSensParamLimb"};
 // Our own refusal of a short record; the description is completed with the numbers.
-const Generic::ErrorSite SHORT_RECORD{0, 32, Generic::SEVERITY_ERROR, "Incomplete RAD_SENS_LIMB record: ",
-                                      "Check input file."};
+const Generic::ErrorSite SHORT_RECORD{0, 32, Generic::SEVERITY_ERROR,
+                                      "Incomplete RAD_SENS_LIMB record: ", "Check input file."};
 
 // RAD_SENS_LIMB and RAD_SENS_OCC record: 32776 bytes, big-endian.
 constexpr std::uint32_t OFF_ESM_ANGLE = 0;    // float           degrees
@@ -25,8 +25,8 @@ RadSensParamLimb::RadSensParamLimb() : asmAngle(0.0) {}
 
 void RadSensParamLimb::read(const ByteBuffer& buffer, std::uint32_t& offset) {
   requireWholeRecord(buffer, offset, RECORD_SIZE, UNIT, SHORT_RECORD);
-  esmAngle = readFloat(buffer, offset);
-  asmAngle = readFloat(buffer, offset);
+  esmAngle = Generic::readFloat(&buffer, offset);
+  asmAngle = Generic::readFloat(&buffer, offset);
   readFloatArrays(buffer, offset, Generic::NR_OF_CHANNELS, sensitivity);
 }
 

@@ -6,11 +6,11 @@
 namespace Level1b {
 
 namespace {
-const KeyDataUnit UNIT{"Level1b.Calibration.SpectralBase", "$Revision: 4498 $_",
-                       "src/classes/Level1b/Calibration/SpectralBase"};
+const Generic::UnitName UNIT{"Level1b.Calibration.SpectralBase", "$Revision: 4498 $_",
+                             "src/classes/Level1b/Calibration/SpectralBase"};
 // Our own refusal of a short record; the description is completed with the numbers.
-const Generic::ErrorSite SHORT_RECORD{0, 30, Generic::SEVERITY_ERROR, "Incomplete SPECTRAL_BASE record: ",
-                                      "Check input file."};
+const Generic::ErrorSite SHORT_RECORD{0, 30, Generic::SEVERITY_ERROR,
+                                      "Incomplete SPECTRAL_BASE record: ", "Check input file."};
 
 // SPECTRAL_BASE record: 32768 bytes, one array of 8 x 1024 big-endian floats, channel-major.
 constexpr std::uint32_t OFF_BASE_WAVELENGTH = 0;  // 8 x 1024 float  nm

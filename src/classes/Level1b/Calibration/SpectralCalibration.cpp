@@ -6,18 +6,18 @@
 namespace Level1b {
 
 namespace {
-const KeyDataUnit UNIT{"Level1b.Calibration.SpectralCalibration", "$Revision: 4533 $_",
-                       "src/classes/Level1b/Calibration/SpectralCalibration"};
+const Generic::UnitName UNIT{"Level1b.Calibration.SpectralCalibration", "$Revision: 4533 $_",
+                             "src/classes/Level1b/Calibration/SpectralCalibration"};
 // Our own refusal of a short record; the description is completed with the numbers.
-const Generic::ErrorSite SHORT_RECORD{0, 62, Generic::SEVERITY_ERROR, "Incomplete SPECTRAL_CALIBRATION record: ",
-                                      "Check input file."};
+const Generic::ErrorSite SHORT_RECORD{0, 62, Generic::SEVERITY_ERROR,
+                                      "Incomplete SPECTRAL_CALIBRATION record: ", "Check input file."};
 const Generic::AssertSite CALIBRATION_ERROR_INDEX{143, "_channel < calibrationError.size()"};
 
 // SPECTRAL_CALIBRATION record: 372 bytes, big-endian, fields in file order.
-constexpr std::uint32_t OFF_ORBIT_PHASE = 0;         // float
-constexpr std::uint32_t OFF_POLYNOMIALS = 4;         // 8 x 5 double, channel-major, constant term first
-constexpr std::uint32_t OFF_WORDS_A = 324;           // 8 x uint16
-constexpr std::uint32_t OFF_CALIBRATION_ERROR = 340; // 8 x float, one per channel
+constexpr std::uint32_t OFF_ORBIT_PHASE = 0;          // float
+constexpr std::uint32_t OFF_POLYNOMIALS = 4;          // 8 x 5 double, channel-major, constant term first
+constexpr std::uint32_t OFF_WORDS_A = 324;            // 8 x uint16
+constexpr std::uint32_t OFF_CALIBRATION_ERROR = 340;  // 8 x float, one per channel
 static_assert(OFF_POLYNOMIALS == OFF_ORBIT_PHASE + 4 &&
                   OFF_WORDS_A == OFF_POLYNOMIALS + Generic::NR_OF_CHANNELS * SpectralCalibration::COEFFICIENTS * 8 &&
                   OFF_CALIBRATION_ERROR == OFF_WORDS_A + Generic::NR_OF_CHANNELS * 2,
@@ -34,7 +34,7 @@ SpectralCalibration::SpectralCalibration()
 
 void SpectralCalibration::read(const ByteBuffer& buffer, std::uint32_t& offset) {
   requireWholeRecord(buffer, offset, RECORD_SIZE, UNIT, SHORT_RECORD);
-  orbitPhase = readFloat(buffer, offset);
+  orbitPhase = Generic::readFloat(&buffer, offset);
   polynomials.assign(Generic::NR_OF_CHANNELS, Generic::Polynomial(COEFFICIENTS + 1));
   for (Generic::Polynomial& polynomial : polynomials) {
     for (std::uint32_t k = 0; k < COEFFICIENTS; ++k) {

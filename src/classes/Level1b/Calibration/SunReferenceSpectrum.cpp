@@ -7,11 +7,11 @@
 namespace Level1b {
 
 namespace {
-const KeyDataUnit UNIT{"Level1b.Calibration.SunReferenceSpectrum", "$Revision: 4562 $_",
-                       "src/classes/Level1b/Calibration/SunReferenceSpectrum"};
+const Generic::UnitName UNIT{"Level1b.Calibration.SunReferenceSpectrum", "$Revision: 4562 $_",
+                             "src/classes/Level1b/Calibration/SunReferenceSpectrum"};
 // Our own refusal of a short record; the description is completed with the numbers.
-const Generic::ErrorSite SHORT_RECORD{0, 83, Generic::SEVERITY_ERROR, "Incomplete SUN_REFERENCE record: ",
-                                      "Check input file."};
+const Generic::ErrorSite SHORT_RECORD{0, 83, Generic::SEVERITY_ERROR,
+                                      "Incomplete SUN_REFERENCE record: ", "Check input file."};
 const char* const EXPR_CHANNELS =
     "wavelength.getNoOfChannels() == NR_OF_CHANNELS && meanSunSpectrum.getNoOfChannels() == NR_OF_CHANNELS && "
     "precision.getNoOfChannels() == NR_OF_CHANNELS && accuracy.getNoOfChannels() == NR_OF_CHANNELS && "
@@ -28,19 +28,19 @@ const Generic::AssertSite MEAN_PMD_INDEX{302, "_pmdNo < meanPmd.size()"};
 
 constexpr std::uint32_t ID_LENGTH = 2;
 // SUN_REFERENCE record: 163942 bytes, big-endian, arrays of 8 x 1024 floats channel-major.
-constexpr std::uint32_t OFF_SPECTRUM_ID = 0;          // char[2]         e.g. "D0"
-constexpr std::uint32_t OFF_WAVELENGTH = 2;           // 8 x 1024 float  nm
-constexpr std::uint32_t OFF_MEAN_SUN_SPECTRUM = 32770;// 8 x 1024 float
-constexpr std::uint32_t OFF_PRECISION = 65538;        // 8 x 1024 float
-constexpr std::uint32_t OFF_ACCURACY = 98306;         // 8 x 1024 float
-constexpr std::uint32_t OFF_ETALON = 131074;          // 8 x 1024 float
-constexpr std::uint32_t OFF_VALUE_A = 163842;         // float
-constexpr std::uint32_t OFF_VALUE_B = 163846;         // float
-constexpr std::uint32_t OFF_VALUE_C = 163850;         // float
-constexpr std::uint32_t OFF_MEAN_PMD = 163854;        // 7 x float
-constexpr std::uint32_t OFF_OUT_OF_BAND_OUT = 163882; // 7 x float
-constexpr std::uint32_t OFF_OUT_OF_BAND_IN = 163910;  // 7 x float
-constexpr std::uint32_t OFF_VALUE_D = 163938;         // float
+constexpr std::uint32_t OFF_SPECTRUM_ID = 0;            // char[2]         e.g. "D0"
+constexpr std::uint32_t OFF_WAVELENGTH = 2;             // 8 x 1024 float  nm
+constexpr std::uint32_t OFF_MEAN_SUN_SPECTRUM = 32770;  // 8 x 1024 float
+constexpr std::uint32_t OFF_PRECISION = 65538;          // 8 x 1024 float
+constexpr std::uint32_t OFF_ACCURACY = 98306;           // 8 x 1024 float
+constexpr std::uint32_t OFF_ETALON = 131074;            // 8 x 1024 float
+constexpr std::uint32_t OFF_VALUE_A = 163842;           // float
+constexpr std::uint32_t OFF_VALUE_B = 163846;           // float
+constexpr std::uint32_t OFF_VALUE_C = 163850;           // float
+constexpr std::uint32_t OFF_MEAN_PMD = 163854;          // 7 x float
+constexpr std::uint32_t OFF_OUT_OF_BAND_OUT = 163882;   // 7 x float
+constexpr std::uint32_t OFF_OUT_OF_BAND_IN = 163910;    // 7 x float
+constexpr std::uint32_t OFF_VALUE_D = 163938;           // float
 constexpr std::uint32_t ARRAY_SIZE = SunReferenceSpectrum::NR_OF_CHANNELS * Generic::DETECTOR_PIXELS * 4;
 constexpr std::uint32_t PMD_LIST_SIZE = SunReferenceSpectrum::NR_OF_PMDS * 4;
 static_assert(OFF_WAVELENGTH == OFF_SPECTRUM_ID + ID_LENGTH && OFF_MEAN_SUN_SPECTRUM == OFF_WAVELENGTH + ARRAY_SIZE &&
@@ -58,7 +58,11 @@ void check(bool condition, const Generic::AssertSite& site) {
 }
 
 void readPmdList(const ByteBuffer& buffer, std::uint32_t& offset, std::vector<double>& target) {
-  for (double& value : target) value = readFloat(buffer, offset);
+  for (double& value : target) value = Generic::readFloat(&buffer, offset);
+}
+
+void writeFloat(ByteBuffer& buffer, std::uint32_t& offset, double value) {
+  Generic::writeValue(&buffer, offset, Generic::floatOrZero(value));
 }
 
 void writePmdList(ByteBuffer& buffer, std::uint32_t& offset, const std::vector<double>& values) {
@@ -98,13 +102,13 @@ void SunReferenceSpectrum::read(const ByteBuffer& buffer, std::uint32_t& offset)
   readFloatArrays(buffer, offset, NR_OF_CHANNELS, precision);
   readFloatArrays(buffer, offset, NR_OF_CHANNELS, accuracy);
   readFloatArrays(buffer, offset, NR_OF_CHANNELS, etalon);
-  valueA = readFloat(buffer, offset);
-  valueB = readFloat(buffer, offset);
-  valueC = readFloat(buffer, offset);
+  valueA = Generic::readFloat(&buffer, offset);
+  valueB = Generic::readFloat(&buffer, offset);
+  valueC = Generic::readFloat(&buffer, offset);
   readPmdList(buffer, offset, meanPmd);
   readPmdList(buffer, offset, outOfBandOut);
   readPmdList(buffer, offset, outOfBandIn);
-  valueD = readFloat(buffer, offset);
+  valueD = Generic::readFloat(&buffer, offset);
 }
 
 std::uint32_t SunReferenceSpectrum::write(Generic::OutFile& outFile) const {

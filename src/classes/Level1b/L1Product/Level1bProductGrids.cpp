@@ -9,9 +9,8 @@
 namespace Level1b {
 
 namespace {
-const char* const LOGGER_NAME = "Level1b.L1Product.Level1bProductAux";
-const char* const REVISION = "$Revision: 8100 $_";
-const char* const SOURCE_PATH = "src/classes/Level1b/L1Product/Level1bProductAux";
+const Generic::UnitName UNIT{"Level1b.L1Product.Level1bProductAux", "$Revision: 8100 $_",
+                             "src/classes/Level1b/L1Product/Level1bProductAux"};
 
 // Grid failures are raised without a record; the calibration-data reader logs them.
 using Generic::ErrorSite;
@@ -31,12 +30,7 @@ const AssertSite CHANNEL_MASK{339, "channelMask.size() >= NR_OF_CHANNELS"};
 constexpr std::uint32_t OFF_ESM_ANGLE = 0;  // float  degrees, first field of every sensitivity record
 constexpr std::uint32_t OFF_ASM_ANGLE = 4;  // float  degrees, limb and occultation records
 
-[[noreturn]] void raise(const AssertSite& site) { Generic::raiseAssertion(SOURCE_PATH, site.line, site.expression); }
-
-[[noreturn]] void raiseNoGrid(const ErrorSite& site, const std::string& dataSetName) {
-  throw Generic::InvalidL1FileException(LOGGER_NAME, Generic::errorNumber(REVISION, SOURCE_PATH, site.raiseLine),
-                                        site.description + dataSetName, site.action);
-}
+[[noreturn]] void raise(const AssertSite& site) { Generic::raiseAssertion(UNIT.sourcePath, site); }
 
 // The angle at a field of record r. The position is formed in 64 bits: 65535 records of 65544 bytes pass
 // 4 GiB, and a wrapped offset would read another record's bytes.
@@ -47,7 +41,7 @@ double angleAt(const ByteBuffer& buffer, std::uint32_t recordSize, std::uint32_t
                             Generic::CodecDetail::EXPR_SINGLE);
   }
   std::uint32_t offset = static_cast<std::uint32_t>(position);
-  return readFloat(buffer, offset);
+  return Generic::readFloat(&buffer, offset);
 }
 
 // Length of the leading run of records sharing the angle at field with record 0; records 0 and 1 are known
@@ -98,10 +92,11 @@ EsmAsmAngleGrid::EsmAsmAngleGrid(const ByteBuffer& buffer, std::uint32_t recordS
     fastField = OFF_ASM_ANGLE;
     slowField = OFF_ESM_ANGLE;
   } else {
-    raiseNoGrid(UNKNOWN_GRID, dataSetName);
+    Generic::raiseInvalidL1File(UNIT, UNKNOWN_GRID, dataSetName);
   }
   const std::uint32_t k = leadingRun(buffer, recordSize, n, slowField);
-  if (k == n || n % k != 0) raiseNoGrid(esmFastest ? ESM_FASTEST_NO_GRID : ASM_FASTEST_NO_GRID, dataSetName);
+  if (k == n || n % k != 0)
+    Generic::raiseInvalidL1File(UNIT, esmFastest ? ESM_FASTEST_NO_GRID : ASM_FASTEST_NO_GRID, dataSetName);
   std::vector<double> fast(k);
   for (std::uint32_t r = 0; r < k; ++r) fast[r] = angleAt(buffer, recordSize, r, fastField);
   std::vector<double> slow(n / k);

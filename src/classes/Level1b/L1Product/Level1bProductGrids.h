@@ -149,7 +149,8 @@ void interpolateSensitivity(Generic::ChannelVector<double>& result1, Generic::Ch
   } else {
     asmBracket = bracketOnGrid(limbGrid->asmAngles, asmAngle);
     GridDetail::requireSlots(limbTable.size(), esmGrid.esmAngles.size());
-    for (const std::vector<LimbRecord>& row : limbTable) GridDetail::requireSlots(row.size(), limbGrid->asmAngles.size());
+    for (const std::vector<LimbRecord>& row : limbTable)
+      GridDetail::requireSlots(row.size(), limbGrid->asmAngles.size());
   }
   Generic::ChannelVector<double>* results[2] = {&result1, &result2};
   for (std::uint16_t c = 0; c < Generic::NR_OF_CHANNELS; ++c) {

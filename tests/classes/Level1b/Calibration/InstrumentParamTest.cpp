@@ -1,5 +1,3 @@
-#include "classes/Level1b/Calibration/InstrumentParam.h"
-
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -7,6 +5,7 @@
 #include <vector>
 
 #include "classes/Generic/GenericException.h"
+#include "classes/Level1b/Calibration/InstrumentParam.h"
 #include "support/ExpectThrown.h"
 #include "support/RecordBytes.h"
 
@@ -22,28 +21,28 @@ namespace {
 // A record with a distinct value in every field that a step reads and a few that none reads.
 ByteBuffer sampleRecord() {
   ByteBuffer bytes(382, 0);
-  putU8(bytes, 0, 7);                 // byteA
-  putFloat(bytes, 2 + 12 * 4, 2.5f);  // valuesA[12]
-  putU8(bytes, 63, 9);                // byteD
-  putText(bytes, 64, "ALL LIMBALL");  // variableLeakageMode: "ALL ", "LIMB", "ALL" + NUL
-  putText(bytes, 76 + 7 * 4, "LIMB"); // strayLeakageMode[7]
-  putFloat(bytes, 144, 4.0f);         // noiseDivisor[0]
-  putFloat(bytes, 144 + 7 * 4, 11.0f);// noiseDivisor[7]
-  putFloat(bytes, 176, 0.015625f);    // ppgRelativeError
-  putFloat(bytes, 180, 0.25f);        // straylightRelativeError
-  putU16(bytes, 237, 0xFFFE);         // wordA
-  putFloat(bytes, 245, -1.5f);        // polarisationModelSpan
-  putText(bytes, 249, "tTy1t");       // excludedPolarisationPoints 0 to 4
-  putU16(bytes, 261 + 7 * 2, 513);    // wordsC[7]
-  putText(bytes, 279, "t");           // do_use_limb_dark
-  putText(bytes, 280, "ft");          // skipWavelengthInterpolation 0, 1
-  putFloat(bytes, 288, 0.75f);        // asmOffset
-  putFloat(bytes, 292, -0.125f);      // esmOffset
-  putText(bytes, 296, "AB CD");       // codesA[0]
-  putText(bytes, 336 + 7 * 3, "XYZ"); // codesB[7]
-  putText(bytes, 366, "t");           // flagsA[6]
-  putU8(bytes, 374, 1);               // sunReferenceIndex[0]
-  putU8(bytes, 381, 0xFF);            // sunReferenceIndex[7]
+  putU8(bytes, 0, 7);                   // byteA
+  putFloat(bytes, 2 + 12 * 4, 2.5f);    // valuesA[12]
+  putU8(bytes, 63, 9);                  // byteD
+  putText(bytes, 64, "ALL LIMBALL");    // variableLeakageMode: "ALL ", "LIMB", "ALL" + NUL
+  putText(bytes, 76 + 7 * 4, "LIMB");   // strayLeakageMode[7]
+  putFloat(bytes, 144, 4.0f);           // noiseDivisor[0]
+  putFloat(bytes, 144 + 7 * 4, 11.0f);  // noiseDivisor[7]
+  putFloat(bytes, 176, 0.015625f);      // ppgRelativeError
+  putFloat(bytes, 180, 0.25f);          // straylightRelativeError
+  putU16(bytes, 237, 0xFFFE);           // wordA
+  putFloat(bytes, 245, -1.5f);          // polarisationModelSpan
+  putText(bytes, 249, "tTy1t");         // excludedPolarisationPoints 0 to 4
+  putU16(bytes, 261 + 7 * 2, 513);      // wordsC[7]
+  putText(bytes, 279, "t");             // do_use_limb_dark
+  putText(bytes, 280, "ft");            // skipWavelengthInterpolation 0, 1
+  putFloat(bytes, 288, 0.75f);          // asmOffset
+  putFloat(bytes, 292, -0.125f);        // esmOffset
+  putText(bytes, 296, "AB CD");         // codesA[0]
+  putText(bytes, 336 + 7 * 3, "XYZ");   // codesB[7]
+  putText(bytes, 366, "t");             // flagsA[6]
+  putU8(bytes, 374, 1);                 // sunReferenceIndex[0]
+  putU8(bytes, 381, 0xFF);              // sunReferenceIndex[7]
   return bytes;
 }
 
@@ -134,5 +133,6 @@ TEST(InstrumentParam, ShortBufferIsRefusedBeforeAnythingChanges) {
   EXPECT_EQ(7, record.byteA);
   EXPECT_EQ(255, record.sunReferenceIndex.at(7));
   expectThrown<Generic::InvalidL1FileException>(
-      [&] { record.read(ByteBuffer()); }, "Incomplete INSTRUMENT_PARAMS record: offset 0, 0 bytes left, 382 bytes expected");
+      [&] { record.read(ByteBuffer()); },
+      "Incomplete INSTRUMENT_PARAMS record: offset 0, 0 bytes left, 382 bytes expected");
 }

@@ -1,8 +1,7 @@
-#include "classes/Level1b/Calibration/LeakageConstant.h"
-
 #include <gtest/gtest.h>
 
 #include "classes/Generic/GenericException.h"
+#include "classes/Level1b/Calibration/LeakageConstant.h"
 #include "support/ExpectThrown.h"
 #include "support/RecordBytes.h"
 
@@ -27,9 +26,9 @@ TEST(LeakageConstant, DecodesArraysAndListsInRecordOrder) {
   putFloat(bytes, arrayCell(32768, 1, 0), 3.5f);       // darkOffsetError channel 2 pixel 0
   putFloat(bytes, arrayCell(65536, 2, 5), 4.5f);       // darkRate channel 3 pixel 5
   putFloat(bytes, arrayCell(98304, 7, 1023), 5.5f);    // darkRateError last cell
-  putFloat(bytes, 131072, 6.5f);                        // valuesA[0]
-  putFloat(bytes, 131072 + 13 * 4, 7.5f);               // valuesA[13]
-  putFloat(bytes, 131128, 8.5f);                        // valuesB[0]
+  putFloat(bytes, 131072, 6.5f);                       // valuesA[0]
+  putFloat(bytes, 131072 + 13 * 4, 7.5f);              // valuesA[13]
+  putFloat(bytes, 131128, 8.5f);                       // valuesB[0]
   putFloat(bytes, arrayCell(131184, 0, 0), 9.5f);      // noise first cell
   putFloat(bytes, arrayCell(131184, 7, 1023), 10.5f);  // noise last cell, the record's last bytes
   LeakageConstant record;

@@ -1,10 +1,9 @@
-#include "classes/Level1b/Calibration/LeakageCurrent.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "classes/Generic/GenericException.h"
+#include "classes/Level1b/Calibration/LeakageCurrent.h"
 #include "support/ExpectThrown.h"
 #include "support/RecordBytes.h"
 

@@ -1,8 +1,7 @@
-#include "classes/Level1b/Calibration/LeakageVariable.h"
-
 #include <gtest/gtest.h>
 
 #include "classes/Generic/GenericException.h"
+#include "classes/Level1b/Calibration/LeakageVariable.h"
 #include "support/ExpectThrown.h"
 #include "support/RecordBytes.h"
 
@@ -28,17 +27,17 @@ TEST(LeakageVariable, DefaultHasItsShapes) {
 TEST(LeakageVariable, DecodesARecordAtTheRunningOffset) {
   const std::size_t at = 90228;
   ByteBuffer bytes(2 * 90228, 0);
-  putFloat(bytes, at + 0, 0.25f);                          // orbitPhase
-  putFloat(bytes, at + 4 + 9 * 4, 1.5f);                   // valuesA[9]
-  putFloat(bytes, arrayCell(at + 44, 0, 0), 2.5f);         // variableLeakage, detector channel 6
-  putFloat(bytes, arrayCell(at + 44, 2, 1023), 3.5f);      // variableLeakage, detector channel 8
-  putFloat(bytes, arrayCell(at + 12332, 1, 7), 4.5f);      // variableLeakageError
-  putFloat(bytes, arrayCell(at + 24620, 7, 1023), 5.5f);   // strayLeakage last cell
-  putFloat(bytes, arrayCell(at + 57388, 0, 0), 6.5f);      // strayLeakageError first cell
-  putFloat(bytes, at + 90156, 7.5f);                       // valuesB[0]
-  putFloat(bytes, at + 90184 + 6 * 4, 8.5f);               // valuesC[6]
-  putFloat(bytes, at + 90212, 9.5f);                       // valuesD[0]
-  putFloat(bytes, at + 90224, 10.5f);                      // valuesE[1], the record's last bytes
+  putFloat(bytes, at + 0, 0.25f);                         // orbitPhase
+  putFloat(bytes, at + 4 + 9 * 4, 1.5f);                  // valuesA[9]
+  putFloat(bytes, arrayCell(at + 44, 0, 0), 2.5f);        // variableLeakage, detector channel 6
+  putFloat(bytes, arrayCell(at + 44, 2, 1023), 3.5f);     // variableLeakage, detector channel 8
+  putFloat(bytes, arrayCell(at + 12332, 1, 7), 4.5f);     // variableLeakageError
+  putFloat(bytes, arrayCell(at + 24620, 7, 1023), 5.5f);  // strayLeakage last cell
+  putFloat(bytes, arrayCell(at + 57388, 0, 0), 6.5f);     // strayLeakageError first cell
+  putFloat(bytes, at + 90156, 7.5f);                      // valuesB[0]
+  putFloat(bytes, at + 90184 + 6 * 4, 8.5f);              // valuesC[6]
+  putFloat(bytes, at + 90212, 9.5f);                      // valuesD[0]
+  putFloat(bytes, at + 90224, 10.5f);                     // valuesE[1], the record's last bytes
   LeakageVariable record;
   std::uint32_t offset = at;
   record.read(bytes, offset);

@@ -1,8 +1,7 @@
-#include "classes/Level1b/Calibration/PolSensParamLimb.h"
-
 #include <gtest/gtest.h>
 
 #include "classes/Generic/GenericException.h"
+#include "classes/Level1b/Calibration/PolSensParamLimb.h"
 #include "support/ExpectThrown.h"
 #include "support/RecordBytes.h"
 

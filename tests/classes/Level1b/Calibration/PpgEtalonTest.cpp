@@ -1,8 +1,7 @@
-#include "classes/Level1b/Calibration/PpgEtalon.h"
-
 #include <gtest/gtest.h>
 
 #include "classes/Generic/GenericException.h"
+#include "classes/Level1b/Calibration/PpgEtalon.h"
 #include "support/ExpectThrown.h"
 #include "support/RecordBytes.h"
 
@@ -22,13 +21,13 @@ TEST(PpgEtalon, DefaultFactorsAndFlagsAreZero) {
 
 TEST(PpgEtalon, DecodesFactorsAndFlagBytes) {
   ByteBuffer bytes(139264, 0);
-  putFloat(bytes, arrayCell(0, 0, 0), 1.5f);          // ppgFactor channel 1 pixel 0
-  putFloat(bytes, arrayCell(32768, 3, 17), 0.75f);    // etalonFactor channel 4 pixel 17
-  putFloat(bytes, arrayCell(65536, 7, 1023), 2.0f);   // arrayC last cell
-  putFloat(bytes, arrayCell(98304, 0, 1), 3.0f);      // arrayD
-  putU8(bytes, 131072, 1);                            // flag of channel 1 pixel 0
-  putU8(bytes, 131072 + 1024, 2);                     // flag of channel 2 pixel 0
-  putU8(bytes, 139263, 0xFF);                         // flag of channel 8 pixel 1023
+  putFloat(bytes, arrayCell(0, 0, 0), 1.5f);         // ppgFactor channel 1 pixel 0
+  putFloat(bytes, arrayCell(32768, 3, 17), 0.75f);   // etalonFactor channel 4 pixel 17
+  putFloat(bytes, arrayCell(65536, 7, 1023), 2.0f);  // arrayC last cell
+  putFloat(bytes, arrayCell(98304, 0, 1), 3.0f);     // arrayD
+  putU8(bytes, 131072, 1);                           // flag of channel 1 pixel 0
+  putU8(bytes, 131072 + 1024, 2);                    // flag of channel 2 pixel 0
+  putU8(bytes, 139263, 0xFF);                        // flag of channel 8 pixel 1023
   PpgEtalon record;
   record.read(bytes);
   EXPECT_EQ(1.5, record.ppgFactor[0][0]);

@@ -1,8 +1,7 @@
-#include "classes/Level1b/Calibration/RadSensParamNadir.h"
-
 #include <gtest/gtest.h>
 
 #include "classes/Generic/GenericException.h"
+#include "classes/Level1b/Calibration/RadSensParamNadir.h"
 #include "support/ExpectThrown.h"
 #include "support/RecordBytes.h"
 
@@ -13,8 +12,8 @@ using PelvaneTest::putFloat;
 TEST(RadSensParamNadir, ThreeRecordsInARowEndAt98316) {
   ByteBuffer bytes(3 * 32772, 0);
   for (int r = 0; r < 3; ++r) {
-    putFloat(bytes, 32772 * r, 10.0f * r);                             // ESM angle
-    putFloat(bytes, arrayCell(32772 * r + 4, 7, 1023), 1.0f + r);      // last sensitivity cell
+    putFloat(bytes, 32772 * r, 10.0f * r);                         // ESM angle
+    putFloat(bytes, arrayCell(32772 * r + 4, 7, 1023), 1.0f + r);  // last sensitivity cell
   }
   putFloat(bytes, arrayCell(4, 0, 0), 0.125f);
   RadSensParamNadir records[3];

@@ -1,8 +1,7 @@
-#include "classes/Level1b/Calibration/SpectralCalibration.h"
-
 #include <gtest/gtest.h>
 
 #include "classes/Generic/GenericException.h"
+#include "classes/Level1b/Calibration/SpectralCalibration.h"
 #include "support/ExpectThrown.h"
 #include "support/RecordBytes.h"
 
@@ -34,10 +33,10 @@ TEST(SpectralCalibration, DecodesDoubleCoefficientsWordsAndErrors) {
   putDouble(bytes, at + coefficient(0, 1), 0.1);
   putDouble(bytes, at + coefficient(1, 4), 1e-12);
   putDouble(bytes, at + coefficient(7, 0), 1750.125);
-  putU16(bytes, at + 324, 65535);       // wordsA[0]
-  putU16(bytes, at + 324 + 14, 2);      // wordsA[7]
-  putFloat(bytes, at + 340, 0.0625f);   // calibrationError[0]
-  putFloat(bytes, at + 368, 0.125f);    // calibrationError[7], the record's last bytes
+  putU16(bytes, at + 324, 65535);      // wordsA[0]
+  putU16(bytes, at + 324 + 14, 2);     // wordsA[7]
+  putFloat(bytes, at + 340, 0.0625f);  // calibrationError[0]
+  putFloat(bytes, at + 368, 0.125f);   // calibrationError[7], the record's last bytes
   SpectralCalibration record;
   std::uint32_t offset = at;
   record.read(bytes, offset);

@@ -1,5 +1,3 @@
-#include "classes/Level1b/Calibration/SunReferenceSpectrum.h"
-
 #include <gtest/gtest.h>
 
 #include <ios>
@@ -8,6 +6,7 @@
 
 #include "classes/Generic/FileIO/OutFile.h"
 #include "classes/Generic/GenericException.h"
+#include "classes/Level1b/Calibration/SunReferenceSpectrum.h"
 #include "support/ExpectThrown.h"
 #include "support/RecordBytes.h"
 #include "support/TestFiles.h"
@@ -174,8 +173,9 @@ TEST(SunReferenceSpectrum, ReadRefusesAWrongShapeAndAShortRecordBeforeAnythingCh
     std::uint32_t offset = 0;
     expectThrown<Generic::AssertException>(
         [&] { spectrum.read(sampleRecord(), offset); },
-        SOURCE + "80: failed assertion `outOfBandOut.size() == NR_OF_PMDS && outOfBandIn.size() == NR_OF_PMDS && "
-                 "meanPmd.size() == NR_OF_PMDS'");
+        SOURCE +
+            "80: failed assertion `outOfBandOut.size() == NR_OF_PMDS && outOfBandIn.size() == NR_OF_PMDS && "
+            "meanPmd.size() == NR_OF_PMDS'");
   }
   {
     SCOPED_TRACE("one byte short");

@@ -1,5 +1,3 @@
-#include "classes/Level1b/L1Product/Level1bProductGrids.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -10,6 +8,7 @@
 #include "classes/Generic/GenericException.h"
 #include "classes/Level1b/Calibration/PolSensParamLimb.h"
 #include "classes/Level1b/Calibration/RadSensParamLimb.h"
+#include "classes/Level1b/L1Product/Level1bProductGrids.h"
 #include "support/ExpectThrown.h"
 #include "support/RecordBytes.h"
 
@@ -180,12 +179,16 @@ TEST(EsmAsmAngleGrid, RecordsThatFormNoGridAreRefusedByName) {
     const char* description;
   };
   const Case cases[] = {
-      {"five records in rows of two", {{1, 5}, {2, 5}, {1, 7}, {2, 7}, {1, 9}}, 249,
+      {"five records in rows of two",
+       {{1, 5}, {2, 5}, {1, 7}, {2, 7}, {1, 9}},
+       249,
        "No valid ESM/ASM angle grids in DSD "},
       {"one row of three", {{1, 5}, {2, 5}, {3, 5}}, 249, "No valid ESM/ASM angle grids in DSD "},
       {"three records in columns of two", {{1, 5}, {1, 7}, {2, 5}}, 209, "No valid ESM/ASM angle grids in DSD "},
       {"one column of two", {{1, 5}, {1, 7}}, 209, "No valid ESM/ASM angle grids in DSD "},
-      {"same angles in records 0 and 1", {{1, 5}, {1, 5}, {2, 7}, {2, 7}}, 267,
+      {"same angles in records 0 and 1",
+       {{1, 5}, {1, 5}, {2, 7}, {2, 7}},
+       267,
        "Unknown problem in ESM/ASM angle grid in DSD "},
       {"both angles change", {{1, 5}, {2, 7}, {3, 9}, {4, 11}}, 267, "Unknown problem in ESM/ASM angle grid in DSD "},
   };
@@ -257,8 +260,7 @@ TEST(InterpolateSensitivity, LinearInEsmForNadir) {
     ChannelVector<double> result1(8);
     ChannelVector<double> result2(8);
     result2[0][0] = -7.0;
-    Level1b::interpolateSensitivity(result1, result2, c.esm, 99.0, table, NO_LIMB_TABLE, grid, nullptr,
-                                    ALL_CHANNELS);
+    Level1b::interpolateSensitivity(result1, result2, c.esm, 99.0, table, NO_LIMB_TABLE, grid, nullptr, ALL_CHANNELS);
     EXPECT_EQ(c.expected, result1[0][0]);
     EXPECT_EQ(c.expected, result1[7][1023]);
     EXPECT_EQ(-7.0, result2[0][0]);  // radiance leaves result 2 alone
@@ -274,8 +276,8 @@ TEST(InterpolateSensitivity, PolarisationFillsMu2AndMu3) {
   ChannelVector<double> mu2(8);
   ChannelVector<double> mu3(8);
   Level1b::interpolateSensitivity(mu2, mu3, 12.5, 0.0, table, noLimb, grid, nullptr, ALL_CHANNELS);
-  EXPECT_EQ(1.25, mu2[2][100]);   // 1 + (2 - 1) x 0.25
-  EXPECT_EQ(12.5, mu3[2][100]);   // 10 + (20 - 10) x 0.25
+  EXPECT_EQ(1.25, mu2[2][100]);  // 1 + (2 - 1) x 0.25
+  EXPECT_EQ(12.5, mu3[2][100]);  // 10 + (20 - 10) x 0.25
 }
 
 TEST(InterpolateSensitivity, OneRecordOrRepeatedAnglesTakeASlotsValues) {
@@ -385,8 +387,8 @@ TEST(InterpolateSensitivity, RefusesWhatCannotBeInterpolated) {
        "src/classes/Generic/Container/ChannelVector_128: failed assertion `_idx < this->size()'"},
       {"result channel of 1000 pixels",
        [&] {
-         Level1b::interpolateSensitivity(shortChannels, shortChannels, 15.0, 0.0, table, NO_LIMB_TABLE, grid,
-                                         nullptr, ALL_CHANNELS);
+         Level1b::interpolateSensitivity(shortChannels, shortChannels, 15.0, 0.0, table, NO_LIMB_TABLE, grid, nullptr,
+                                         ALL_CHANNELS);
        },
        AUX + "335: failed assertion `pixels.size() == DETECTOR_PIXELS'"},
       {"mask of seven channels",
