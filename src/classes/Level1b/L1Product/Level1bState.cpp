@@ -499,6 +499,12 @@ const GenericMeasurement& Level1bState<Geo>::getGenericMeasurement(std::uint16_t
 }
 
 template <typename Geo>
+GenericMeasurement& Level1bState<Geo>::getGenericMeasurement(std::uint16_t _idx) {
+  check(_idx < measurements.size(), GET_GENERIC_MEASUREMENT);
+  return measurements[_idx];
+}
+
+template <typename Geo>
 void Level1bState<Geo>::setMeasurement(std::uint16_t _idx, const Measurement<Geo>& measurement) {
   check(_idx < measurements.size(), SET_MEASUREMENT);
   measurements[_idx] = measurement;
