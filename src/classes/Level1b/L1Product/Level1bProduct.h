@@ -43,8 +43,8 @@ class Level1bLimbState;
 class Level1bNadirState;
 
 // The opened level-1b product with everything derived from it: the calibration key data, the m-factors of
-// an m-factor file, the calibration bookkeeping, the selections and the current state object of each kind.
-// The calibration chain joins it later.
+// an m-factor file, the calibration bookkeeping, the selections, the current state object of each kind and
+// the calibration steps on a state's measurements.
 class Level1bProduct : public Level1bProductBase {
  public:
   // The mirror-angle grids of the sensitivity tables.

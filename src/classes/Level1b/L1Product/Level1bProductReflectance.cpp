@@ -30,6 +30,9 @@ constexpr double PI = 3.141592653589793;
 }  // namespace
 
 void Level1bProduct::computeReflectance(GenericLevel1bState& state, bool perChannel, std::uint16_t channel) {
+  const StepFrame frame(*this, state, perChannel, channel, StepFrame::EVERY_CLUSTER);
+  if (frame.getNoOfMeasurements() == 0) return;
+
   // The sun spectrum of every channel with a calibration entry, on the state's pixel wavelengths.
   Generic::ChannelVector<double> sun(Generic::NR_OF_CHANNELS);
   bool hasSun[Generic::NR_OF_CHANNELS] = {};
@@ -48,7 +51,6 @@ void Level1bProduct::computeReflectance(GenericLevel1bState& state, bool perChan
     hasSun[b] = true;
   }
 
-  const StepFrame frame(*this, state, perChannel, channel, StepFrame::EVERY_CLUSTER);
   const std::vector<StepFrame::Cluster>& clusters = frame.getClusters();
   std::vector<const StepFrame::Cluster*> readOut;
   readOut.reserve(clusters.size());

@@ -99,5 +99,8 @@ TEST(Level1bProductReflectance, RefusesAChannelWithoutItsSunSpectrum) {
     EXPECT_EQ(Generic::SEVERITY_ERROR, e.getSeverity());
     EXPECT_EQ("Check input file.", e.getAction());
     EXPECT_EQ(2000.0, state.signal(0, 0, 0));
+    // A state without measurements needs no sun spectrum.
+    InMemoryState empty(stateDescription(PelvaneSample::NADIR, 1, 0.5f, {}, {}), 0);
+    f.product.computeReflectance(empty.state(), false, 0);
   }
 }

@@ -197,3 +197,23 @@ TEST(StepFrame, EndRecordNamesTheCallsTarget) {
   };
   EXPECT_EQ(expected, PelvaneTest::logRecords(log.text()));
 }
+
+TEST(StepFrame, MeasurementTooNarrowForTheStepStaysAsItWas) {
+  PelvaneTest::LogCapture log;
+  // A one-channel copy calibrated as a whole state: cluster 1 (channel 2) is signal channel 1 of a copy that
+  // has only channel 0. The copy's channel 0 (cluster 0) is not changed either.
+  InMemoryState state(stateDescription(PelvaneSample::NADIR, 1, 0.5f, {4},
+                                       {cluster(1, 0, 2, 0.125f, 4, 2), cluster(2, 0, 2, 0.125f, 4, 2)}),
+                      2);
+  state.setMemoryEffect(0, 0, 0, 10);
+  Level1b::Level1bNadirState copy;
+  state.nadir()->copyChannelTo(copy, 0);
+  Level1bProduct product;
+  product.productInformation.mph.softwareVersion = "OMYR/8.01     ";
+  product.channelFlagWords[0] = 0x0080;
+  product.channelFlagWords[1] = 0x0080;
+  expectAssertion("src/classes/Level1b/Measurement/GenericMeasurement_309: failed assertion `_channel < "
+                  "signal.getNoOfChannels() && _pixel < signal.getNoOfPixels()'",
+                  [&] { product.applyMemoryEffect(copy, false, 0, 0); });
+  EXPECT_EQ(0.0, copy.getGenericMeasurement(0).getSignal(0, 0));
+}
