@@ -16,9 +16,7 @@ void sizeState(State& state, std::uint16_t readouts) {
 
 PelvaneSample::Cluster cluster(std::uint8_t channel, std::uint16_t startPixel, std::uint16_t length,
                                float pixelExposureTime, std::uint16_t integrationTime, std::uint16_t coAdding) {
-  static std::uint8_t nextId = 0;
-  nextId = static_cast<std::uint8_t>(nextId % 64 + 1);
-  return PelvaneSample::Cluster{nextId, channel, startPixel, length, pixelExposureTime, integrationTime, coAdding,
+  return PelvaneSample::Cluster{1, channel, startPixel, length, pixelExposureTime, integrationTime, coAdding,
                                 1, 1};
 }
 

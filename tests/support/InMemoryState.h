@@ -15,7 +15,7 @@
 
 namespace PelvaneTest {
 
-// A cluster of a STATES record; channels count from 1. Readouts per record 1, data type 1.
+// A cluster of a STATES record; channels count from 1. Id 1, readouts per record 1, data type 1.
 PelvaneSample::Cluster cluster(std::uint8_t channel, std::uint16_t startPixel, std::uint16_t length,
                                float pixelExposureTime, std::uint16_t integrationTime, std::uint16_t coAdding);
 

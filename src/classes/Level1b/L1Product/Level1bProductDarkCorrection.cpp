@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <locale>
 #include <map>
 #include <sstream>
@@ -72,7 +73,9 @@ bool softwareVersion(const std::string& text, float& version) {
   std::size_t end = start;
   while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end]))) ++end;
   if (end == text.size()) return false;
-  version = static_cast<float>(std::atof(text.substr(start, end - start).c_str()));
+  const double value = std::atof(text.substr(start, end - start).c_str());
+  // Beyond the float range the conversion is undefined; such a version is simply very large.
+  version = value >= Generic::FLOAT_OVERFLOW ? std::numeric_limits<float>::infinity() : static_cast<float>(value);
   return true;
 }
 

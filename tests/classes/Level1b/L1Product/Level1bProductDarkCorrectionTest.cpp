@@ -91,6 +91,8 @@ TEST(Level1bProductMemoryEffect, ChoosesTheTableByVersions) {
       {"no digit", "OMYR/ABC      ", 300, false},
       {"version 6.0 exactly", "V6.0 ", 0, true},
       {"version 5.99", "V5.99 ", 0, false},
+      {"a version beyond the float range", "V1e300 ", 0, true},
+      {"init version not parsed", "OMYR/5.04     ", -1, false},
   };
   // Channels 1, 6 and 7 (c = 0, 5, 6), pixels 0 to 3, read out in every measurement (co-adding 2, PET 1/8:
   // period floor(2 x 0.125 x 16 + 0.5) = 4 = minIT).
@@ -100,8 +102,9 @@ TEST(Level1bProductMemoryEffect, ChoosesTheTableByVersions) {
     Level1bProduct product;
     allSteps(product);
     product.productInformation.mph.softwareVersion = c.softwareVersion;
-    product.productInformation.sph.initVersion = c.initVersion;
-    product.productInformation.sph.initVersionValid = true;
+    // -1 stands for an INIT_VERSION that did not parse (its value then is meaningless: 400 here).
+    product.productInformation.sph.initVersion = c.initVersion < 0 ? 400 : c.initVersion;
+    product.productInformation.sph.initVersionValid = c.initVersion >= 0;
     InMemoryState state(stateDescription(PelvaneSample::NADIR, 1, 0.5f, {4},
                                          {cluster(1, 0, 4, 0.125f, 4, 2), cluster(6, 0, 4, 0.125f, 4, 2),
                                           cluster(7, 0, 4, 0.125f, 4, 2)}),

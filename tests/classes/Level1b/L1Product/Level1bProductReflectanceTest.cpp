@@ -42,6 +42,7 @@ struct Fixture {
 }  // namespace
 
 TEST(Level1bProductReflectance, DividesByTheInterpolatedSunSpectrum) {
+  PelvaneTest::LogCapture log(0);
   Fixture f;
   f.product.channelMask[1] = false;
   f.product.calibrationInfos.erase(2);
@@ -56,6 +57,7 @@ TEST(Level1bProductReflectance, DividesByTheInterpolatedSunSpectrum) {
   EXPECT_DOUBLE_EQ(PI / 2, state.signal(0, 0, 11));
   EXPECT_EQ(2000.0, state.signal(0, 1, 10));  // channel mask clear
   EXPECT_EQ(2000.0, state.signal(0, 2, 10));  // no calibration entry
+  EXPECT_EQ(0, log.count());                  // the one step without an end record
 }
 
 TEST(Level1bProductReflectance, PerChannelConvertsTheGivenChannelOnly) {
