@@ -129,7 +129,7 @@ PhaseBracket bracketOrbitPhase(const std::vector<LeakageVariable>& records, doub
 struct BracketedArray {
   const double* first;
   const double* second;
-  double at(std::uint16_t p, double w) const { return first[p] + (second[p] - first[p]) * w; }
+  double interpolated(std::uint16_t p, double w) const { return first[p] + (second[p] - first[p]) * w; }
 };
 
 BracketedArray bracketed(const Generic::ChannelVector<double>& first, const Generic::ChannelVector<double>& second,
@@ -407,14 +407,14 @@ void Level1bProduct::applyLeakage(GenericLevel1bState& state, bool perChannel, s
         const std::uint16_t v = static_cast<std::uint16_t>(c - FIRST_VARIABLE_CHANNEL);
         const BracketedArray variable = bracketed(first->variableLeakage, second->variableLeakage, v);
         for (std::uint16_t p = 0; p < pixelsAll; ++p) {
-          if (t[p] != 0) dark[p] += t[p] * variable.at(p, w);
+          if (t[p] != 0) dark[p] += t[p] * variable.interpolated(p, w);
         }
       }
     }
     if (model.strayChannel[c]) {
       const BracketedArray stray = bracketed(first->strayLeakage, second->strayLeakage, c);
       for (std::uint16_t p = 0; p < pixelsAll; ++p) {
-        if (t[p] != 0) dark[p] += t[p] * stray.at(p, w);
+        if (t[p] != 0) dark[p] += t[p] * stray.interpolated(p, w);
       }
     }
   }
@@ -472,8 +472,8 @@ void Level1bProduct::applyLeakage(GenericLevel1bState& state, bool perChannel, s
         const double coAdding = coAddingMap[p];
         const double variance = noiseKey[p] * noiseKey[p] * coAdding + std::fabs(s - coAdding * offset[p]) / divisor;
         const double noise = variance >= MINIMUM_VARIANCE ? std::sqrt(variance) : 0.0;
-        const double vErr = variable ? variableError.at(p, w) : 0.0;
-        const double sErr = stray ? strayError.at(p, w) : 0.0;
+        const double vErr = variable ? variableError.interpolated(p, w) : 0.0;
+        const double sErr = stray ? strayError.interpolated(p, w) : 0.0;
         noiseRun[p] = noise;
         darkErrorRun[p] = limb ? 2 * noise + sErr
                                : coAdding * exposureMap[p] * (vErr + rateError[p] + sErr) +

@@ -29,9 +29,10 @@ void check(bool condition, const AssertSite& site) {
 }
 }  // namespace
 
-StepFrame::StepFrame(Level1bProduct& product, const GenericLevel1bState& state, bool perChannel,
+StepFrame::StepFrame(Level1bProduct& product, const GenericLevel1bState& state_, bool perChannel,
                      std::uint16_t channel, int stepBit)
-    : noOfMeasurements(state.getNoOfMeasurements()), shortestIntegrationTime(0), errorChannels(0), info(nullptr) {
+    : state(state_), noOfMeasurements(state_.getNoOfMeasurements()), shortestIntegrationTime(0), errorChannels(-1),
+      info(nullptr) {
   if (noOfMeasurements == 0) return;
   check(noOfMeasurements <= MAXIMUM_MEASUREMENTS, TOO_MANY_MEASUREMENTS);
   check(state.stateInfo != nullptr, NO_STATE_INFO);
@@ -39,7 +40,6 @@ StepFrame::StepFrame(Level1bProduct& product, const GenericLevel1bState& state, 
   // An empty list asks for index 65535 and fails the accessor's own assertion.
   shortestIntegrationTime =
       info->getIntegrationTime(static_cast<std::uint16_t>(info->getIntegrationTimes().size() - 1));
-  errorChannels = state.getDarkSignalSubtractionError(0).getNoOfChannels();
 
   const std::uint16_t noOfClusters = info->getNoOfClusters();
   // Every cluster is checked before any is planned, so that a step fails before it changes anything.
@@ -67,6 +67,13 @@ StepFrame::StepFrame(Level1bProduct& product, const GenericLevel1bState& state, 
     clusters.push_back(Cluster{j, c, m, cluster.startPixel,
                                static_cast<std::uint16_t>(cluster.startPixel + cluster.length), period, &cluster});
   }
+}
+
+std::uint16_t StepFrame::getErrorChannels() const {
+  if (errorChannels < 0) {
+    errorChannels = noOfMeasurements == 0 ? 0 : state.getDarkSignalSubtractionError(0).getNoOfChannels();
+  }
+  return static_cast<std::uint16_t>(errorChannels);
 }
 
 void StepFrame::logEnd(const char* prefix, bool perChannel, std::uint16_t channel) {

@@ -45,10 +45,11 @@ class StepFrame {
   const std::vector<Cluster>& getClusters() const { return clusters; }
   // The state's STATES record; only when there are measurements.
   const L1bStateInfo& getInfo() const { return *info; }
-  // Channels of the state's error vectors, from measurement 0.
-  std::uint16_t getErrorChannels() const { return errorChannels; }
+  // Channels of the state's error vectors, from measurement 0; 0 without measurements. Asked only by the
+  // steps that write errors, so that the others need no error vectors.
+  std::uint16_t getErrorChannels() const;
   // e: 0 when the error vectors hold one channel, else the key-data channel.
-  std::uint16_t errorChannel(std::uint16_t keyChannel) const { return errorChannels == 1 ? 0 : keyChannel; }
+  std::uint16_t errorChannel(std::uint16_t keyChannel) const { return getErrorChannels() == 1 ? 0 : keyChannel; }
 
   // The end-of-step record of severity 0: prefix, then "channel <n>." or "current state.".
   static void logEnd(const char* prefix, bool perChannel, std::uint16_t channel);
@@ -75,9 +76,11 @@ class StepFrame {
   }
 
  private:
+  const GenericLevel1bState& state;
   std::uint32_t noOfMeasurements;
   std::uint16_t shortestIntegrationTime;
-  std::uint16_t errorChannels;
+  // Looked up on first use.
+  mutable int errorChannels;
   const L1bStateInfo* info;
   std::vector<Cluster> clusters;
 };

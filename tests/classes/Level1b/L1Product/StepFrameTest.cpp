@@ -217,3 +217,20 @@ TEST(StepFrame, MeasurementTooNarrowForTheStepStaysAsItWas) {
                   [&] { product.applyMemoryEffect(copy, false, 0, 0); });
   EXPECT_EQ(0.0, copy.getGenericMeasurement(0).getSignal(0, 0));
 }
+
+TEST(StepFrame, OnlyErrorStepsNeedErrorVectors) {
+  PelvaneTest::LogCapture log;
+  InMemoryState state(stateDescription(PelvaneSample::NADIR, 1, 0.5f, {4}, {cluster(1, 0, 1, 0.125f, 4, 2)}), 1);
+  state.state().noiseError.clear();
+  state.state().darkSignalSubtractionError.clear();
+  state.setMemoryEffect(0, 0, 0, 3);
+  Level1bProduct product;
+  product.productInformation.mph.softwareVersion = "OMYR/8.01     ";
+  product.channelFlagWords[0] = 0x00B0;  // memory effect, PPG, etalon
+  product.applyMemoryEffect(state.state(), false, 0, 0);
+  EXPECT_EQ(-(3 + 37) * 1.25 * 2, state.signal(0, 0, 0));
+  expectAssertion("src/classes/Level1b/L1Product/GenericLevel1bState_402: failed assertion `_idx < "
+                  "getNoOfMeasurements()'",
+                  [&] { product.applyPpgEtalon(state.state(), false, 0, 0); });
+  EXPECT_EQ(-(3 + 37) * 1.25 * 2, state.signal(0, 0, 0));
+}
