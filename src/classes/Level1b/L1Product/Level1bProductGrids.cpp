@@ -66,15 +66,16 @@ void sortWithPermutation(std::vector<double>& values, std::vector<std::uint32_t>
   for (std::uint16_t k = 0; k < n; ++k) values[k] = unsorted[order[k]];
 }
 
-EsmAngleGrid::EsmAngleGrid(const ByteBuffer& buffer, std::uint32_t recordSize, std::uint16_t n) {
+EsmAngleGrid::EsmAngleGrid(const Level1bProduct* /*product*/, const ByteBuffer& buffer, std::uint32_t recordSize,
+                           std::uint16_t n, const std::string& /*dataSetName*/) {
   if (n == 0) raise(NADIR_RECORDS);
   esmAngles.resize(n);
   for (std::uint16_t i = 0; i < n; ++i) esmAngles[i] = angleAt(buffer, recordSize, i, OFF_ESM_ANGLE);
   sortWithPermutation(esmAngles, esmOrder);
 }
 
-EsmAsmAngleGrid::EsmAsmAngleGrid(const ByteBuffer& buffer, std::uint32_t recordSize, std::uint16_t n,
-                                 const std::string& dataSetName) {
+EsmAsmAngleGrid::EsmAsmAngleGrid(const Level1bProduct* /*product*/, const ByteBuffer& buffer,
+                                 std::uint32_t recordSize, std::uint16_t n, const std::string& dataSetName) {
   if (n == 0) raise(LIMB_RECORDS);
   const double esm0 = angleAt(buffer, recordSize, 0, OFF_ESM_ANGLE);
   const double asm0 = angleAt(buffer, recordSize, 0, OFF_ASM_ANGLE);

@@ -13,6 +13,8 @@
 
 namespace Level1b {
 
+class Level1bProduct;
+
 // Sorts values ascending, stably, and sets order so that order[k] is the position before sorting of the
 // value now at position k.
 void sortWithPermutation(std::vector<double>& values, std::vector<std::uint32_t>& order);
@@ -24,8 +26,12 @@ class EsmAngleGrid {
   // Empty.
   EsmAngleGrid() = default;
   // From the leading float of each of the n records of size recordSize in the data set's buffer. n = 0
-  // raises Generic::AssertException.
-  EsmAngleGrid(const ByteBuffer& buffer, std::uint32_t recordSize, std::uint16_t n);
+  // raises Generic::AssertException. The product and the name take no part: the two grids are built alike.
+  EsmAngleGrid(const Level1bProduct* product, const ByteBuffer& buffer, std::uint32_t recordSize, std::uint16_t n,
+               const std::string& dataSetName);
+  EsmAngleGrid(const Level1bProduct& product, const ByteBuffer& buffer, std::uint32_t recordSize, std::uint16_t n,
+               const std::string& dataSetName)
+      : EsmAngleGrid(&product, buffer, recordSize, n, dataSetName) {}
 
   std::vector<double> esmAngles;  // degrees
   std::vector<std::uint32_t> esmOrder;
@@ -39,8 +45,12 @@ class EsmAsmAngleGrid : public EsmAngleGrid {
   EsmAsmAngleGrid() = default;
   // From the ESM (byte 0) and ASM (byte 4) floats of the n records. n = 0 raises Generic::AssertException, a
   // single record the codec's bounds assertion; records that form no grid raise
-  // Generic::InvalidL1FileException naming dataSetName.
-  EsmAsmAngleGrid(const ByteBuffer& buffer, std::uint32_t recordSize, std::uint16_t n, const std::string& dataSetName);
+  // Generic::InvalidL1FileException naming dataSetName. The product takes no part.
+  EsmAsmAngleGrid(const Level1bProduct* product, const ByteBuffer& buffer, std::uint32_t recordSize, std::uint16_t n,
+                  const std::string& dataSetName);
+  EsmAsmAngleGrid(const Level1bProduct& product, const ByteBuffer& buffer, std::uint32_t recordSize, std::uint16_t n,
+                  const std::string& dataSetName)
+      : EsmAsmAngleGrid(&product, buffer, recordSize, n, dataSetName) {}
 
   std::vector<double> asmAngles;  // degrees
   std::vector<std::uint32_t> asmOrder;

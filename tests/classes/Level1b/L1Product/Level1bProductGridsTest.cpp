@@ -8,13 +8,14 @@
 #include "classes/Generic/GenericException.h"
 #include "classes/Level1b/Calibration/PolSensParamLimb.h"
 #include "classes/Level1b/Calibration/RadSensParamLimb.h"
+#include "classes/Level1b/L1Product/Level1bProduct.h"
 #include "classes/Level1b/L1Product/Level1bProductGrids.h"
 #include "support/ExpectThrown.h"
 #include "support/RecordBytes.h"
 
 using Generic::ChannelVector;
-using Level1b::EsmAngleGrid;
-using Level1b::EsmAsmAngleGrid;
+typedef Level1b::Level1bProduct::EsmAngleGrid EsmAngleGrid;
+typedef Level1b::Level1bProduct::EsmAsmAngleGrid EsmAsmAngleGrid;
 using Level1b::PolSensParamLimb;
 using Level1b::PolSensParamNadir;
 using Level1b::RadSensParamLimb;
@@ -26,6 +27,9 @@ namespace {
 
 const std::string AUX = "src/classes/Level1b/L1Product/Level1bProductAux_";
 const std::string NAME = "RAD_SENS_LIMB               ";
+const std::string NADIR_NAME = "RAD_SENS_NADIR              ";
+// The grids take the product they belong to but read nothing from it.
+const Level1b::Level1bProduct PRODUCT;
 const std::vector<bool> ALL_CHANNELS(8, true);
 const std::vector<std::vector<RadSensParamLimb>> NO_LIMB_TABLE;
 const std::vector<RadSensParamNadir> NO_NADIR_TABLE;
@@ -75,7 +79,7 @@ const AnglePairs ESM_FASTEST = {{3, 7}, {1, 7}, {2, 7}, {3, 5}, {1, 5}, {2, 5}};
 const AnglePairs ASM_FASTEST = {{3, 7}, {3, 5}, {1, 7}, {1, 5}, {2, 7}, {2, 5}};
 
 std::vector<std::vector<RadSensParamLimb>> limbTable(const ByteBuffer& bytes, EsmAsmAngleGrid& grid) {
-  grid = EsmAsmAngleGrid(bytes, 32776, static_cast<std::uint16_t>(bytes.size() / 32776), NAME);
+  grid = EsmAsmAngleGrid(PRODUCT, bytes, 32776, static_cast<std::uint16_t>(bytes.size() / 32776), NAME);
   std::vector<std::vector<RadSensParamLimb>> table;
   Level1b::fillTable(grid, bytes, table);
   return table;
@@ -109,7 +113,7 @@ TEST(SortWithPermutation, SortsStablyAndRemembersPositions) {
 
 TEST(EsmAngleGrid, OrdersTheRecordsByAngle) {
   const ByteBuffer bytes = radNadir({30, 10, 20}, {3, 1, 2});
-  const EsmAngleGrid grid(bytes, 32772, 3);
+  const EsmAngleGrid grid(PRODUCT, bytes, 32772, 3, NADIR_NAME);
   EXPECT_EQ((std::vector<double>{10, 20, 30}), grid.esmAngles);
   EXPECT_EQ((std::vector<std::uint32_t>{1, 2, 0}), grid.esmOrder);
   std::vector<RadSensParamNadir> table(5);
@@ -124,7 +128,7 @@ TEST(EsmAngleGrid, OrdersTheRecordsByAngle) {
 }
 
 TEST(EsmAngleGrid, NoRecordsIsAnAssertion) {
-  expectThrown<Generic::AssertException>([] { EsmAngleGrid(ByteBuffer(), 32772, 0); },
+  expectThrown<Generic::AssertException>([] { EsmAngleGrid(nullptr, ByteBuffer(), 32772, 0, NADIR_NAME); },
                                          AUX + "101: failed assertion `_n > 0'");
 }
 
@@ -196,7 +200,7 @@ TEST(EsmAsmAngleGrid, RecordsThatFormNoGridAreRefusedByName) {
     SCOPED_TRACE(c.name);
     const ByteBuffer bytes = radLimb(c.angles);
     const Generic::GenericException e = expectThrown<Generic::InvalidL1FileException>(
-        [&] { EsmAsmAngleGrid(bytes, 32776, static_cast<std::uint16_t>(c.angles.size()), NAME); },
+        [&] { EsmAsmAngleGrid(PRODUCT, bytes, 32776, static_cast<std::uint16_t>(c.angles.size()), NAME); },
         c.description + NAME);
     EXPECT_EQ("Level1b.L1Product.Level1bProductAux", e.getSubsystem());
     EXPECT_EQ("$Revision: 8100 $_" + AUX + std::to_string(c.line), e.getErrNum());
@@ -206,12 +210,12 @@ TEST(EsmAsmAngleGrid, RecordsThatFormNoGridAreRefusedByName) {
 }
 
 TEST(EsmAsmAngleGrid, NoRecordOrOneRecordIsAnAssertion) {
-  expectThrown<Generic::AssertException>([] { EsmAsmAngleGrid(ByteBuffer(), 32776, 0, NAME); },
+  expectThrown<Generic::AssertException>([] { EsmAsmAngleGrid(nullptr, ByteBuffer(), 32776, 0, NAME); },
                                          AUX + "159: failed assertion `_n > 0'");
   // Record 1 does not exist: the codec's bounds check.
   const ByteBuffer one = radLimb({{1, 5}});
   expectThrown<Generic::AssertException>(
-      [&] { EsmAsmAngleGrid(one, 32776, 1, NAME); },
+      [&] { EsmAsmAngleGrid(PRODUCT, one, 32776, 1, NAME); },
       "src/utilities/General/Util_352: failed assertion `_offset + sizeof(DataType) <= _buffer->size()'");
 }
 
@@ -247,7 +251,7 @@ TEST(GridBracket, BracketsInsideAndExtrapolatesOutside) {
 TEST(InterpolateSensitivity, LinearInEsmForNadir) {
   // Angles 30, 10, 20 in file order with values 3, 1, 2: the grid 10, 20, 30 carries 1, 2, 3.
   const ByteBuffer bytes = radNadir({30, 10, 20}, {3, 1, 2});
-  const EsmAngleGrid grid(bytes, 32772, 3);
+  const EsmAngleGrid grid(PRODUCT, bytes, 32772, 3, NADIR_NAME);
   std::vector<RadSensParamNadir> table;
   Level1b::fillTable(grid, bytes, table);
   struct Case {
@@ -269,7 +273,7 @@ TEST(InterpolateSensitivity, LinearInEsmForNadir) {
 
 TEST(InterpolateSensitivity, PolarisationFillsMu2AndMu3) {
   const ByteBuffer bytes = polNadir({20, 10}, {2, 1});
-  const EsmAngleGrid grid(bytes, 65540, 2);
+  const EsmAngleGrid grid(PRODUCT, bytes, 65540, 2, NADIR_NAME);
   std::vector<PolSensParamNadir> table;
   Level1b::fillTable(grid, bytes, table);
   const std::vector<std::vector<PolSensParamLimb>> noLimb;
@@ -298,7 +302,7 @@ TEST(InterpolateSensitivity, OneRecordOrRepeatedAnglesTakeASlotsValues) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const ByteBuffer bytes = radNadir(c.angles, c.values);
-    const EsmAngleGrid grid(bytes, 32772, static_cast<std::uint16_t>(c.angles.size()));
+    const EsmAngleGrid grid(PRODUCT, bytes, 32772, static_cast<std::uint16_t>(c.angles.size()), NADIR_NAME);
     std::vector<RadSensParamNadir> table;
     Level1b::fillTable(grid, bytes, table);
     ChannelVector<double> result1(8);
@@ -334,7 +338,7 @@ TEST(InterpolateSensitivity, BilinearForLimbInEitherFastAxisOrder) {
 
 TEST(InterpolateSensitivity, OnlySelectedChannelsChange) {
   const ByteBuffer bytes = radNadir({10, 20}, {1, 2});
-  const EsmAngleGrid grid(bytes, 32772, 2);
+  const EsmAngleGrid grid(PRODUCT, bytes, 32772, 2, NADIR_NAME);
   std::vector<RadSensParamNadir> table;
   Level1b::fillTable(grid, bytes, table);
   std::vector<bool> mask(8, false);
@@ -353,7 +357,7 @@ TEST(InterpolateSensitivity, OnlySelectedChannelsChange) {
 
 TEST(InterpolateSensitivity, RefusesWhatCannotBeInterpolated) {
   const ByteBuffer bytes = radNadir({10, 20}, {1, 2});
-  const EsmAngleGrid grid(bytes, 32772, 2);
+  const EsmAngleGrid grid(PRODUCT, bytes, 32772, 2, NADIR_NAME);
   std::vector<RadSensParamNadir> table;
   Level1b::fillTable(grid, bytes, table);
   const std::vector<RadSensParamNadir> shortTable(table.begin(), table.begin() + 1);
