@@ -30,9 +30,9 @@ const std::string NAME = "RAD_SENS_LIMB               ";
 const std::string NADIR_NAME = "RAD_SENS_NADIR              ";
 // The grids take the product they belong to but read nothing from it.
 const Level1b::Level1bProduct PRODUCT;
-const std::vector<bool> ALL_CHANNELS(8, true);
 const std::vector<std::vector<RadSensParamLimb>> NO_LIMB_TABLE;
 const std::vector<RadSensParamNadir> NO_NADIR_TABLE;
+const std::vector<std::vector<PolSensParamLimb>> NO_POL_LIMB_TABLE;
 
 // Fills every cell of an array of 8 x 1024 floats starting at offset.
 void putArray(ByteBuffer& bytes, std::size_t offset, float value) {
@@ -248,7 +248,7 @@ TEST(GridBracket, BracketsInsideAndExtrapolatesOutside) {
   }
 }
 
-TEST(InterpolateSensitivity, LinearInEsmForNadir) {
+TEST(InterpolateKeyData, LinearInEsmForNadir) {
   // Angles 30, 10, 20 in file order with values 3, 1, 2: the grid 10, 20, 30 carries 1, 2, 3.
   const ByteBuffer bytes = radNadir({30, 10, 20}, {3, 1, 2});
   const EsmAngleGrid grid(PRODUCT, bytes, 32772, 3, NADIR_NAME);
@@ -264,27 +264,26 @@ TEST(InterpolateSensitivity, LinearInEsmForNadir) {
     ChannelVector<double> result1(8);
     ChannelVector<double> result2(8);
     result2[0][0] = -7.0;
-    Level1b::interpolateSensitivity(result1, result2, c.esm, 99.0, table, NO_LIMB_TABLE, grid, nullptr, ALL_CHANNELS);
+    PRODUCT.interpolateKeyData(result1, result2, c.esm, 99.0, table, NO_LIMB_TABLE, grid, nullptr, 0);
     EXPECT_EQ(c.expected, result1[0][0]);
     EXPECT_EQ(c.expected, result1[7][1023]);
     EXPECT_EQ(-7.0, result2[0][0]);  // radiance leaves result 2 alone
   }
 }
 
-TEST(InterpolateSensitivity, PolarisationFillsMu2AndMu3) {
+TEST(InterpolateKeyData, PolarisationFillsMu2AndMu3) {
   const ByteBuffer bytes = polNadir({20, 10}, {2, 1});
   const EsmAngleGrid grid(PRODUCT, bytes, 65540, 2, NADIR_NAME);
   std::vector<PolSensParamNadir> table;
   Level1b::fillTable(grid, bytes, table);
-  const std::vector<std::vector<PolSensParamLimb>> noLimb;
   ChannelVector<double> mu2(8);
   ChannelVector<double> mu3(8);
-  Level1b::interpolateSensitivity(mu2, mu3, 12.5, 0.0, table, noLimb, grid, nullptr, ALL_CHANNELS);
+  PRODUCT.interpolateKeyData(mu2, mu3, 12.5, 0.0, table, NO_POL_LIMB_TABLE, grid, nullptr, 1);
   EXPECT_EQ(1.25, mu2[2][100]);  // 1 + (2 - 1) x 0.25
   EXPECT_EQ(12.5, mu3[2][100]);  // 10 + (20 - 10) x 0.25
 }
 
-TEST(InterpolateSensitivity, OneRecordOrRepeatedAnglesTakeASlotsValues) {
+TEST(InterpolateKeyData, OneRecordOrRepeatedAnglesTakeASlotsValues) {
   struct Case {
     const char* name;
     std::vector<float> angles;
@@ -307,12 +306,12 @@ TEST(InterpolateSensitivity, OneRecordOrRepeatedAnglesTakeASlotsValues) {
     Level1b::fillTable(grid, bytes, table);
     ChannelVector<double> result1(8);
     ChannelVector<double> result2(8);
-    Level1b::interpolateSensitivity(result1, result2, c.esm, 0.0, table, NO_LIMB_TABLE, grid, nullptr, ALL_CHANNELS);
+    PRODUCT.interpolateKeyData(result1, result2, c.esm, 0.0, table, NO_LIMB_TABLE, grid, nullptr, 0);
     EXPECT_EQ(c.expected, result1[5][5]);
   }
 }
 
-TEST(InterpolateSensitivity, BilinearForLimbInEitherFastAxisOrder) {
+TEST(InterpolateKeyData, BilinearForLimbInEitherFastAxisOrder) {
   struct Case {
     double esm;
     double asmAngle;
@@ -328,25 +327,25 @@ TEST(InterpolateSensitivity, BilinearForLimbInEitherFastAxisOrder) {
       SCOPED_TRACE(testing::Message() << "esmFastest " << grid.esmFastest << " at " << c.esm << "," << c.asmAngle);
       ChannelVector<double> result1(8);
       ChannelVector<double> result2(8);
-      Level1b::interpolateSensitivity(result1, result2, c.esm, c.asmAngle, NO_NADIR_TABLE, table, grid, &grid,
-                                      ALL_CHANNELS);
+      PRODUCT.interpolateKeyData(result1, result2, c.esm, c.asmAngle, NO_NADIR_TABLE, table, grid, &grid, 0);
       EXPECT_DOUBLE_EQ(c.expected, result1[0][0]);
       EXPECT_DOUBLE_EQ(c.expected, result1[7][1023]);
     }
   }
 }
 
-TEST(InterpolateSensitivity, OnlySelectedChannelsChange) {
+TEST(InterpolateKeyData, OnlyTheChannelsOfTheProductsMaskChange) {
   const ByteBuffer bytes = radNadir({10, 20}, {1, 2});
   const EsmAngleGrid grid(PRODUCT, bytes, 32772, 2, NADIR_NAME);
   std::vector<RadSensParamNadir> table;
   Level1b::fillTable(grid, bytes, table);
-  std::vector<bool> mask(8, false);
-  mask[3] = true;
+  Level1b::Level1bProduct product;
+  product.channelMask.assign(8, false);
+  product.channelMask[3] = true;  // channel index 3, that is channel 4
   ChannelVector<double> result1(8);
   ChannelVector<double> result2(8);
   for (std::uint16_t c = 0; c < 8; ++c) result1[c].assign(1024, -1.0);
-  Level1b::interpolateSensitivity(result1, result2, 15.0, 0.0, table, NO_LIMB_TABLE, grid, nullptr, mask);
+  product.interpolateKeyData(result1, result2, 15.0, 0.0, table, NO_LIMB_TABLE, grid, nullptr, 0);
   for (std::uint16_t c = 0; c < 8; ++c) {
     SCOPED_TRACE(c);
     const double expected = c == 3 ? 1.5 : -1.0;
@@ -355,51 +354,50 @@ TEST(InterpolateSensitivity, OnlySelectedChannelsChange) {
   }
 }
 
-TEST(InterpolateSensitivity, RefusesWhatCannotBeInterpolated) {
+TEST(InterpolateKeyData, RefusesWhatCannotBeInterpolated) {
   const ByteBuffer bytes = radNadir({10, 20}, {1, 2});
   const EsmAngleGrid grid(PRODUCT, bytes, 32772, 2, NADIR_NAME);
   std::vector<RadSensParamNadir> table;
   Level1b::fillTable(grid, bytes, table);
   const std::vector<RadSensParamNadir> shortTable(table.begin(), table.begin() + 1);
+  const std::vector<PolSensParamNadir> polTable(2);
   ChannelVector<double> result(8);
   ChannelVector<double> oneChannel(1);
   ChannelVector<double> shortChannels(8);
   shortChannels[2].resize(1000);
+  Level1b::Level1bProduct sevenChannels;
+  sevenChannels.channelMask.assign(7, true);
   struct Case {
     const char* name;
     std::function<void()> call;
     std::string description;
   };
   const Case cases[] = {
+      {"radiance tables named polarisation",
+       [&] { PRODUCT.interpolateKeyData(result, result, 15.0, 0.0, table, NO_LIMB_TABLE, grid, nullptr, 1); },
+       AUX + "306: failed assertion `keyDataKind == 0'"},
+      {"polarisation tables named radiance",
+       [&] { PRODUCT.interpolateKeyData(result, result, 15.0, 0.0, polTable, NO_POL_LIMB_TABLE, grid, nullptr, 0); },
+       AUX + "304: failed assertion `keyDataKind == 1'"},
       {"no data set: empty grid and table",
        [&] {
-         Level1b::interpolateSensitivity(result, result, 15.0, 0.0, NO_NADIR_TABLE, NO_LIMB_TABLE, EsmAngleGrid(),
-                                         nullptr, ALL_CHANNELS);
+         PRODUCT.interpolateKeyData(result, result, 15.0, 0.0, NO_NADIR_TABLE, NO_LIMB_TABLE, EsmAngleGrid(), nullptr,
+                                    0);
        },
        AUX + "312: failed assertion `_grid.size() > 0'"},
       {"table shorter than its grid",
-       [&] {
-         Level1b::interpolateSensitivity(result, result, 15.0, 0.0, shortTable, NO_LIMB_TABLE, grid, nullptr,
-                                         ALL_CHANNELS);
-       },
+       [&] { PRODUCT.interpolateKeyData(result, result, 15.0, 0.0, shortTable, NO_LIMB_TABLE, grid, nullptr, 0); },
        AUX + "331: failed assertion `table.size() == grid.size()'"},
       {"result of one channel",
-       [&] {
-         Level1b::interpolateSensitivity(oneChannel, oneChannel, 15.0, 0.0, table, NO_LIMB_TABLE, grid, nullptr,
-                                         ALL_CHANNELS);
-       },
+       [&] { PRODUCT.interpolateKeyData(oneChannel, oneChannel, 15.0, 0.0, table, NO_LIMB_TABLE, grid, nullptr, 0); },
        "src/classes/Generic/Container/ChannelVector_128: failed assertion `_idx < this->size()'"},
       {"result channel of 1000 pixels",
        [&] {
-         Level1b::interpolateSensitivity(shortChannels, shortChannels, 15.0, 0.0, table, NO_LIMB_TABLE, grid, nullptr,
-                                         ALL_CHANNELS);
+         PRODUCT.interpolateKeyData(shortChannels, shortChannels, 15.0, 0.0, table, NO_LIMB_TABLE, grid, nullptr, 0);
        },
        AUX + "335: failed assertion `pixels.size() == DETECTOR_PIXELS'"},
       {"mask of seven channels",
-       [&] {
-         Level1b::interpolateSensitivity(result, result, 15.0, 0.0, table, NO_LIMB_TABLE, grid, nullptr,
-                                         std::vector<bool>(7, true));
-       },
+       [&] { sevenChannels.interpolateKeyData(result, result, 15.0, 0.0, table, NO_LIMB_TABLE, grid, nullptr, 0); },
        AUX + "339: failed assertion `channelMask.size() >= NR_OF_CHANNELS'"},
   };
   for (const Case& c : cases) {

@@ -329,12 +329,12 @@ TEST_F(Level1bProductKeyDataTest, InterpolatesOnTheProductsTablesInTheSelectedCh
   mu2[1][0] = -1.0;
   // ESM 1.5, ASM 6 on the plane 10 ESM + ASM: 21.
   product.interpolateKeyData(mu2, mu3, 1.5, 6.0, product.polSensNadir, product.polSensLimb, product.polSensLimbGrid,
-                             &product.polSensLimbGrid);
+                             &product.polSensLimbGrid, 1);
   EXPECT_EQ(21.0, mu2[0][0]);
   EXPECT_EQ(-1.0, mu2[1][0]);
   // ESM 15 between the nadir slots 10 and 20 with mu2 1 and 2.
   product.interpolateKeyData(mu2, mu3, 15.0, 0.0, product.polSensNadir, product.polSensLimb, product.polSensNadirGrid,
-                             nullptr);
+                             nullptr, 1);
   EXPECT_EQ(1.5, mu2[0][0]);
 }
 
