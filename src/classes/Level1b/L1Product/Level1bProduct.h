@@ -102,6 +102,11 @@ class Level1bProduct : public Level1bProductBase {
   // Generic::OutOfRangeException for a pixel position above 8191.
   void setSlitFunctionWavelengths(const InputData::SunObservation& observation);
 
+  // The stable ascending sort of the grids: order[k] is the position before sorting of values[k] after it.
+  static void sortWithPermutation(std::vector<double>& values, std::vector<std::uint32_t>& order) {
+    Level1b::sortWithPermutation(values, order);
+  }
+
   // The sensitivity arrays at the mirror angles, for the channels of channelMask; other channels of the
   // results stay as they are. Without limbGrid linear in ESM over nadirTable on esmGrid, with it bilinear over
   // limbTable. keyDataKind names what the tables hold, 1 polarisation (result 1 mu2, result 2 mu3) or 0

@@ -108,6 +108,12 @@ TEST(SortWithPermutation, SortsStablyAndRemembersPositions) {
     Level1b::sortWithPermutation(values, order);
     EXPECT_EQ(c.sorted, values);
     EXPECT_EQ(c.order, order);
+    // The same sort as the product's own operation.
+    std::vector<double> productValues = c.values;
+    std::vector<std::uint32_t> productOrder;
+    Level1b::Level1bProduct::sortWithPermutation(productValues, productOrder);
+    EXPECT_EQ(c.sorted, productValues);
+    EXPECT_EQ(c.order, productOrder);
   }
 }
 
