@@ -346,6 +346,28 @@ TEST_F(Level1bProductKeyDataTest, UnusedSpareAndUnknownDescriptorsArePassedOver)
   EXPECT_EQ(3u, product.slitFunctionParams.size());
 }
 
+TEST_F(Level1bProductKeyDataTest, ASecondReadRefillsTheListsAndNoRecordsEmptyThem) {
+  open();
+  product.readCalibrationData(*file);
+  ASSERT_EQ(3u, product.slitFunctionParams.size());
+  ASSERT_EQ(2u, product.sunReferenceSpectra.size());
+  for (PelvaneSample::DataSet& set : description.dataSets) {
+    if (set.name == "SLIT_FUNCTION") {
+      set.records.clear();
+      set.numDsr = 0;
+    } else if (set.name == "SUN_REFERENCE") {
+      set.records.resize(163942);  // spectrum "D0" alone
+      set.numDsr = 1;
+    }
+  }
+  open();
+  product.readCalibrationData(*file);
+  EXPECT_TRUE(product.slitFunctionParams.empty());
+  ASSERT_EQ(1u, product.sunReferenceSpectra.size());
+  EXPECT_EQ("D0", product.sunReferenceSpectra[0].spectrumId);
+  EXPECT_EQ(2000.0, product.sunReferenceSpectra[0].meanSunSpectrum[0][0]);
+}
+
 TEST(Level1bProductKeyData, NoDescriptorsReadsNothingButEndsMFactorLoading) {
   PelvaneTest::LogCapture log(1);
   const std::string path = PelvaneTest::tempPath("product");
