@@ -74,6 +74,19 @@ ByteBuffer radLimb(const AnglePairs& angles) {
   return bytes;
 }
 
+// POL_SENS_LIMB records with the given angle pairs: mu2 holds the plane 10 ESM + ASM, mu3 ten times it.
+ByteBuffer polLimb(const AnglePairs& angles) {
+  ByteBuffer bytes(angles.size() * 65544, 0);
+  for (std::size_t r = 0; r < angles.size(); ++r) {
+    const float plane = 10 * angles[r].first + angles[r].second;
+    putFloat(bytes, 65544 * r, angles[r].first);
+    putFloat(bytes, 65544 * r + 4, angles[r].second);
+    putArray(bytes, 65544 * r + 8, plane);
+    putArray(bytes, 65544 * r + 32776, 10 * plane);
+  }
+  return bytes;
+}
+
 // ESM-fastest and ASM-fastest orders of the same unsorted grid: ESM 3, 1, 2 and ASM 7, 5.
 const AnglePairs ESM_FASTEST = {{3, 7}, {1, 7}, {2, 7}, {3, 5}, {1, 5}, {2, 5}};
 const AnglePairs ASM_FASTEST = {{3, 7}, {3, 5}, {1, 7}, {1, 5}, {2, 7}, {2, 5}};
@@ -338,6 +351,19 @@ TEST(InterpolateKeyData, BilinearForLimbInEitherFastAxisOrder) {
       EXPECT_DOUBLE_EQ(c.expected, result1[7][1023]);
     }
   }
+}
+
+TEST(InterpolateKeyData, PolarisationLimbFillsMu2AndMu3Bilinearly) {
+  const ByteBuffer bytes = polLimb(ASM_FASTEST);
+  const EsmAsmAngleGrid grid(PRODUCT, bytes, 65544, 6, "POL_SENS_OCC                ");
+  std::vector<std::vector<PolSensParamLimb>> table;
+  Level1b::fillTable(grid, bytes, table);
+  const std::vector<PolSensParamNadir> noNadir;
+  ChannelVector<double> mu2(8);
+  ChannelVector<double> mu3(8);
+  PRODUCT.interpolateKeyData(mu2, mu3, 2.5, 6.5, noNadir, table, grid, &grid, 1);
+  EXPECT_DOUBLE_EQ(31.5, mu2[6][700]);   // 10 x 2.5 + 6.5
+  EXPECT_DOUBLE_EQ(315.0, mu3[6][700]);  // ten times the plane
 }
 
 TEST(InterpolateKeyData, OnlyTheChannelsOfTheProductsMaskChange) {
