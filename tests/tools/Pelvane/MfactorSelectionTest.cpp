@@ -237,6 +237,7 @@ TEST(MfactorSelection, SensingIntervalFromTheProduct) {
   std::ostringstream out;
   PelvaneTest::LogCapture log;
   EXPECT_EQ(0u, selectMfactorFile(product, candidates, out));
+  EXPECT_EQ(0u, selectMfactorFile(product, candidates));
 
   description.mph.sensingStop = "31-FEB-2004 07:16:09.250000";
   PelvaneSample::writeProduct(description, product);

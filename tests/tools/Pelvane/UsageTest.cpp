@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <sstream>
 #include <string>
 
@@ -354,6 +355,27 @@ TEST(Usage, FullHelp) {
   EXPECT_EQ(FULL_HELP, usage(USAGE_FULL, nullptr));
   // The topic is not looked at in this mode.
   EXPECT_EQ(FULL_HELP, usage(USAGE_FULL, "cat"));
+}
+
+// What the code under it writes to standard output.
+class StandardOutput {
+ public:
+  StandardOutput() : saved(std::cout.rdbuf(text.rdbuf())) {}
+  ~StandardOutput() { std::cout.rdbuf(saved); }
+  std::string str() const { return text.str(); }
+
+ private:
+  std::ostringstream text;
+  std::streambuf* saved;
+};
+
+TEST(Usage, WritesToStandardOutputWithoutAStream) {
+  const StandardOutput out;
+  printUsage(USAGE_SYNTAX, nullptr);
+  printUsage(USAGE_TOPIC, "noclus");
+  EXPECT_EQ(
+      std::string(PelvaneTest::SYNTAX_LINES) + "Option:\n[<-noclus | -nocluster>]\n  Do not process any clusters.\n\n",
+      out.str());
 }
 
 TEST(Usage, SyntaxLinesAreTwentyEightLines) {
