@@ -35,9 +35,11 @@ bool isPrefixOf(const std::string& text, const char* reference) {
 // Blank lines hold nothing but these.
 bool isBlank(const std::string& line) { return line.find_first_not_of(" \t\r\n") == std::string::npos; }
 
-// Every word counts, also after "--": that word may be the argument of the option before it.
+// Every word counts, also after "--": that word may be the argument of the option before it. A run gets a
+// word only up to a zero byte in it, so that part is what is looked at.
 bool asksForBatch(const std::vector<std::string>& words) {
-  return std::any_of(words.begin(), words.end(), [](const std::string& word) { return isBatchOption(word); });
+  return std::any_of(words.begin(), words.end(),
+                     [](const std::string& word) { return isBatchOption(std::string(word.c_str())); });
 }
 
 void reportNotStarted(std::ostream& out, unsigned long lineNumber, int error) {

@@ -143,6 +143,19 @@ TEST(BatchMode, BatchOptionAfterDoubleDashIsRefused) {
       run.output);
 }
 
+// A run receives each word only up to a zero byte in it, so the guard must look at that part.
+TEST(BatchMode, BatchOptionCutAtAZeroByteIsRefused) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
+  const std::string dir = PelvaneTest::tempDir();
+  PelvaneTest::writeFile(dir + "/inner.txt", "-help l1b\n");
+  const std::string line = "--batch" + std::string(1, '\0') + "x inner.txt";
+  PelvaneTest::writeFile(dir + "/lines.txt", line + "\n");
+  const PelvaneTest::ProgramRun run = PelvaneTest::runPelvane({"-b", "lines.txt"}, dir);
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ("ERROR: Line 1 of the batch file is not run, because it asks for batch mode again: " + line + "\n",
+            run.output);
+}
+
 TEST(BatchMode, CompleteLinesRunAndLogInOrder) {
   const PelvaneTest::RemoveTempDir removeTempDir;
   const std::string dir = PelvaneTest::tempDir();
