@@ -752,6 +752,12 @@ TEST(CommandLine, HelpBatchAndParserErrors) {
        2,
        "ERROR: Program could not process option '-nadirc',\n" + OPTION_HINT + SYNTAX_LINES,
        {}},
+      // Under getopt_long_only two dashes change nothing: any prefix of two names is ambiguous.
+      {"a prefix of two names of one option is ambiguous, with two dashes too",
+       {"--clu", "1", "f"},
+       2,
+       "ERROR: Program could not process option '--clu',\n" + OPTION_HINT + SYNTAX_LINES,
+       {}},
       {"an argument for an option without one",
        {"-list=yes", "f"},
        2,
