@@ -29,6 +29,13 @@ bool inErrorList(std::uint16_t _idx, std::uint32_t noOfMeasurements,
                  const std::vector<Generic::ChannelVector<double>>& errors) {
   return _idx < noOfMeasurements && _idx < errors.size();
 }
+
+// An error vector without channels holds no storage: the reader leaves them so until a calibration step
+// writes them, and they read as 8 channels of zeros.
+const Generic::ChannelVector<double>& stored(const Generic::ChannelVector<double>& error) {
+  static const Generic::ChannelVector<double> ZEROS(Generic::NR_OF_CHANNELS);
+  return error.empty() ? ZEROS : error;
+}
 }  // namespace
 
 GenericLevel1bState::GenericLevel1bState() : corners(nullptr), stateInfo(nullptr) {}
@@ -49,8 +56,8 @@ void GenericLevel1bState::extractChannel(GenericLevel1bState& target, std::uint1
   std::vector<Generic::ChannelVector<double>> noise(n_obs, Generic::ChannelVector<double>(1));
   std::vector<Generic::ChannelVector<double>> dark(n_obs, Generic::ChannelVector<double>(1));
   for (std::size_t i = 0; i < n_obs; ++i) {
-    noise[i][0] = noiseError[i][channel];
-    dark[i][0] = darkSignalSubtractionError[i][channel];
+    noise[i][0] = stored(noiseError[i])[channel];
+    dark[i][0] = stored(darkSignalSubtractionError[i])[channel];
   }
   target.noiseError.swap(noise);
   target.darkSignalSubtractionError.swap(dark);
@@ -83,7 +90,7 @@ void GenericLevel1bState::setNoiseError(std::uint16_t _idx, const Generic::Chann
 
 const Generic::ChannelVector<double>& GenericLevel1bState::getNoiseError(std::uint16_t _idx) const {
   check(inErrorList(_idx, getNoOfMeasurements(), noiseError), GET_NOISE_ERROR);
-  return noiseError[_idx];
+  return stored(noiseError[_idx]);
 }
 
 void GenericLevel1bState::setDarkSignalSubtractionError(std::uint16_t _idx,
@@ -94,7 +101,7 @@ void GenericLevel1bState::setDarkSignalSubtractionError(std::uint16_t _idx,
 
 const Generic::ChannelVector<double>& GenericLevel1bState::getDarkSignalSubtractionError(std::uint16_t _idx) const {
   check(inErrorList(_idx, getNoOfMeasurements(), darkSignalSubtractionError), GET_DARK_ERROR);
-  return darkSignalSubtractionError[_idx];
+  return stored(darkSignalSubtractionError[_idx]);
 }
 
 }  // namespace Level1b

@@ -1,6 +1,8 @@
 #include "classes/Level1b/L1Product/Level1bState.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <ios>
 #include <limits>
 #include <new>
@@ -14,6 +16,7 @@
 #include "classes/Generic/Log/Logger.h"
 #include "classes/InputData/Geolocation/Coordinate.h"
 #include "classes/Level1b/L1Product/L1bStateInfo.h"
+#include "classes/Level1b/L1Product/ReadoutClock.h"
 #include "classes/Level1b/Measurement/PolarisationValues.h"
 #include "utilities/General/Util.h"
 
@@ -177,6 +180,45 @@ void readGeolocation(const ByteBuffer* buffer, std::uint32_t& offset, L1Geolocat
   geolocation.subSatellitePoint = subSatellitePoint;
 }
 
+// Readouts kept from one state to the next of the same geolocation type: a new state takes them over
+// instead of allocating the 8 x 3 pixel arrays of every readout again, and its destructor gives them back.
+// The system reads one state at a time on one thread. Never freed, so that a state destroyed during the
+// program's exit still finds it.
+template <typename Geo>
+std::vector<Measurement<Geo>>& keptReadouts() {
+  static std::vector<Measurement<Geo>>* const kept = new std::vector<Measurement<Geo>>();
+  return *kept;
+}
+
+// Gives channels x 1024 zeros to a pixel array, allocating only when an earlier user changed its shape.
+template <typename T>
+void zeroChannels(Generic::ChannelVector<T>& values) {
+  if (values.size() != Generic::NR_OF_CHANNELS) values.resize(Generic::NR_OF_CHANNELS);
+  for (std::vector<T>& channel : values) {
+    if (channel.size() == Generic::DETECTOR_PIXELS) {
+      std::memset(channel.data(), 0, Generic::DETECTOR_PIXELS * sizeof(T));
+    } else {
+      channel.assign(Generic::DETECTOR_PIXELS, T());
+    }
+  }
+}
+
+// Makes a readout (possibly one of an earlier state) what a new default readout of this read is: zero
+// pixels, scales and flags, no red-grass flags, the default geolocation and the time at which the read
+// sized the state.
+template <typename Geo>
+void resetReadout(Measurement<Geo>& readout, const Geo& defaultGeolocation, const Generic::DateTime& madeAt) {
+  zeroChannels(readout.signal);
+  zeroChannels(readout.straylightValues);
+  zeroChannels(readout.memoryEffectValues);
+  readout.straylightScale.assign(Generic::NR_OF_CHANNELS, 0);
+  readout.redGrassFlag.clear();
+  readout.viewFlag = 0;
+  readout.readoutFlag = 0;
+  readout.time = madeAt;
+  readout.geolocation = defaultGeolocation;
+}
+
 // Where the readouts of one cluster go: readout r of an MDSR lands on readout (r + 1) x step - 1.
 struct ClusterPlan {
   std::uint16_t channel;  // from 0
@@ -201,6 +243,7 @@ class MdsDecoder {
   void checkMemory() const;
   void prepare();
   void decodeRecord(std::uint16_t d);
+  [[noreturn]] void handleRecordFailure(std::uint16_t d);
   void decodePolarisation(std::uint16_t firstReadout);
 
   Level1bState<Geo>& state;
@@ -231,6 +274,10 @@ class MdsDecoder {
   PmdValues pmd;
   PolarisationValues polarisationRecord;
   Generic::DateTime recordTime;
+  ReadoutClock clock;
+  // What a readout holds before its record is decoded.
+  const Geo defaultGeolocation{};
+  Generic::DateTime madeAt;
 };
 
 template <typename Geo>
@@ -265,9 +312,14 @@ void MdsDecoder<Geo>::read(Generic::InFile& file, std::uint64_t position) {
   // In this order: another grouping can round differently.
   readoutSpacing = shortest * SECONDS_PER_TIME_UNIT / SECONDS_PER_DAY;
 
-  state.measurements.assign(nObs, Measurement<Geo>());
-  state.noiseError.assign(nObs, Generic::ChannelVector<double>(Generic::NR_OF_CHANNELS));
-  state.darkSignalSubtractionError.assign(nObs, Generic::ChannelVector<double>(Generic::NR_OF_CHANNELS));
+  madeAt.setToNow();
+  // The readouts of an earlier state serve again; each is reset when its record is decoded.
+  std::vector<Measurement<Geo>>& kept = keptReadouts<Geo>();
+  if (kept.size() > state.measurements.size()) state.measurements.swap(kept);
+  state.measurements.resize(nObs);
+  // The error vectors hold nothing until a calibration step writes them.
+  state.noiseError.assign(nObs, Generic::ChannelVector<double>(0));
+  state.darkSignalSubtractionError.assign(nObs, Generic::ChannelVector<double>(0));
   state.polarisation.setNoOfObservations(nObs);
   state.integratedPmds.assign(nPmd, PmdValues());
   state.reservedPmds.assign(nPmd, PmdValues());
@@ -278,14 +330,29 @@ void MdsDecoder<Geo>::read(Generic::InFile& file, std::uint64_t position) {
   for (std::uint16_t d = 0; d < numDsr; ++d) {
     try {
       decodeRecord(d);
-    } catch (const Generic::GenericException& e) {
-      Generic::globalLogger().logException(e);
-      throw Generic::GenericException(LOGGER_NAME, errorNumber(RECORD_FAILED.raiseLine), RECORD_FAILED.severity,
-                                      RECORD_FAILED.description + dec(d) + " (from 0)", RECORD_FAILED.action);
     } catch (...) {
-      record(RECORD_FAILED, RECORD_FAILED.description + dec(d) + " (from 0)", RECORD_FAILED.action);
-      throw;
+      // The readouts of the records after the failing one stay as new ones.
+      for (std::size_t g = static_cast<std::size_t>(d + 1) * readouts; g < nObs; ++g) {
+        resetReadout(state.measurements[g], defaultGeolocation, madeAt);
+      }
+      handleRecordFailure(d);
     }
+  }
+}
+
+// The handler around one record: a project exception is logged and raised as a plain one naming the
+// record, anything else logged and passed on.
+template <typename Geo>
+void MdsDecoder<Geo>::handleRecordFailure(std::uint16_t d) {
+  try {
+    throw;
+  } catch (const Generic::GenericException& e) {
+    Generic::globalLogger().logException(e);
+    throw Generic::GenericException(LOGGER_NAME, errorNumber(RECORD_FAILED.raiseLine), RECORD_FAILED.severity,
+                                    RECORD_FAILED.description + dec(d) + " (from 0)", RECORD_FAILED.action);
+  } catch (...) {
+    record(RECORD_FAILED, RECORD_FAILED.description + dec(d) + " (from 0)", RECORD_FAILED.action);
+    throw;
   }
 }
 
@@ -399,7 +466,19 @@ void MdsDecoder<Geo>::decodeRecord(std::uint16_t d) {
   const std::uint16_t firstReadout = static_cast<std::uint16_t>(d * readouts);
   const std::uint16_t firstPmd = static_cast<std::uint16_t>(d * pmdsPerRecord);
 
+  for (std::uint16_t k = 0; k < readouts; ++k) {
+    resetReadout(state.measurements[firstReadout + k], defaultGeolocation, madeAt);
+  }
+
+  // The fields once more for the readout clock; decode checks them first.
+  std::uint32_t fieldOffset = offset;
+  std::int32_t days = 0;
+  std::uint32_t seconds = 0;
+  std::uint32_t microseconds = 0;
   recordTime.decode(data, offset);
+  Generic::readValue(data, fieldOffset, days);
+  Generic::readValue(data, fieldOffset, seconds);
+  Generic::readValue(data, fieldOffset, microseconds);
   if (d == 0 && !(recordTime == info.getStartTime())) {
     const Generic::DateTime& start = info.getStartTime();
     record(START_TIMES,
@@ -417,19 +496,18 @@ void MdsDecoder<Geo>::decodeRecord(std::uint16_t d) {
   Generic::readValues(data, offset, static_cast<std::uint32_t>(redGrassFlags.size()), redGrassFlags);
   if (!monitoring) Generic::readValues(data, offset, readouts, viewFlags);
 
+  clock.start(recordTime, days, seconds, microseconds);
   for (std::uint16_t k = 0; k < readouts; ++k) {
     Measurement<Geo>& readout = state.measurements[firstReadout + k];
-    for (std::uint16_t c = 0; c < Generic::NR_OF_CHANNELS; ++c) readout.setStraylightScale(c, straylightScale[c]);
+    readout.straylightScale.assign(straylightScale.begin(), straylightScale.end());
     readout.readoutFlag = readoutFlags[k];
-    readout.setNoOfRedGrassFlags(clusters);
     readout.time = recordTime;
-    for (std::uint16_t c = 0; c < clusters; ++c) {
-      readout.setRedGrassFlag(c, redGrassFlags[static_cast<std::size_t>(k) * clusters + c]);
-    }
+    const auto flags = redGrassFlags.begin() + static_cast<std::ptrdiff_t>(k) * clusters;
+    readout.redGrassFlag.assign(flags, flags + clusters);
     readout.viewFlag = viewFlags[k];
-    // Repeated conversion, as the readout times have always been made: k x spacing in one step can come
-    // out a microsecond apart.
-    recordTime.setMjd(recordTime.getMjd() + readoutSpacing);
+    // Repeated steps, as the readout times have always been made: k x spacing in one step can come out a
+    // microsecond apart.
+    clock.step(readoutSpacing);
   }
   for (std::uint16_t k = 0; k < readouts; ++k) {
     readGeolocation(data, offset, geolocation, state.measurements[firstReadout + k]);
@@ -478,8 +556,12 @@ void MdsDecoder<Geo>::decodePolarisation(std::uint16_t firstReadout) {
 template <typename Geo>
 Level1bState<Geo>::Level1bState() = default;
 
+// The readouts go back for the next state of this kind, unless more are kept already.
 template <typename Geo>
-Level1bState<Geo>::~Level1bState() = default;
+Level1bState<Geo>::~Level1bState() {
+  std::vector<Measurement<Geo>>& kept = keptReadouts<Geo>();
+  if (measurements.size() > kept.size()) kept.swap(measurements);
+}
 
 template <typename Geo>
 std::uint32_t Level1bState<Geo>::getNoOfMeasurements() const {
@@ -540,8 +622,8 @@ void Level1bState<Geo>::readMds(Generic::InFile& file, std::uint64_t position) {
     // state.
     const std::uint16_t numDsr = stateInfo->getNumDsr();
     throw Generic::GenericException(LOGGER_NAME, errorNumber(OUT_OF_MEMORY.raiseLine), OUT_OF_MEMORY.severity,
-                                    std::string(OUT_OF_MEMORY.description) + "state ID " + dec(stateInfo->getStateId()) + ", " +
-                                        dec(numDsr) + " MDSRs",
+                                    std::string(OUT_OF_MEMORY.description) + "state ID " +
+                                        dec(stateInfo->getStateId()) + ", " + dec(numDsr) + " MDSRs",
                                     OUT_OF_MEMORY.action);
   }
 }

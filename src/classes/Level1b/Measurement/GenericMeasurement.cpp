@@ -59,10 +59,41 @@ signed char asSigned(unsigned char byte) {
   return static_cast<signed char>(byte < 128 ? static_cast<int>(byte) : static_cast<int>(byte) - 256);
 }
 
-double bigEndian16(const unsigned char* bytes) { return static_cast<double>((bytes[0] << 8) | bytes[1]); }
+// The pixel loops work on plain pointers that alias nothing else, so that the compiler keeps the values in
+// registers and can vectorise; a store through a container's char element could alias anything. A pixel of
+// PIXEL_BYTES holds the memory-effect byte (types 1 and 2) or the straylight byte (types 3 and 4), the
+// big-endian signal of 2 or 3 bytes, and then the straylight byte (types 1 and 2).
+template <std::uint32_t PIXEL_BYTES, bool WITH_MEMORY_EFFECT>
+void decodeRun(const unsigned char* __restrict in, std::uint32_t pixels, double* __restrict counts,
+               unsigned char* __restrict straylight, signed char* __restrict memory) {
+  constexpr std::uint32_t SIGNAL_BYTES = PIXEL_BYTES - (WITH_MEMORY_EFFECT ? 2 : 1);
+  constexpr std::uint32_t STRAYLIGHT_AT = WITH_MEMORY_EFFECT ? PIXEL_BYTES - 1 : 0;
+  for (std::uint32_t p = 0; p < pixels; ++p) {
+    const unsigned char* pixel = in + static_cast<std::size_t>(p) * PIXEL_BYTES;
+    if (WITH_MEMORY_EFFECT) memory[p] = asSigned(pixel[0]);
+    std::uint32_t value = static_cast<std::uint32_t>(pixel[1]) << 8 | pixel[2];
+    if (SIGNAL_BYTES == 3) value = value << 8 | pixel[3];
+    counts[p] = static_cast<double>(value);
+    straylight[p] = pixel[STRAYLIGHT_AT];
+  }
+}
 
-double bigEndian24(const unsigned char* bytes) {
-  return static_cast<double>((static_cast<std::uint32_t>(bytes[0]) << 16) | (bytes[1] << 8) | bytes[2]);
+void decodePixels(const unsigned char* in, std::uint32_t pixels, int dataType, double* counts,
+                  unsigned char* straylight, signed char* memory) {
+  switch (dataType) {
+    case MEMORY_EFFECT_16_BIT:
+      decodeRun<4, true>(in, pixels, counts, straylight, memory);
+      break;
+    case MEMORY_EFFECT_24_BIT:
+      decodeRun<5, true>(in, pixels, counts, straylight, memory);
+      break;
+    case STRAYLIGHT_16_BIT:
+      decodeRun<3, false>(in, pixels, counts, straylight, memory);
+      break;
+    default:  // STRAYLIGHT_24_BIT
+      decodeRun<4, false>(in, pixels, counts, straylight, memory);
+      break;
+  }
 }
 }  // namespace
 
@@ -145,36 +176,8 @@ void GenericMeasurement::readCluster(const ByteBuffer* buffer, std::uint32_t& of
   }
 
   // Every byte of the cluster is inside the buffer and every pixel inside the channel from here on.
-  const unsigned char* in = buffer->data() + offset;
-  const std::size_t end = static_cast<std::size_t>(lastPixel) + 1;
-  switch (dataType) {
-    case MEMORY_EFFECT_16_BIT:
-      for (std::size_t p = firstPixel; p < end; ++p, in += 4) {
-        (*memory)[p] = asSigned(in[0]);
-        counts[p] = bigEndian16(in + 1);
-        straylight[p] = in[3];
-      }
-      break;
-    case MEMORY_EFFECT_24_BIT:
-      for (std::size_t p = firstPixel; p < end; ++p, in += 5) {
-        (*memory)[p] = asSigned(in[0]);
-        counts[p] = bigEndian24(in + 1);
-        straylight[p] = in[4];
-      }
-      break;
-    case STRAYLIGHT_16_BIT:
-      for (std::size_t p = firstPixel; p < end; ++p, in += 3) {
-        straylight[p] = in[0];
-        counts[p] = bigEndian16(in + 1);
-      }
-      break;
-    default:  // STRAYLIGHT_24_BIT
-      for (std::size_t p = firstPixel; p < end; ++p, in += 4) {
-        straylight[p] = in[0];
-        counts[p] = bigEndian24(in + 1);
-      }
-      break;
-  }
+  decodePixels(buffer->data() + offset, pixels, dataType, counts.data() + firstPixel, straylight.data() + firstPixel,
+               memory != nullptr ? memory->data() + firstPixel : nullptr);
   offset += static_cast<std::uint32_t>(bytes);
 }
 
