@@ -180,14 +180,67 @@ void readGeolocation(const ByteBuffer* buffer, std::uint32_t& offset, L1Geolocat
   geolocation.subSatellitePoint = subSatellitePoint;
 }
 
-// Readouts kept from one state to the next of the same geolocation type: a new state takes them over
-// instead of allocating the 8 x 3 pixel arrays of every readout again, and its destructor gives them back.
-// The system reads one state at a time on one thread. Never freed, so that a state destroyed during the
-// program's exit still finds it.
+// The pixel arrays of one readout, the bulk of its memory.
+struct PixelArrays {
+  Generic::ChannelVector<double> signal{0};
+  Generic::ChannelVector<unsigned char> straylightValues{0};
+  Generic::ChannelVector<signed char> memoryEffectValues{0};
+
+  void swap(GenericMeasurement& readout) {
+    signal.swap(readout.signal);
+    straylightValues.swap(readout.straylightValues);
+    memoryEffectValues.swap(readout.memoryEffectValues);
+  }
+};
+
+// What the reader keeps of destroyed states for the next ones, so that a new state does not allocate the
+// 8 x 3 pixel arrays of every readout again: the pixel arrays, whatever the state's kind (the next state
+// reuses the memory the last one used, likely still in the cache), up to the readouts of the largest state
+// read; and per geolocation type the rest of the readouts. The system reads one state at a time on one
+// thread. Never freed, so that a state destroyed during the program's exit still finds them.
+struct KeptPixels {
+  std::vector<PixelArrays> arrays;
+  std::size_t limit = 0;
+};
+
+KeptPixels& keptPixels() {
+  static KeptPixels* const kept = new KeptPixels();
+  return *kept;
+}
+
 template <typename Geo>
 std::vector<Measurement<Geo>>& keptReadouts() {
   static std::vector<Measurement<Geo>>* const kept = new std::vector<Measurement<Geo>>();
   return *kept;
+}
+
+// Gives the state nObs readouts, those kept from earlier states first; their values are reset later.
+template <typename Geo>
+void takeKeptReadouts(std::vector<Measurement<Geo>>& measurements, std::uint16_t nObs) {
+  std::vector<Measurement<Geo>>& kept = keptReadouts<Geo>();
+  if (kept.size() > measurements.size()) measurements.swap(kept);
+  measurements.resize(nObs);
+  KeptPixels& pixels = keptPixels();
+  if (nObs > pixels.limit) pixels.limit = nObs;
+  for (Measurement<Geo>& readout : measurements) {
+    if (pixels.arrays.empty()) break;
+    if (!readout.signal.empty()) continue;
+    pixels.arrays.back().swap(readout);
+    pixels.arrays.pop_back();
+  }
+}
+
+// Keeps the pixel arrays and the rest of a destroyed state's readouts; never throws.
+template <typename Geo>
+void keepReadouts(std::vector<Measurement<Geo>>& measurements) noexcept {
+  KeptPixels& pixels = keptPixels();
+  for (Measurement<Geo>& readout : measurements) {
+    if (pixels.arrays.size() >= pixels.limit || pixels.arrays.size() == pixels.arrays.capacity()) break;
+    pixels.arrays.emplace_back();
+    pixels.arrays.back().swap(readout);
+  }
+  std::vector<Measurement<Geo>>& kept = keptReadouts<Geo>();
+  if (measurements.size() > kept.size()) kept.swap(measurements);
 }
 
 // Gives channels x 1024 zeros to a pixel array, allocating only when an earlier user changed its shape.
@@ -314,9 +367,9 @@ void MdsDecoder<Geo>::read(Generic::InFile& file, std::uint64_t position) {
 
   madeAt.setToNow();
   // The readouts of an earlier state serve again; each is reset when its record is decoded.
-  std::vector<Measurement<Geo>>& kept = keptReadouts<Geo>();
-  if (kept.size() > state.measurements.size()) state.measurements.swap(kept);
-  state.measurements.resize(nObs);
+  takeKeptReadouts(state.measurements, nObs);
+  KeptPixels& pixels = keptPixels();
+  if (pixels.arrays.capacity() < pixels.limit) pixels.arrays.reserve(pixels.limit);
   // The error vectors hold nothing until a calibration step writes them.
   state.noiseError.assign(nObs, Generic::ChannelVector<double>(0));
   state.darkSignalSubtractionError.assign(nObs, Generic::ChannelVector<double>(0));
@@ -556,11 +609,10 @@ void MdsDecoder<Geo>::decodePolarisation(std::uint16_t firstReadout) {
 template <typename Geo>
 Level1bState<Geo>::Level1bState() = default;
 
-// The readouts go back for the next state of this kind, unless more are kept already.
+// The readouts go back to the reader for the next states.
 template <typename Geo>
 Level1bState<Geo>::~Level1bState() {
-  std::vector<Measurement<Geo>>& kept = keptReadouts<Geo>();
-  if (measurements.size() > kept.size()) kept.swap(measurements);
+  keepReadouts(measurements);
 }
 
 template <typename Geo>

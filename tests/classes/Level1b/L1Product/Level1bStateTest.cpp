@@ -961,8 +961,9 @@ TEST_F(ReadMds, ErrorVectorsHoldNothingUntilWritten) {
 namespace {
 
 // Overwrites every value of a read state's readouts, as a calibration could leave them.
-void scribble(Level1bNadirState& state) {
-  for (Measurement<L1GeolocationNadir>& m : state.measurements) {
+template <typename Geo>
+void scribble(Level1b::Level1bState<Geo>& state) {
+  for (Measurement<Geo>& m : state.measurements) {
     for (std::uint16_t c = 0; c < Generic::NR_OF_CHANNELS; ++c) {
       m.signal[c].assign(1024, 7.0);
       m.straylightValues[c].assign(1024, 9);
@@ -974,17 +975,21 @@ void scribble(Level1bNadirState& state) {
     m.viewFlag = 78;
     m.time.setDate(1, 1, 2010);
     m.geolocation.esmPosition = 123.0;
-    m.geolocation.footprint.setCenter(InputData::Coordinate(12.0, 13.0));
   }
 }
 
 }  // namespace
 
-// The state reader hands the readouts of a destroyed state to the next state of its kind: whatever an
-// earlier state left in them, even a one-channel shape, a state reads as a new one.
+// The state reader hands the readouts of a destroyed state to the next states, the pixel arrays to one of
+// any kind: whatever an earlier state left in them, even a one-channel shape, a state reads as a new one.
 TEST_F(ReadMds, ReadoutsOfAnEarlierStateServeAsNew) {
   // Record 1 of nadir state 6 has a bad length field: its readouts 2 and 3 and those of record 2 stay new.
   open({Patch::u32(layout.measurementRecord(6, 1) + 12, 1426)});
+  {
+    Level1bLimbState limb;
+    read(limb, 1);
+    scribble(limb);
+  }
   {
     Level1bNadirState earlier;
     read(earlier, 0);
