@@ -35,19 +35,11 @@ using Level1b::PolarisationValues;
 using PelvaneSample::Bytes;
 using PelvaneSample::Patch;
 using PelvaneTest::LogRecord;
+using PelvaneTest::expectAssertion;
 
 namespace {
 
 const std::string PATH = "src/classes/Level1b/L1Product/Level1bState_";
-
-void expectAssertion(const std::string& expected, const std::function<void()>& call) {
-  try {
-    call();
-    ADD_FAILURE() << "expected " << expected;
-  } catch (const Generic::AssertException& e) {
-    EXPECT_EQ(expected, e.getDescription());
-  }
-}
 
 // Readout i: signal (c, 7) = 1000 i + c, straylight scale of channel c = 10 + c, red-grass flags {i, 200},
 // ESM position 30 + i, footprint centre latitude 40 + i, time 2004-01-02 03:04:(5 + i).
