@@ -23,9 +23,8 @@
 namespace Level1b {
 
 namespace {
-const char* const LOGGER_NAME = "Level1b.L1Product.Level1bState";
-const char* const REVISION = "$Revision: 8184 $_";
-const char* const SOURCE_PATH = "src/classes/Level1b/L1Product/Level1bState";
+const Generic::UnitName UNIT{"Level1b.L1Product.Level1bState", "$Revision: 8184 $_",
+                             "src/classes/Level1b/L1Product/Level1bState"};
 
 using Generic::SEVERITY_ERROR;
 using Generic::SEVERITY_INFO;
@@ -104,19 +103,9 @@ constexpr std::uint32_t MONITORING_GEOLOCATION_SIZE = 20;
 constexpr double SECONDS_PER_TIME_UNIT = 0.0625;  // integration times count 1/16 s
 constexpr double SECONDS_PER_DAY = 86400.0;
 
-void check(bool condition, const AssertSite& site) {
-  if (!condition) Generic::raiseAssertion(SOURCE_PATH, site.line, site.expression);
-}
-
-std::string errorNumber(int line) { return Generic::errorNumber(REVISION, SOURCE_PATH, line); }
-
-[[noreturn]] void raiseInvalid(const ErrorSite& site, const std::string& detail) {
-  throw Generic::InvalidL1FileException(LOGGER_NAME, errorNumber(site.raiseLine), site.description + detail,
-                                        site.action);
-}
-
 void record(const ErrorSite& site, const std::string& description, const std::string& action) {
-  Generic::globalLogger().log(LOGGER_NAME, errorNumber(site.logLine), site.severity, description, action);
+  Generic::globalLogger().log(UNIT.loggerName, Generic::errorNumber(UNIT, site.logLine), site.severity, description,
+                              action);
 }
 
 std::string dec(std::uint64_t value) { return std::to_string(value); }
@@ -350,14 +339,15 @@ void MdsDecoder<Geo>::read(Generic::InFile& file, std::uint64_t position) {
   pmdsPerRecord = static_cast<std::uint16_t>(2 * info.getLongestIntegrationTime());
   const std::uint16_t nPmd = static_cast<std::uint16_t>(pmdsPerRecord * numDsr);
   if (info.getMdsType() == NADIR && (nPmd != 2 * info.getDuration() || nPmd != info.getNumPmd())) {
-    raiseInvalid(NADIR_COUNTS, "");
+    Generic::raiseInvalidL1File(UNIT, NADIR_COUNTS, "");
   }
 
   const std::uint32_t recordBytes = static_cast<std::uint32_t>(static_cast<std::uint64_t>(numDsr) * recordLength);
   buffer.reset(file.read(std::streampos(static_cast<std::streamoff>(position)), recordBytes));
   if (buffer->size() < recordBytes) {
-    raiseInvalid(RECORDS_MISSING, dec(numDsr) + " MDSRs x " + dec(recordLength) + " bytes need " +
-                                      dec(recordBytes) + " bytes, the file holds " + dec(buffer->size()));
+    Generic::raiseInvalidL1File(UNIT, RECORDS_MISSING,
+                                dec(numDsr) + " MDSRs x " + dec(recordLength) + " bytes need " + dec(recordBytes) +
+                                    " bytes, the file holds " + dec(buffer->size()));
   }
 
   const std::uint16_t shortest =
@@ -401,8 +391,9 @@ void MdsDecoder<Geo>::handleRecordFailure(std::uint16_t d) {
     throw;
   } catch (const Generic::GenericException& e) {
     Generic::globalLogger().logException(e);
-    throw Generic::GenericException(LOGGER_NAME, errorNumber(RECORD_FAILED.raiseLine), RECORD_FAILED.severity,
-                                    RECORD_FAILED.description + dec(d) + " (from 0)", RECORD_FAILED.action);
+    throw Generic::GenericException(UNIT.loggerName, Generic::errorNumber(UNIT, RECORD_FAILED.raiseLine),
+                                    RECORD_FAILED.severity, RECORD_FAILED.description + dec(d) + " (from 0)",
+                                    RECORD_FAILED.action);
   } catch (...) {
     record(RECORD_FAILED, RECORD_FAILED.description + dec(d) + " (from 0)", RECORD_FAILED.action);
     throw;
@@ -415,36 +406,40 @@ template <typename Geo>
 void MdsDecoder<Geo>::checkLimits() const {
   const std::uint64_t nObs = static_cast<std::uint64_t>(readouts) * numDsr;
   if (nObs > std::numeric_limits<std::uint16_t>::max()) {
-    raiseInvalid(READOUTS_OVERFLOW, dec(readouts) + " readouts per MDSR x " + dec(numDsr) + " MDSRs");
+    Generic::raiseInvalidL1File(UNIT, READOUTS_OVERFLOW,
+                                dec(readouts) + " readouts per MDSR x " + dec(numDsr) + " MDSRs");
   }
   const std::uint16_t longest = info.getLongestIntegrationTime();
   if (2ULL * longest * numDsr > std::numeric_limits<std::uint16_t>::max()) {
-    raiseInvalid(PMDS_OVERFLOW, "2 x " + dec(longest) + " x " + dec(numDsr) + " MDSRs");
+    Generic::raiseInvalidL1File(UNIT, PMDS_OVERFLOW, "2 x " + dec(longest) + " x " + dec(numDsr) + " MDSRs");
   }
   if (static_cast<std::uint64_t>(numDsr) * recordLength > std::numeric_limits<std::uint32_t>::max()) {
-    raiseInvalid(RECORDS_TOO_LARGE, dec(numDsr) + " MDSRs x " + dec(recordLength) + " bytes");
+    Generic::raiseInvalidL1File(UNIT, RECORDS_TOO_LARGE, dec(numDsr) + " MDSRs x " + dec(recordLength) + " bytes");
   }
   for (std::uint16_t c = 0; c < clusters; ++c) {
     const ClusterConfiguration& cluster = info.getClusterConfiguration(c);
     if (static_cast<std::uint32_t>(cluster.startPixel) + cluster.length > Generic::DETECTOR_PIXELS) {
-      raiseInvalid(CLUSTER_PAST_CHANNEL,
-                   dec(c) + " (from 0), start pixel " + dec(cluster.startPixel) + ", length " + dec(cluster.length));
+      Generic::raiseInvalidL1File(
+          UNIT, CLUSTER_PAST_CHANNEL,
+          dec(c) + " (from 0), start pixel " + dec(cluster.startPixel) + ", length " + dec(cluster.length));
     }
   }
   const std::vector<std::uint16_t>& times = info.getIntegrationTimes();
   if (monitoring || times.empty()) return;
   for (std::size_t j = 0; j < times.size(); ++j) {
-    if (times[j] == 0) raiseInvalid(ZERO_INTEGRATION_TIME, dec(j) + " (from 0)");
+    if (times[j] == 0) Generic::raiseInvalidL1File(UNIT, ZERO_INTEGRATION_TIME, dec(j) + " (from 0)");
   }
   const std::uint16_t shortest = times.back();
   for (std::size_t j = 0; j < times.size(); ++j) {
     if (times[j] % shortest != 0) {
-      raiseInvalid(NOT_A_MULTIPLE, dec(j) + " (from 0), " + dec(times[j]) + ", shortest " + dec(shortest));
+      Generic::raiseInvalidL1File(UNIT, NOT_A_MULTIPLE,
+                                  dec(j) + " (from 0), " + dec(times[j]) + ", shortest " + dec(shortest));
     }
   }
   if (longest / shortest > readouts) {
-    raiseInvalid(TOO_MANY_SLOTS, dec(longest) + " spans " + dec(longest / shortest) + " integration times of " +
-                                     dec(shortest) + ", an MDSR holds " + dec(readouts) + " readouts");
+    Generic::raiseInvalidL1File(UNIT, TOO_MANY_SLOTS,
+                                dec(longest) + " spans " + dec(longest / shortest) + " integration times of " +
+                                    dec(shortest) + ", an MDSR holds " + dec(readouts) + " readouts");
   }
 }
 
@@ -453,12 +448,13 @@ void MdsDecoder<Geo>::checkLimits() const {
 template <typename Geo>
 void MdsDecoder<Geo>::checkMemory() const {
   if (numDsr == 0) return;
-  const std::uint64_t perReadout = 1ULL + clusters + (monitoring ? 0 : 1) + geolocationSize<Geo>() +
-                                   UNUSED_BYTES_PER_READOUT;
+  const std::uint64_t perReadout =
+      1ULL + clusters + (monitoring ? 0 : 1) + geolocationSize<Geo>() + UNUSED_BYTES_PER_READOUT;
   const std::uint64_t fixedBytes = OFF_READOUT_FLAGS + perReadout * readouts;
   if (recordLength < fixedBytes) {
-    raiseInvalid(RECORD_TOO_SHORT, dec(readouts) + " readouts of " + dec(clusters) + " clusters need " +
-                                       dec(fixedBytes) + " bytes, the MDSR length is " + dec(recordLength));
+    Generic::raiseInvalidL1File(UNIT, RECORD_TOO_SHORT,
+                                dec(readouts) + " readouts of " + dec(clusters) + " clusters need " + dec(fixedBytes) +
+                                    " bytes, the MDSR length is " + dec(recordLength));
   }
   // Polarisation slots of one record: readout k has one for every integration time whose step divides k.
   std::uint64_t slotsPerRecord = 0;
@@ -471,9 +467,10 @@ void MdsDecoder<Geo>::checkMemory() const {
   const std::uint64_t slots = slotsPerRecord * numDsr;
   const std::uint64_t bytes = nObs * READOUT_BYTES + nPmd * PMD_READOUT_BYTES + slots * POLARISATION_RECORD_BYTES;
   if (bytes > MAXIMUM_STATE_BYTES) {
-    raiseInvalid(STATE_TOO_LARGE, dec(info.getStateId()) + " would take " + dec(bytes) + " bytes, more than " +
-                                      dec(MAXIMUM_STATE_BYTES) + ": " + dec(nObs) + " readouts, " + dec(nPmd) +
-                                      " PMD readouts, " + dec(slots) + " polarisation records");
+    Generic::raiseInvalidL1File(UNIT, STATE_TOO_LARGE,
+                                dec(info.getStateId()) + " would take " + dec(bytes) + " bytes, more than " +
+                                    dec(MAXIMUM_STATE_BYTES) + ": " + dec(nObs) + " readouts, " + dec(nPmd) +
+                                    " PMD readouts, " + dec(slots) + " polarisation records");
   }
 }
 
@@ -541,7 +538,7 @@ void MdsDecoder<Geo>::decodeRecord(std::uint16_t d) {
   }
   std::uint32_t length = 0;
   Generic::readValue(data, offset, length);
-  if (length != recordLength) raiseInvalid(RECORD_LENGTH, "");
+  if (length != recordLength) Generic::raiseInvalidL1File(UNIT, RECORD_LENGTH, "");
   skip(data, offset, 1);
 
   Generic::readValues(data, offset, Generic::NR_OF_CHANNELS, straylightScale);
@@ -583,7 +580,7 @@ void MdsDecoder<Geo>::decodeRecord(std::uint16_t d) {
           data, offset, plan.channel, plan.firstPixel, plan.lastPixel, plan.dataType);
     }
   }
-  if (offset - recordStart != recordLength) raiseInvalid(BYTES_CONSUMED, "");
+  if (offset - recordStart != recordLength) Generic::raiseInvalidL1File(UNIT, BYTES_CONSUMED, "");
 }
 
 // The slots of a readout fill from the highest down: the first integration time that reaches the readout
@@ -598,7 +595,7 @@ void MdsDecoder<Geo>::decodePolarisation(std::uint16_t firstReadout) {
     for (std::uint16_t r = 0; r < recordsOfTime[j]; ++r) {
       polarisationRecord.read(buffer.get(), offset, negateU);
       const std::uint32_t obs = static_cast<std::uint32_t>(r) * stepOfTime[j];
-      check(obs < n_its_per_obs.size() && n_its_per_obs[obs] > 0, POLARISATION_SLOT);
+      Generic::check(obs < n_its_per_obs.size() && n_its_per_obs[obs] > 0, UNIT.sourcePath, POLARISATION_SLOT);
       --n_its_per_obs[obs];
       state.polarisation.set(static_cast<std::uint16_t>(firstReadout + obs), n_its_per_obs[obs], polarisationRecord);
     }
@@ -622,25 +619,25 @@ std::uint32_t Level1bState<Geo>::getNoOfMeasurements() const {
 
 template <typename Geo>
 const Measurement<Geo>& Level1bState<Geo>::getMeasurement(std::uint16_t _idx) const {
-  check(_idx < measurements.size(), GET_MEASUREMENT);
+  Generic::check(_idx < measurements.size(), UNIT.sourcePath, GET_MEASUREMENT);
   return measurements[_idx];
 }
 
 template <typename Geo>
 const GenericMeasurement& Level1bState<Geo>::getGenericMeasurement(std::uint16_t _idx) const {
-  check(_idx < measurements.size(), GET_GENERIC_MEASUREMENT);
+  Generic::check(_idx < measurements.size(), UNIT.sourcePath, GET_GENERIC_MEASUREMENT);
   return measurements[_idx];
 }
 
 template <typename Geo>
 void Level1bState<Geo>::setMeasurement(std::uint16_t _idx, const Measurement<Geo>& measurement) {
-  check(_idx < measurements.size(), SET_MEASUREMENT);
+  Generic::check(_idx < measurements.size(), UNIT.sourcePath, SET_MEASUREMENT);
   measurements[_idx] = measurement;
 }
 
 template <typename Geo>
 void Level1bState<Geo>::setMeasurement(std::uint16_t _idx, const GenericMeasurement& measurement) {
-  check(_idx < measurements.size(), SET_GENERIC_MEASUREMENT);
+  Generic::check(_idx < measurements.size(), UNIT.sourcePath, SET_GENERIC_MEASUREMENT);
   measurements[_idx] = measurement;  // the generic assignment of Measurement keeps the geolocation
 }
 
@@ -673,7 +670,8 @@ void Level1bState<Geo>::readMds(Generic::InFile& file, std::uint64_t position) {
     // The limits above keep a state small; should memory still run out, the caller goes on with the next
     // state.
     const std::uint16_t numDsr = stateInfo->getNumDsr();
-    throw Generic::GenericException(LOGGER_NAME, errorNumber(OUT_OF_MEMORY.raiseLine), OUT_OF_MEMORY.severity,
+    throw Generic::GenericException(UNIT.loggerName, Generic::errorNumber(UNIT, OUT_OF_MEMORY.raiseLine),
+                                    OUT_OF_MEMORY.severity,
                                     std::string(OUT_OF_MEMORY.description) + "state ID " +
                                         dec(stateInfo->getStateId()) + ", " + dec(numDsr) + " MDSRs",
                                     OUT_OF_MEMORY.action);

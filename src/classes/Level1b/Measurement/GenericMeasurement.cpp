@@ -8,9 +8,8 @@
 namespace Level1b {
 
 namespace {
-const char* const LOGGER_NAME = "Level1b.Measurement.GenericMeasurement";
-const char* const REVISION = "$Revision: 7245 $_";
-const char* const SOURCE_PATH = "src/classes/Level1b/Measurement/GenericMeasurement";
+const Generic::UnitName UNIT{"Level1b.Measurement.GenericMeasurement", "$Revision: 7245 $_",
+                             "src/classes/Level1b/Measurement/GenericMeasurement"};
 
 const char* const EXPR_CHANNEL_PIXEL = "_channel < signal.getNoOfChannels() && _pixel < signal.getNoOfPixels()";
 const char* const EXPR_CHANNEL = "_channel < signal.getNoOfChannels()";
@@ -45,13 +44,9 @@ bool inSignalBounds(const Generic::ChannelVector<double>& signal, int channel) {
   return channel >= 0 && channel < signal.getNoOfChannels();
 }
 
-void check(bool condition, const AssertSite& site) {
-  if (!condition) Generic::raiseAssertion(SOURCE_PATH, site.line, site.expression);
-}
-
-[[noreturn]] void raiseInvalid(const ErrorSite& site, const std::string& description) {
-  throw Generic::InvalidL1FileException(LOGGER_NAME, Generic::errorNumber(REVISION, SOURCE_PATH, site.raiseLine),
-                                        description, site.action);
+// A pixel check passes only for a valid channel, so signal.getNoOfPixels() always finds channel 0.
+bool inPixelBounds(const Generic::ChannelVector<double>& signal, int channel, int pixel) {
+  return inSignalBounds(signal, channel) && pixel >= 0 && pixel < signal.getNoOfPixels();
 }
 
 // The byte as two's complement, without relying on the implementation's narrowing.
@@ -107,41 +102,40 @@ GenericMeasurement::GenericMeasurement()
 
 GenericMeasurement::~GenericMeasurement() = default;
 
-// A pixel check passes only for a valid channel, so signal.getNoOfPixels() always finds channel 0.
 double GenericMeasurement::getSignal(int channel, int pixel) const {
-  check(inSignalBounds(signal, channel) && pixel >= 0 && pixel < signal.getNoOfPixels(), GET_SIGNAL);
+  Generic::check(inPixelBounds(signal, channel, pixel), UNIT.sourcePath, GET_SIGNAL);
   return signal(static_cast<std::uint16_t>(channel), static_cast<std::uint16_t>(pixel));
 }
 
 unsigned char GenericMeasurement::getStraylightValue(int channel, int pixel) const {
-  check(inSignalBounds(signal, channel) && pixel >= 0 && pixel < signal.getNoOfPixels(), GET_STRAYLIGHT_VALUE);
+  Generic::check(inPixelBounds(signal, channel, pixel), UNIT.sourcePath, GET_STRAYLIGHT_VALUE);
   return straylightValues(static_cast<std::uint16_t>(channel), static_cast<std::uint16_t>(pixel));
 }
 
 unsigned char GenericMeasurement::getStraylightScale(int channel) const {
-  check(inSignalBounds(signal, channel), GET_STRAYLIGHT_SCALE);
+  Generic::check(inSignalBounds(signal, channel), UNIT.sourcePath, GET_STRAYLIGHT_SCALE);
   return straylightScale[static_cast<std::size_t>(channel)];
 }
 
 signed char GenericMeasurement::getMemoryEffectValue(int channel, int pixel) const {
-  check(inSignalBounds(signal, channel) && pixel >= 0 && pixel < signal.getNoOfPixels(), GET_MEMORY_EFFECT_VALUE);
+  Generic::check(inPixelBounds(signal, channel, pixel), UNIT.sourcePath, GET_MEMORY_EFFECT_VALUE);
   return memoryEffectValues(static_cast<std::uint16_t>(channel), static_cast<std::uint16_t>(pixel));
 }
 
 void GenericMeasurement::setSignal(int channel, int pixel, double value) {
-  check(inSignalBounds(signal, channel) && pixel >= 0 && pixel < signal.getNoOfPixels(), SET_SIGNAL);
+  Generic::check(inPixelBounds(signal, channel, pixel), UNIT.sourcePath, SET_SIGNAL);
   signal[static_cast<std::uint16_t>(channel)][static_cast<std::size_t>(pixel)] = value;
 }
 
 void GenericMeasurement::setStraylightScale(int channel, unsigned char value) {
-  check(inSignalBounds(signal, channel), SET_STRAYLIGHT_SCALE);
+  Generic::check(inSignalBounds(signal, channel), UNIT.sourcePath, SET_STRAYLIGHT_SCALE);
   straylightScale[static_cast<std::size_t>(channel)] = value;
 }
 
 void GenericMeasurement::setNoOfRedGrassFlags(std::uint16_t n) { redGrassFlag.resize(n, 0); }
 
 void GenericMeasurement::setRedGrassFlag(std::uint16_t index, unsigned char flag) {
-  check(index < redGrassFlag.size(), SET_RED_GRASS_FLAG);
+  Generic::check(index < redGrassFlag.size(), UNIT.sourcePath, SET_RED_GRASS_FLAG);
   redGrassFlag[index] = flag;
 }
 
@@ -160,19 +154,19 @@ void GenericMeasurement::readCluster(const ByteBuffer* buffer, std::uint32_t& of
   std::size_t channelPixels = std::min(counts.size(), straylight.size());
   if (memory != nullptr) channelPixels = std::min(channelPixels, memory->size());
   if (lastPixel >= channelPixels) {
-    raiseInvalid(PIXELS_OUTSIDE_CHANNEL, PIXELS_OUTSIDE_CHANNEL.description + std::to_string(firstPixel) + " to " +
-                                             std::to_string(lastPixel) + " lie outside the " +
-                                             std::to_string(channelPixels) + " pixels of channel " +
-                                             std::to_string(channel) + " (from 0)");
+    Generic::raiseInvalidL1File(UNIT, PIXELS_OUTSIDE_CHANNEL,
+                                std::to_string(firstPixel) + " to " + std::to_string(lastPixel) + " lie outside the " +
+                                    std::to_string(channelPixels) + " pixels of channel " + std::to_string(channel) +
+                                    " (from 0)");
   }
   const std::uint32_t pixels = static_cast<std::uint32_t>(lastPixel - firstPixel) + 1;
   const std::uint64_t bytes = static_cast<std::uint64_t>(pixels) * BYTES_PER_PIXEL[dataType];
   if (static_cast<std::uint64_t>(offset) + bytes > buffer->size()) {
-    raiseInvalid(CLUSTER_PAST_BUFFER, CLUSTER_PAST_BUFFER.description + std::to_string(channel) + " (from 0), pixels " +
-                                          std::to_string(firstPixel) + " to " + std::to_string(lastPixel) +
-                                          ", needs " + std::to_string(bytes) + " bytes at offset " +
-                                          std::to_string(offset) + " of a " + std::to_string(buffer->size()) +
-                                          "-byte buffer");
+    Generic::raiseInvalidL1File(UNIT, CLUSTER_PAST_BUFFER,
+                                std::to_string(channel) + " (from 0), pixels " + std::to_string(firstPixel) + " to " +
+                                    std::to_string(lastPixel) + ", needs " + std::to_string(bytes) +
+                                    " bytes at offset " + std::to_string(offset) + " of a " +
+                                    std::to_string(buffer->size()) + "-byte buffer");
   }
 
   // Every byte of the cluster is inside the buffer and every pixel inside the channel from here on.
