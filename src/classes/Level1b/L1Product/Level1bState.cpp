@@ -219,6 +219,52 @@ void takeKeptReadouts(std::vector<Measurement<Geo>>& measurements, std::uint16_t
   }
 }
 
+// The state-wide lists of destroyed states, kept as the readouts are: PMD readouts and polarisation
+// slots, each of which would otherwise be an allocation of its own.
+struct KeptLists {
+  std::vector<PmdValues> integratedPmds;
+  std::vector<PmdValues> radiancePmds;
+  std::vector<PmdValues> reservedPmds;
+  std::vector<std::vector<PolarisationValues>> polarisation;
+};
+
+KeptLists& keptLists() {
+  static KeptLists* const kept = new KeptLists();
+  return *kept;
+}
+
+// The list of n PMD readouts of 7 zeros, from the kept one when it is longer.
+void takePmdList(std::vector<PmdValues>& list, std::vector<PmdValues>& kept, std::uint16_t n) {
+  if (kept.size() > list.size()) list.swap(kept);
+  list.resize(n);
+  for (PmdValues& pmd : list) {
+    if (pmd.values.size() == static_cast<std::size_t>(NR_OF_PMDS)) {
+      std::fill(pmd.values.begin(), pmd.values.end(), 0.0);
+    } else {
+      pmd.values.assign(NR_OF_PMDS, 0.0);
+    }
+  }
+}
+
+// nObs observations without slots, from the kept list when the state has none yet.
+void takePolarisation(L1Polarisation& polarisation, std::uint16_t nObs) {
+  std::vector<std::vector<PolarisationValues>>& kept = keptLists().polarisation;
+  if (polarisation.values.empty() && kept.size() > 0) {
+    polarisation.values.swap(kept);
+    if (polarisation.values.size() > nObs) polarisation.values.resize(nObs);
+    for (std::vector<PolarisationValues>& slots : polarisation.values) slots.clear();
+  }
+  polarisation.setNoOfObservations(nObs);
+}
+
+void keepLists(GenericLevel1bState& state) noexcept {
+  KeptLists& kept = keptLists();
+  if (state.integratedPmds.size() > kept.integratedPmds.size()) kept.integratedPmds.swap(state.integratedPmds);
+  if (state.radiancePmds.size() > kept.radiancePmds.size()) kept.radiancePmds.swap(state.radiancePmds);
+  if (state.reservedPmds.size() > kept.reservedPmds.size()) kept.reservedPmds.swap(state.reservedPmds);
+  if (state.polarisation.values.size() > kept.polarisation.size()) kept.polarisation.swap(state.polarisation.values);
+}
+
 // Keeps the pixel arrays and the rest of a destroyed state's readouts; never throws.
 template <typename Geo>
 void keepReadouts(std::vector<Measurement<Geo>>& measurements) noexcept {
@@ -363,10 +409,11 @@ void MdsDecoder<Geo>::read(Generic::InFile& file, std::uint64_t position) {
   // The error vectors hold nothing until a calibration step writes them.
   state.noiseError.assign(nObs, Generic::ChannelVector<double>(0));
   state.darkSignalSubtractionError.assign(nObs, Generic::ChannelVector<double>(0));
-  state.polarisation.setNoOfObservations(nObs);
-  state.integratedPmds.assign(nPmd, PmdValues());
-  state.reservedPmds.assign(nPmd, PmdValues());
-  state.radiancePmds.assign(nPmd, PmdValues());
+  takePolarisation(state.polarisation, nObs);
+  KeptLists& lists = keptLists();
+  takePmdList(state.integratedPmds, lists.integratedPmds, nPmd);
+  takePmdList(state.reservedPmds, lists.reservedPmds, nPmd);
+  takePmdList(state.radiancePmds, lists.radiancePmds, nPmd);
   if (numDsr == 0) return;
 
   prepare();
@@ -606,10 +653,11 @@ void MdsDecoder<Geo>::decodePolarisation(std::uint16_t firstReadout) {
 template <typename Geo>
 Level1bState<Geo>::Level1bState() = default;
 
-// The readouts go back to the reader for the next states.
+// The readouts and the state-wide lists go back to the reader for the next states.
 template <typename Geo>
 Level1bState<Geo>::~Level1bState() {
   keepReadouts(measurements);
+  keepLists(*this);
 }
 
 template <typename Geo>

@@ -968,6 +968,14 @@ void scribble(Level1b::Level1bState<Geo>& state) {
     m.time.setDate(1, 1, 2010);
     m.geolocation.esmPosition = 123.0;
   }
+  for (std::vector<Level1b::PmdValues>* list : {&state.integratedPmds, &state.radiancePmds}) {
+    for (Level1b::PmdValues& pmd : *list) pmd.values.assign(Level1b::NR_OF_PMDS, 5.0);
+  }
+  for (Level1b::PmdValues& pmd : state.reservedPmds) pmd.values.assign(9, 5.0);
+  for (std::vector<PolarisationValues>& slots : state.polarisation.values) {
+    slots.resize(4);
+    for (PolarisationValues& values : slots) values.q[0] = 9.0;
+  }
 }
 
 }  // namespace
@@ -1014,6 +1022,27 @@ TEST_F(ReadMds, ReadoutsOfAnEarlierStateServeAsNew) {
   // Readout 0: cluster 1 does not reach it.
   EXPECT_EQ(0.0, state.getMeasurement(0).getSignal(1, 3));
   EXPECT_EQ(0, state.getMeasurement(0).getMemoryEffectValue(1, 3));
+
+  // PMD readouts 0 to 7 of record 0 (10 x i + j + 0.5), the rest zeros; the polarisation records of record 0
+  // (integration times 4 and 2: readout 0 two slots, readout 1 one), no slots on the other readouts.
+  ASSERT_EQ(24u, state.integratedPmds.size());
+  ASSERT_EQ(24u, state.reservedPmds.size());
+  for (std::uint16_t i = 0; i < 24; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(7u, state.getIntegratedPmd(i).values.size());
+    ASSERT_EQ(7u, state.reservedPmds[i].values.size());
+    EXPECT_EQ(i < 8 ? 10.0 * i + 6 + 0.5 : 0.0, state.getIntegratedPmd(i).getValue(6));
+    EXPECT_EQ(i < 8 ? 10.0 * i + 0.5 : 0.0, state.getRadiancePmd(i).getValue(0));
+    EXPECT_EQ(0.0, state.reservedPmds[i].getValue(3));
+  }
+  ASSERT_EQ(6u, state.polarisation.values.size());
+  EXPECT_EQ(2u, state.polarisation.values[0].size());
+  EXPECT_EQ(1u, state.polarisation.values[1].size());
+  for (std::size_t k = 2; k < 6; ++k) EXPECT_EQ(0u, state.polarisation.values[k].size());
+  EXPECT_EQ(-0.125, state.polarisation.get(0, 1).q[0]);
+  EXPECT_EQ(-10.125, state.polarisation.get(0, 0).q[0]);
+  EXPECT_EQ(-20.125, state.polarisation.get(1, 0).q[0]);
+  EXPECT_EQ(-31.125, state.polarisation.get(1, 0).q[11]);
 
   // Every pixel outside the clusters is zero, in every readout, and readouts 2 to 5 are new ones.
   const Measurement<L1GeolocationNadir> fresh;
