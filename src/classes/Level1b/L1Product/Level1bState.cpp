@@ -171,9 +171,10 @@ void readGeolocation(const ByteBuffer* buffer, std::uint32_t& offset, L1Geolocat
 
 // The pixel arrays of one readout, the bulk of its memory.
 struct PixelArrays {
-  Generic::ChannelVector<double> signal{0};
-  Generic::ChannelVector<unsigned char> straylightValues{0};
-  Generic::ChannelVector<signed char> memoryEffectValues{0};
+  // The channel-vector bases: made empty without allocating.
+  std::vector<std::vector<double>> signal;
+  std::vector<std::vector<unsigned char>> straylightValues;
+  std::vector<std::vector<signed char>> memoryEffectValues;
 
   void swap(GenericMeasurement& readout) {
     signal.swap(readout.signal);
@@ -208,6 +209,14 @@ template <typename Geo>
 void takeKeptReadouts(std::vector<Measurement<Geo>>& measurements, std::uint16_t nObs) {
   std::vector<Measurement<Geo>>& kept = keptReadouts<Geo>();
   if (kept.size() > measurements.size()) measurements.swap(kept);
+  if (measurements.size() < nObs) {
+    // New readouts start without pixel arrays: kept ones go in below, the rest are made when reset.
+    Measurement<Geo> withoutArrays;
+    withoutArrays.signal.clear();
+    withoutArrays.straylightValues.clear();
+    withoutArrays.memoryEffectValues.clear();
+    measurements.resize(nObs, withoutArrays);
+  }
   measurements.resize(nObs);
   KeptPixels& pixels = keptPixels();
   if (nObs > pixels.limit) pixels.limit = nObs;
@@ -265,14 +274,20 @@ void keepLists(GenericLevel1bState& state) noexcept {
   if (state.polarisation.values.size() > kept.polarisation.size()) kept.polarisation.swap(state.polarisation.values);
 }
 
-// Keeps the pixel arrays and the rest of a destroyed state's readouts; never throws.
+// Keeps the pixel arrays of a destroyed state's readouts, as many as the largest state needs (the others
+// are freed), and the rest of the readouts; never throws.
 template <typename Geo>
 void keepReadouts(std::vector<Measurement<Geo>>& measurements) noexcept {
   KeptPixels& pixels = keptPixels();
   for (Measurement<Geo>& readout : measurements) {
-    if (pixels.arrays.size() >= pixels.limit || pixels.arrays.size() == pixels.arrays.capacity()) break;
-    pixels.arrays.emplace_back();
-    pixels.arrays.back().swap(readout);
+    if (pixels.arrays.size() < pixels.limit && pixels.arrays.size() < pixels.arrays.capacity()) {
+      pixels.arrays.emplace_back();
+      pixels.arrays.back().swap(readout);
+    } else {
+      readout.signal.clear();
+      readout.straylightValues.clear();
+      readout.memoryEffectValues.clear();
+    }
   }
   std::vector<Measurement<Geo>>& kept = keptReadouts<Geo>();
   if (measurements.size() > kept.size()) kept.swap(measurements);

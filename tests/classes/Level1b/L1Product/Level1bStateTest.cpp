@@ -1076,3 +1076,24 @@ TEST_F(ReadMds, ReadoutsOfAnEarlierStateServeAsNew) {
     EXPECT_NE(2010, readout.time.getYear());
   }
 }
+
+// Reading a state again after the first one is destroyed takes the kept readouts and lists: besides the
+// records' bytes, a few scratch blocks, where the first read needed 32 readouts of about 80 KiB each.
+TEST_F(ReadMds, StateAfterAStateOfItsSizeAllocatesAlmostNothing) {
+  open();
+  { Level1bNadirState first; read(first, 0); }
+  Level1bNadirState second;
+  std::uint64_t allocated = 0;
+  std::uint64_t allocations = 0;
+  {
+    PelvaneTest::AllocationProbe probe;
+    read(second, 0);
+    allocated = probe.bytes();
+    allocations = probe.count();
+  }
+  const std::uint64_t recordBytes = 2 * (layout.measurementRecord(0, 1) - layout.measurementRecord(0, 0));
+  EXPECT_LT(allocated, recordBytes + 65536);
+  EXPECT_LT(allocations, 200u);
+  EXPECT_EQ(32u, second.getNoOfMeasurements());
+  EXPECT_EQ(336.5, second.getIntegratedPmd(33).getValue(6));
+}
