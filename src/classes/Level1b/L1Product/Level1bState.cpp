@@ -258,7 +258,7 @@ void takePmdList(std::vector<PmdValues>& list, std::vector<PmdValues>& kept, std
 // nObs observations without slots, from the kept list when the state has none yet.
 void takePolarisation(L1Polarisation& polarisation, std::uint16_t nObs) {
   std::vector<std::vector<PolarisationValues>>& kept = keptLists().polarisation;
-  if (polarisation.values.empty() && kept.size() > 0) {
+  if (polarisation.values.empty() && !kept.empty()) {
     polarisation.values.swap(kept);
     if (polarisation.values.size() > nObs) polarisation.values.resize(nObs);
     for (std::vector<PolarisationValues>& slots : polarisation.values) slots.clear();
