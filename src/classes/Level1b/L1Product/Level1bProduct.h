@@ -123,16 +123,9 @@ class Level1bProduct : public Level1bProductBase {
   // Generic::OutOfRangeException for a pixel position above 8191.
   void setSlitFunctionWavelengths(const InputData::SunObservation& observation);
 
-  // The sensitivity arrays at the mirror angles, for the channels of channelMask: polarisation records give
-  // mu2 and mu3, radiance records the sensitivity in result1. Without limbGrid the nadir table on esmGrid,
-  // with it the limb or occultation table.
-  template <typename NadirRecord, typename LimbRecord>
-  void interpolateKeyData(Generic::ChannelVector<double>& result1, Generic::ChannelVector<double>& result2,
-                          double esmAngle, double asmAngle, const std::vector<NadirRecord>& nadirTable,
-                          const std::vector<std::vector<LimbRecord>>& limbTable, const EsmAngleGrid& esmGrid,
-                          const EsmAsmAngleGrid* limbGrid) const {
-    interpolateSensitivity(result1, result2, esmAngle, asmAngle, nadirTable, limbTable, esmGrid, limbGrid,
-                           channelMask);
+  // The stable ascending sort of the grids: order[k] is the position before sorting of values[k] after it.
+  static void sortWithPermutation(std::vector<double>& values, std::vector<std::uint32_t>& order) {
+    Level1b::sortWithPermutation(values, order);
   }
 
   // Bit n of the step table in a flag word: bit 7 - n for n below 8, bit 23 - n from 8 on (n up to 15 is
@@ -183,6 +176,19 @@ class Level1bProduct : public Level1bProductBase {
   std::uint16_t getWavelengthGrid(double orbitPhase) const;
   // The 8 x 1024 pixel wavelengths at the orbit phase: that record's polynomials plus the spectral base.
   Generic::ChannelVector<double> getWavelength(double orbitPhase) const;
+
+  // The sensitivity arrays at the mirror angles, for the channels of channelMask; other channels of the
+  // results stay as they are. Without limbGrid linear in ESM over nadirTable on esmGrid, with it bilinear over
+  // limbTable. keyDataKind names what the tables hold, 1 polarisation (result 1 mu2, result 2 mu3) or 0
+  // radiance (result 1 the sensitivity, result 2 untouched); another kind raises Generic::AssertException.
+  void interpolateKeyData(Generic::ChannelVector<double>& result1, Generic::ChannelVector<double>& result2,
+                          double esmAngle, double asmAngle, const std::vector<PolSensParamNadir>& nadirTable,
+                          const std::vector<std::vector<PolSensParamLimb>>& limbTable, const EsmAngleGrid& esmGrid,
+                          const EsmAsmAngleGrid* limbGrid, int keyDataKind) const;
+  void interpolateKeyData(Generic::ChannelVector<double>& result1, Generic::ChannelVector<double>& result2,
+                          double esmAngle, double asmAngle, const std::vector<RadSensParamNadir>& nadirTable,
+                          const std::vector<std::vector<RadSensParamLimb>>& limbTable, const EsmAngleGrid& esmGrid,
+                          const EsmAsmAngleGrid* limbGrid, int keyDataKind) const;
 
   // Empties calibrationInfos and stateCopies and releases the switches and state copies the entries point
   // to; channelFlagWords stays.

@@ -121,3 +121,17 @@ TEST(Level1bProductPpgEtalon, PpgNeedsTheInstrumentParameters) {
   product.applyPpgEtalon(state.state(), false, 0, 0);
   EXPECT_TRUE(std::isinf(state.signal(0, 0, 0)));
 }
+
+TEST(Level1bProductPpgEtalon, ErrorVectorsLeftEmptyByTheReaderReadAsZeros) {
+  LogCapture log;
+  Level1bProduct product;
+  keyData(product);
+  product.channelFlagWords[0] = 0x0020;
+  InMemoryState state(stateDescription(PelvaneSample::NADIR, 1, 0.5f, {4}, {cluster(1, 0, 1, 0.25f, 4, 1)}), 1);
+  state.state().darkSignalSubtractionError.assign(1, Generic::ChannelVector<double>(0));
+  state.setSignal(0, 0, 0, 1000.0);
+  product.applyPpgEtalon(state.state(), false, 0, 1);
+  EXPECT_EQ(8, state.state().getDarkSignalSubtractionError(0).getNoOfChannels());
+  // sqrt(0 + (1250 x 0.004)^2)
+  EXPECT_DOUBLE_EQ(5.0, state.darkError(0, 0, 0));
+}
