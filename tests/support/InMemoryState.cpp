@@ -16,8 +16,7 @@ void sizeState(State& state, std::uint16_t readouts) {
 
 PelvaneSample::Cluster cluster(std::uint8_t channel, std::uint16_t startPixel, std::uint16_t length,
                                float pixelExposureTime, std::uint16_t integrationTime, std::uint16_t coAdding) {
-  return PelvaneSample::Cluster{1, channel, startPixel, length, pixelExposureTime, integrationTime, coAdding,
-                                1, 1};
+  return PelvaneSample::Cluster{1, channel, startPixel, length, pixelExposureTime, integrationTime, coAdding, 1, 1};
 }
 
 PelvaneSample::State stateDescription(int mdsType, std::uint16_t category, float orbitPhase,

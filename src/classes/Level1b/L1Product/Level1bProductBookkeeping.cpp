@@ -79,10 +79,11 @@ void Level1bProduct::assignStatesToCalibrations(GenericLevel1bState* state) {
     // The entry's copy of the previous state has served its state: bound anew, it is released.
     if (info.ownsState) {
       stateCopies.erase(info.state);
-      ownedStateCopies.erase(
-          std::remove_if(ownedStateCopies.begin(), ownedStateCopies.end(),
-                         [&info](const std::unique_ptr<GenericLevel1bState>& owned) { return owned.get() == info.state; }),
-          ownedStateCopies.end());
+      ownedStateCopies.erase(std::remove_if(ownedStateCopies.begin(), ownedStateCopies.end(),
+                                            [&info](const std::unique_ptr<GenericLevel1bState>& owned) {
+                                              return owned.get() == info.state;
+                                            }),
+                             ownedStateCopies.end());
     }
     info.ownsState = true;
     info.state = copy.get();

@@ -358,7 +358,8 @@ void Level1bProduct::applyLeakage(GenericLevel1bState& state, bool perChannel, s
     model.variableChannel[c] = mode == MODE_ALL || (limbCategory && mode == MODE_LIMB);
   }
   if (limbCategory) {
-    for (std::uint16_t c = 0; c < Generic::NR_OF_CHANNELS; ++c) model.strayChannel[c] = param.strayLeakageMode[c] == MODE_LIMB;
+    for (std::uint16_t c = 0; c < Generic::NR_OF_CHANNELS; ++c)
+      model.strayChannel[c] = param.strayLeakageMode[c] == MODE_LIMB;
   }
   const bool limb = useLimbDark(state);
 
@@ -460,10 +461,10 @@ void Level1bProduct::applyLeakage(GenericLevel1bState& state, bool perChannel, s
       const double divisor = param.noiseDivisor[c];
       const bool variable = model.variableChannel[c];
       const bool stray = model.strayChannel[c];
-      const BracketedArray variableError =
-          variable ? bracketed(first->variableLeakageError, second->variableLeakageError,
-                               static_cast<std::uint16_t>(c - FIRST_VARIABLE_CHANNEL))
-                   : BracketedArray{nullptr, nullptr};
+      const BracketedArray variableError = variable
+                                               ? bracketed(first->variableLeakageError, second->variableLeakageError,
+                                                           static_cast<std::uint16_t>(c - FIRST_VARIABLE_CHANNEL))
+                                               : BracketedArray{nullptr, nullptr};
       const BracketedArray strayError =
           stray ? bracketed(first->strayLeakageError, second->strayLeakageError, c) : BracketedArray{nullptr, nullptr};
       for (std::uint16_t p = cluster->start; p < cluster->end; ++p) {
@@ -475,9 +476,9 @@ void Level1bProduct::applyLeakage(GenericLevel1bState& state, bool perChannel, s
         const double vErr = variable ? variableError.interpolated(p, w) : 0.0;
         const double sErr = stray ? strayError.interpolated(p, w) : 0.0;
         noiseRun[p] = noise;
-        darkErrorRun[p] = limb ? 2 * noise + sErr
-                               : coAdding * exposureMap[p] * (vErr + rateError[p] + sErr) +
-                                     std::sqrt(coAdding) * offsetError[p];
+        darkErrorRun[p] =
+            limb ? 2 * noise + sErr
+                 : coAdding * exposureMap[p] * (vErr + rateError[p] + sErr) + std::sqrt(coAdding) * offsetError[p];
       }
     }
     for (const StepFrame::Cluster* cluster : readOut) {

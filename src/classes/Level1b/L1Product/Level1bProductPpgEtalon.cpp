@@ -6,8 +6,8 @@
 
 #include "classes/Level1b/L1Product/GenericLevel1bState.h"
 #include "classes/Level1b/L1Product/Level1bProduct.h"
-#include "classes/Level1b/Measurement/GenericMeasurement.h"
 #include "classes/Level1b/L1Product/StepFrame.h"
+#include "classes/Level1b/Measurement/GenericMeasurement.h"
 
 namespace Level1b {
 

@@ -24,14 +24,15 @@ const AssertSite CLUSTER_PIXELS{2746, "cluster.startPixel + cluster.length <= DE
 // Measurement indices are 16 bits wide in every accessor.
 constexpr std::uint32_t MAXIMUM_MEASUREMENTS = 65535;
 
-void check(bool condition, const AssertSite& site) {
-  Generic::check(condition, ProductUnit::UNIT.sourcePath, site);
-}
+void check(bool condition, const AssertSite& site) { Generic::check(condition, ProductUnit::UNIT.sourcePath, site); }
 }  // namespace
 
-StepFrame::StepFrame(Level1bProduct& product, const GenericLevel1bState& state_, bool perChannel,
-                     std::uint16_t channel, int stepBit)
-    : state(state_), noOfMeasurements(state_.getNoOfMeasurements()), shortestIntegrationTime(0), errorChannels(-1),
+StepFrame::StepFrame(Level1bProduct& product, const GenericLevel1bState& state_, bool perChannel, std::uint16_t channel,
+                     int stepBit)
+    : state(state_),
+      noOfMeasurements(state_.getNoOfMeasurements()),
+      shortestIntegrationTime(0),
+      errorChannels(-1),
       info(nullptr) {
   if (noOfMeasurements == 0) return;
   check(noOfMeasurements <= MAXIMUM_MEASUREMENTS, TOO_MANY_MEASUREMENTS);

@@ -46,9 +46,9 @@ TEST(Level1bProductBookkeeping, TestFlagBitFindsTheStepBitInTheWord) {
   };
   // Step bits 0 to 7 are word bits 7 to 0; 8 and 9 are bits 15 and 14.
   const Case cases[] = {
-      {0x00C0, 0, true},  {0x00C0, 1, true},  {0x00C0, 2, false}, {0x8000, 8, true},  {0x8000, 7, false},
-      {0x0001, 7, true},  {0x0080, 0, true},  {0x4000, 9, true},  {0x4000, 8, false}, {0x0020, 2, true},
-      {0x0010, 3, true},  {0x0008, 4, true},  {0x0004, 5, true},  {0x0002, 6, true},  {0xFFFF, 24, false},
+      {0x00C0, 0, true},    {0x00C0, 1, true},  {0x00C0, 2, false}, {0x8000, 8, true},  {0x8000, 7, false},
+      {0x0001, 7, true},    {0x0080, 0, true},  {0x4000, 9, true},  {0x4000, 8, false}, {0x0020, 2, true},
+      {0x0010, 3, true},    {0x0008, 4, true},  {0x0004, 5, true},  {0x0002, 6, true},  {0xFFFF, 24, false},
       {0xFFFF, 200, false}, {0x0100, 15, true},
   };
   for (const Case& c : cases) {
@@ -65,8 +65,8 @@ TEST(Level1bProductBookkeeping, EntryStartsWithEveryStepNotDone) {
   EXPECT_EQ(&flags, info.flags);
   EXPECT_EQ(nullptr, info.state);
   EXPECT_FALSE(info.ownsState);
-  const std::vector<std::string> names = {"calculate_errors", "etalon",          "leakage",    "m_factors",
-                                          "memory_effect",    "polarisation",    "ppg",        "radiometric",
+  const std::vector<std::string> names = {"calculate_errors", "etalon",       "leakage", "m_factors",
+                                          "memory_effect",    "polarisation", "ppg",     "radiometric",
                                           "radiometric_pmd",  "straylight"};
   std::vector<std::string> keys;
   for (const auto& step : info.stepsDone) {
@@ -177,7 +177,8 @@ TEST(Level1bProductBookkeeping, SecondEntryOfOneChannelAndWordNeedsAState) {
   product.calibrationInfos.emplace(0x10002u, ChannelCalibrationInfo(2, 0x10002u, &flags, nullptr));
   product.calibrationInfos.emplace(0x10003u, ChannelCalibrationInfo(2, 0x10003u, &flags, nullptr));
   InMemoryState state = eightChannelState();
-  expectAssertion(AUX + "2533: failed assertion `info.state'", [&] { product.assignStatesToCalibrations(&state.state()); });
+  expectAssertion(AUX + "2533: failed assertion `info.state'",
+                  [&] { product.assignStatesToCalibrations(&state.state()); });
   product.calibrationInfos.at(0x10003u).state = &state.state();
   product.assignStatesToCalibrations(&state.state());
 }
@@ -198,9 +199,9 @@ TEST(Level1bProductBookkeeping, RequestsServeCopiesAndTheSharedState) {
   noPpg.ppg = false;
   CalibrationFlags withEtalon;
   withEtalon.etalon = true;
-  addEntry(product, 0, 0x00D7, noPpg);       // shared, no PPG
+  addEntry(product, 0, 0x00D7, noPpg);               // shared, no PPG
   addEntry(product, 1, 0x00F7, CalibrationFlags());  // shared, PPG
-  addEntry(product, 1, 0x80F7, withEtalon);  // copy of channel 1
+  addEntry(product, 1, 0x80F7, withEtalon);          // copy of channel 1
   InMemoryState state = eightChannelState();
   product.assignStatesToCalibrations(&state.state());
   ChannelCalibrationInfo& own = product.calibrationInfos.at(1 | 0x80F7u << 16);

@@ -13,8 +13,8 @@
 #include "support/LogRecords.h"
 #include "support/TestFiles.h"
 
-using Level1b::Level1bProduct;
 using Level1b::LeakageVariable;
+using Level1b::Level1bProduct;
 using PelvaneTest::cluster;
 using PelvaneTest::InMemoryState;
 using PelvaneTest::LogCapture;
@@ -198,10 +198,10 @@ TEST(Level1bProductMemoryEffect, HostileStatesFailOrSkip) {
   allSteps(product);
   // Co-adding 0, an exposure time of 1e30 and a shortest integration time of 0 are skipped or read out,
   // never a division by zero.
-  InMemoryState state(stateDescription(PelvaneSample::NADIR, 1, 0.5f, {0},
-                                       {cluster(1, 0, 2, 0.125f, 0, 0), cluster(2, 0, 2, 1e30f, 0, 1),
-                                        cluster(3, 0, 2, 0.125f, 0, 2)}),
-                      2);
+  InMemoryState state(
+      stateDescription(PelvaneSample::NADIR, 1, 0.5f, {0},
+                       {cluster(1, 0, 2, 0.125f, 0, 0), cluster(2, 0, 2, 1e30f, 0, 1), cluster(3, 0, 2, 0.125f, 0, 2)}),
+      2);
   for (std::uint16_t ch : {0, 1, 2}) state.setMemoryEffect(1, ch, 0, 1);
   product.productInformation.mph.softwareVersion = "OMYR/8.01     ";
   product.applyMemoryEffect(state.state(), false, 0, 0);
@@ -348,9 +348,9 @@ TEST(Level1bProductLeakage, NoVariableRecordsWarnsAndSkipsVariableAndStray) {
   state.setSignal(0, 5, 0, 1000.0);
   product.applyLeakage(state.state(), false, 0);
   EXPECT_EQ(900.0, state.signal(0, 5, 0));
-  const std::vector<LogRecord> expected = {
-      {PRODUCT, PRODUCT_ERRNUM + "1905", "WARNING", "No LEAKAGE_VARIABLE records: no variable or stray leakage applied",
-       "Check input file."}};
+  const std::vector<LogRecord> expected = {{PRODUCT, PRODUCT_ERRNUM + "1905", "WARNING",
+                                            "No LEAKAGE_VARIABLE records: no variable or stray leakage applied",
+                                            "Check input file."}};
   EXPECT_EQ(expected, logRecords(log.text()));
 }
 
@@ -434,5 +434,46 @@ TEST(Level1bProductLimbDark, EmptyWindowTakesTheModelDark) {
       const bool readOut = c.minIT == 0 || ((i + 1) * c.minIT) % 8 == 0;
       EXPECT_EQ(readOut ? 50.0 : 100.0, state.signal(i, 0, 0));
     }
+  }
+}
+
+TEST(Level1bProductLeakage, ModelDarkFollowsTheChannelMaskOrTheCopysChannel) {
+  struct Case {
+    const char* name;
+    bool perChannel;
+    bool channelSelected;
+    double signal;  // pixel 5 of channel 1, from 1000
+  };
+  // Model dark 420 as in ModelDarkNoiseAndDarkError; without a selected channel it stays 0.
+  const Case cases[] = {
+      {"selected", false, true, 580.0},
+      {"channel mask clear", false, false, 1000.0},
+      {"per channel, mask clear", true, false, 580.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture log(0);
+    Level1bProduct product;
+    allSteps(product);
+    instrumentParams(product, "NONE", "NONE");
+    product.leakageCurrent.variable = {variableRecord(0.25, 0, 0, 0, 0)};
+    constantLeakage(product, 100, 1, 10, 0.5, 2);
+    product.channelMask[0] = c.channelSelected;
+    InMemoryState state(stateDescription(PelvaneSample::NADIR, 1, 0.25f, {32},
+                                         {cluster(1, 5, 1, 0.5f, 32, 4), cluster(2, 5, 1, 0.5f, 32, 4)}),
+                        1);
+    state.fillSignal(0, 5, 1, 1000.0);
+    Level1b::Level1bNadirState copy;
+    state.nadir()->copyChannelTo(copy, 0);
+    Level1b::GenericLevel1bState& target =
+        c.perChannel ? static_cast<Level1b::GenericLevel1bState&>(copy) : state.state();
+    product.applyLeakage(target, c.perChannel, 0);
+    EXPECT_EQ(c.signal, target.getGenericMeasurement(0).getSignal(0, 5));
+    // The noise does not depend on the model dark: sqrt(2 x 2 x 4 + |1000 - 400| / 2).
+    EXPECT_DOUBLE_EQ(std::sqrt(316.0), target.getNoiseError(0)(0, 5));
+    EXPECT_DOUBLE_EQ(3.0, target.getDarkSignalSubtractionError(0)(0, 5));
+    EXPECT_EQ(c.perChannel ? 1 : 8, target.getNoiseError(0).getNoOfChannels());
+    EXPECT_EQ(c.perChannel ? "Leakage applied for channel 0." : "Leakage applied for current state.",
+              logRecords(log.text()).back().description);
   }
 }

@@ -35,8 +35,9 @@ TEST(Level1bProductWavelength, GridIsTheRecordValidAtThePhase) {
     double phase;
     std::uint16_t expected;
   };
-  const Case cases[] = {{0.05, 0}, {0.1, 0}, {0.3, 0}, {0.4, 1}, {0.69, 1}, {0.7, 2}, {0.95, 2}, {-3.0, 0},
-                        {std::numeric_limits<double>::quiet_NaN(), 2}};
+  const Case cases[] = {{0.05, 0}, {0.1, 0},  {0.3, 0},
+                        {0.4, 1},  {0.69, 1}, {0.7, 2},
+                        {0.95, 2}, {-3.0, 0}, {std::numeric_limits<double>::quiet_NaN(), 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.phase);
     EXPECT_EQ(c.expected, product.getWavelengthGrid(c.phase));
@@ -80,6 +81,7 @@ TEST(Level1bProductWavelength, NoRecordIsOutOfRange) {
   // A base of fewer channels fails the channel vector's assertion.
   product.spectralCalibrations = {Level1b::SpectralCalibration()};
   product.spectralBase.baseWavelength = Generic::ChannelVector<double>(2);
-  PelvaneTest::expectAssertion("src/classes/Generic/Container/ChannelVector_143: failed assertion `_idx < this->size()'",
-                               [&] { product.getWavelength(0.5); });
+  PelvaneTest::expectAssertion(
+      "src/classes/Generic/Container/ChannelVector_143: failed assertion `_idx < this->size()'",
+      [&] { product.getWavelength(0.5); });
 }

@@ -43,15 +43,15 @@ TEST(StepFrame, ReadoutPeriodRoundsTheCoAddedExposure) {
     std::uint16_t expected;
   };
   const Case cases[] = {
-      {4, 0.25, 16},        // floor(4 x 0.25 x 16 + 0.5)
-      {1, 0.01, 1},         // exposure below 1/16 s counts as 1/16 s: floor(1 + 0.5)
-      {2, 0.03125, 2},      // floor(2 x 0.0625 x 16 + 0.5)
-      {3, 0.1, 5},          // floor(4.8 + 0.5)
-      {1, 0.40625, 7},      // floor(6.5 + 0.5)
+      {4, 0.25, 16},    // floor(4 x 0.25 x 16 + 0.5)
+      {1, 0.01, 1},     // exposure below 1/16 s counts as 1/16 s: floor(1 + 0.5)
+      {2, 0.03125, 2},  // floor(2 x 0.0625 x 16 + 0.5)
+      {3, 0.1, 5},      // floor(4.8 + 0.5)
+      {1, 0.40625, 7},  // floor(6.5 + 0.5)
       {65535, 0.0625, 65535},
-      {4096, 1.0, 0},       // 65536: beyond 16 bits, never read out
-      {0, 0.25, 0},         // co-adding 0: floor(0.5) = 0
-      {1, 1e30, 0},         // an absurd exposure time
+      {4096, 1.0, 0},  // 65536: beyond 16 bits, never read out
+      {0, 0.25, 0},    // co-adding 0: floor(0.5) = 0
+      {1, 1e30, 0},    // an absurd exposure time
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.coAdding) + " x " + std::to_string(c.pet));
@@ -98,15 +98,34 @@ TEST(StepFrame, PlansTheClustersTheStepCalibrates) {
   noSecond[3] = false;
   const Case cases[] = {
       {"leakage bit: channels 1 and 2 have it",
-       false, 0, Level1bProduct::LEAKAGE_BIT, all,
+       false,
+       0,
+       Level1bProduct::LEAKAGE_BIT,
+       all,
        {{0, 0, 0, 0, 10, 16}, {1, 1, 1, 100, 120, 1}, {3, 0, 0, 1000, 1024, 1}}},
-      {"memory-effect bit: channel 7 only", false, 0, Level1bProduct::MEMORY_EFFECT_BIT, all,
+      {"memory-effect bit: channel 7 only",
+       false,
+       0,
+       Level1bProduct::MEMORY_EFFECT_BIT,
+       all,
        {{5, 6, 6, 1014, 1024, 8}}},
-      {"cluster 3 deselected", false, 0, Level1bProduct::LEAKAGE_BIT, noSecond,
+      {"cluster 3 deselected",
+       false,
+       0,
+       Level1bProduct::LEAKAGE_BIT,
+       noSecond,
        {{0, 0, 0, 0, 10, 16}, {1, 1, 1, 100, 120, 1}}},
-      {"per channel 0: no flag word, signal channel 0", true, 0, Level1bProduct::LEAKAGE_BIT, all,
+      {"per channel 0: no flag word, signal channel 0",
+       true,
+       0,
+       Level1bProduct::LEAKAGE_BIT,
+       all,
        {{0, 0, 0, 0, 10, 16}, {3, 0, 0, 1000, 1024, 1}}},
-      {"every cluster", false, 0, StepFrame::EVERY_CLUSTER, all,
+      {"every cluster",
+       false,
+       0,
+       StepFrame::EVERY_CLUSTER,
+       all,
        {{0, 0, 0, 0, 10, 16}, {1, 1, 1, 100, 120, 1}, {3, 0, 0, 1000, 1024, 1}, {5, 6, 6, 1014, 1024, 8}}},
   };
   for (const Case& c : cases) {
@@ -138,13 +157,25 @@ TEST(StepFrame, RefusesAStateBeforeAnyStepTouchesIt) {
     std::string expected;
   };
   const Case cases[] = {
-      {"start + length beyond the detector", {4}, cluster(3, 1000, 100, 0.25f, 4, 1), false,
+      {"start + length beyond the detector",
+       {4},
+       cluster(3, 1000, 100, 0.25f, 4, 1),
+       false,
        PRODUCT + "2746: failed assertion `cluster.startPixel + cluster.length <= DETECTOR_PIXELS'"},
-      {"start 1023, length 2", {4}, cluster(8, 1023, 2, 0.25f, 4, 1), false,
+      {"start 1023, length 2",
+       {4},
+       cluster(8, 1023, 2, 0.25f, 4, 1),
+       false,
        PRODUCT + "2746: failed assertion `cluster.startPixel + cluster.length <= DETECTOR_PIXELS'"},
-      {"channel 0 (set after reading)", {4}, cluster(3, 0, 10, 0.25f, 4, 1), true,
+      {"channel 0 (set after reading)",
+       {4},
+       cluster(3, 0, 10, 0.25f, 4, 1),
+       true,
        PRODUCT + "2744: failed assertion `cluster.channel >= 1 && cluster.channel <= NR_OF_CHANNELS'"},
-      {"no integration times", {}, cluster(3, 0, 10, 0.25f, 4, 1), false,
+      {"no integration times",
+       {},
+       cluster(3, 0, 10, 0.25f, 4, 1),
+       false,
        "src/classes/Level1b/L1Product/L1bStateInfo_118: failed assertion `_idx < integrationTimes.size()'"},
   };
   PelvaneTest::LogCapture log;
@@ -212,9 +243,10 @@ TEST(StepFrame, MeasurementTooNarrowForTheStepStaysAsItWas) {
   product.productInformation.mph.softwareVersion = "OMYR/8.01     ";
   product.channelFlagWords[0] = 0x0080;
   product.channelFlagWords[1] = 0x0080;
-  expectAssertion("src/classes/Level1b/Measurement/GenericMeasurement_309: failed assertion `_channel < "
-                  "signal.getNoOfChannels() && _pixel < signal.getNoOfPixels()'",
-                  [&] { product.applyMemoryEffect(copy, false, 0, 0); });
+  expectAssertion(
+      "src/classes/Level1b/Measurement/GenericMeasurement_309: failed assertion `_channel < "
+      "signal.getNoOfChannels() && _pixel < signal.getNoOfPixels()'",
+      [&] { product.applyMemoryEffect(copy, false, 0, 0); });
   EXPECT_EQ(0.0, copy.getGenericMeasurement(0).getSignal(0, 0));
 }
 
@@ -229,8 +261,9 @@ TEST(StepFrame, OnlyErrorStepsNeedErrorVectors) {
   product.channelFlagWords[0] = 0x00B0;  // memory effect, PPG, etalon
   product.applyMemoryEffect(state.state(), false, 0, 0);
   EXPECT_EQ(-(3 + 37) * 1.25 * 2, state.signal(0, 0, 0));
-  expectAssertion("src/classes/Level1b/L1Product/GenericLevel1bState_402: failed assertion `_idx < "
-                  "getNoOfMeasurements()'",
-                  [&] { product.applyPpgEtalon(state.state(), false, 0, 0); });
+  expectAssertion(
+      "src/classes/Level1b/L1Product/GenericLevel1bState_402: failed assertion `_idx < "
+      "getNoOfMeasurements()'",
+      [&] { product.applyPpgEtalon(state.state(), false, 0, 0); });
   EXPECT_EQ(-(3 + 37) * 1.25 * 2, state.signal(0, 0, 0));
 }
