@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -266,4 +268,71 @@ TEST(StepFrame, OnlyErrorStepsNeedErrorVectors) {
       "getNoOfMeasurements()'",
       [&] { product.applyPpgEtalon(state.state(), false, 0, 0); });
   EXPECT_EQ(-(3 + 37) * 1.25 * 2, state.signal(0, 0, 0));
+}
+
+namespace {
+
+// Every step of this family on one state, with key data good enough for each.
+struct StepCall {
+  const char* name;
+  std::function<void(Level1bProduct&, Level1b::GenericLevel1bState&)> run;
+};
+
+const StepCall STEPS[] = {
+    {"memory effect", [](Level1bProduct& p, Level1b::GenericLevel1bState& s) { p.applyMemoryEffect(s, false, 0, 0); }},
+    {"leakage", [](Level1bProduct& p, Level1b::GenericLevel1bState& s) { p.applyLeakage(s, false, 0); }},
+    {"PPG", [](Level1bProduct& p, Level1b::GenericLevel1bState& s) { p.applyPpgEtalon(s, false, 0, 1); }},
+    {"etalon", [](Level1bProduct& p, Level1b::GenericLevel1bState& s) { p.applyPpgEtalon(s, false, 0, 0); }},
+    {"reflectance", [](Level1bProduct& p, Level1b::GenericLevel1bState& s) { p.computeReflectance(s, false, 0); }},
+};
+
+}  // namespace
+
+TEST(StepFrame, EveryStepLeavesAStateWithoutMeasurementsAlone) {
+  PelvaneTest::LogCapture log;
+  // No INSTRUMENT_PARAMS, no integration times, a cluster beyond the detector: nothing is looked at.
+  InMemoryState state(stateDescription(PelvaneSample::NADIR, 1, 0.5f, {}, {cluster(1, 1000, 100, 0.25f, 4, 1)}), 0);
+  for (const StepCall& step : STEPS) {
+    SCOPED_TRACE(step.name);
+    Level1bProduct product;
+    product.channelFlagWords[0] = 0xC0FF;
+    CalibrationFlags flags;
+    product.calibrationInfos.emplace(0u, Level1b::ChannelCalibrationInfo(0, 0, &flags, nullptr));
+    step.run(product, state.state());
+    EXPECT_EQ(0u, state.state().getNoOfMeasurements());
+  }
+}
+
+TEST(StepFrame, EveryStepSurvivesHostileClusters) {
+  PelvaneTest::LogCapture log;
+  // Shortest integration time 0, co-adding 0, an exposure time of 1e30 and orbit phase 1.5, on the builder's
+  // key data.
+  InMemoryState state(stateDescription(PelvaneSample::LIMB, 2, 1.5f, {0},
+                                       {cluster(1, 0, 4, 0.25f, 0, 0), cluster(2, 0, 4, 1e30f, 0, 1),
+                                        cluster(8, 1020, 4, 0.25f, 0, 1)}),
+                      3);
+  for (const StepCall& step : STEPS) {
+    SCOPED_TRACE(step.name);
+    Level1bProduct product;
+    product.instrumentParam.read(PelvaneTest::keyDataRecords("INSTRUMENT_PARAMS"));
+    product.leakageCurrent.readConstant(PelvaneTest::keyDataRecords("LEAKAGE_CONSTANT"));
+    product.leakageCurrent.readVariable(PelvaneTest::keyDataRecords("LEAKAGE_VARIABLE"), 3);
+    product.ppgEtalon.read(PelvaneTest::keyDataRecords("PPG_ETALON"));
+    const ByteBuffer sun = PelvaneTest::keyDataRecords("SUN_REFERENCE");
+    std::uint32_t offset = 0;
+    for (int s = 0; s < 3; ++s) {
+      product.sunReferenceSpectra.emplace_back();
+      product.sunReferenceSpectra.back().read(sun, offset);
+    }
+    product.currentWavelength = product.sunReferenceSpectra[0].wavelength;
+    CalibrationFlags flags;
+    for (std::uint16_t c = 0; c < 8; ++c) {
+      product.channelFlagWords[c] = 0xC0FF;
+      product.calibrationInfos.emplace(c, Level1b::ChannelCalibrationInfo(c, c, &flags, nullptr));
+    }
+    state.fillSignal(7, 1020, 4, 1000.0);
+    step.run(product, state.state());
+    // minIT 0: the counter stays 0 and channel 8's cluster is processed in every readout.
+    EXPECT_TRUE(std::isfinite(state.signal(2, 7, 1023)));
+  }
 }
