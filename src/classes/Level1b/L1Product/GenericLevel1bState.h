@@ -29,6 +29,9 @@ class GenericLevel1bState {
   virtual void extractChannel(GenericLevel1bState& target, std::uint16_t channel) const;
   virtual std::uint32_t getNoOfMeasurements() const = 0;
   virtual const GenericMeasurement& getGenericMeasurement(std::uint16_t _idx) const = 0;
+  // Measurement i to be changed where it is: the calibration steps rewrite its signals in place instead of
+  // storing a copy back, which gives the same state.
+  virtual GenericMeasurement& getGenericMeasurement(std::uint16_t _idx) = 0;
   // Takes the detector data, flags and time of the measurement; the stored geolocation stays.
   virtual void setMeasurement(std::uint16_t _idx, const GenericMeasurement& measurement) = 0;
 

@@ -693,6 +693,12 @@ const GenericMeasurement& Level1bState<Geo>::getGenericMeasurement(std::uint16_t
 }
 
 template <typename Geo>
+GenericMeasurement& Level1bState<Geo>::getGenericMeasurement(std::uint16_t _idx) {
+  Generic::check(_idx < measurements.size(), UNIT.sourcePath, GET_GENERIC_MEASUREMENT);
+  return measurements[_idx];
+}
+
+template <typename Geo>
 void Level1bState<Geo>::setMeasurement(std::uint16_t _idx, const Measurement<Geo>& measurement) {
   Generic::check(_idx < measurements.size(), UNIT.sourcePath, SET_MEASUREMENT);
   measurements[_idx] = measurement;

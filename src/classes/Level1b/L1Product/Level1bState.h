@@ -27,6 +27,7 @@ class Level1bState : public GenericLevel1bState {
   std::uint32_t getNoOfMeasurements() const override;
   const Measurement<Geo>& getMeasurement(std::uint16_t _idx) const;
   const GenericMeasurement& getGenericMeasurement(std::uint16_t _idx) const override;
+  GenericMeasurement& getGenericMeasurement(std::uint16_t _idx) override;
   // Replaces the whole measurement, geolocation and time included.
   void setMeasurement(std::uint16_t _idx, const Measurement<Geo>& measurement);
   void setMeasurement(std::uint16_t _idx, const GenericMeasurement& measurement) override;

@@ -127,6 +127,22 @@ void GenericMeasurement::setSignal(int channel, int pixel, double value) {
   signal[static_cast<std::uint16_t>(channel)][static_cast<std::size_t>(pixel)] = value;
 }
 
+// A channel shorter than channel 0 fails too, so that the run never reaches past its own storage.
+double* GenericMeasurement::getSignalRun(int channel, int end) {
+  Generic::check(inSignalBounds(signal, channel) && end >= 0 && end <= signal.getNoOfPixels() &&
+                     static_cast<std::size_t>(end) <= signal[static_cast<std::uint16_t>(channel)].size(),
+                 UNIT.sourcePath, SET_SIGNAL);
+  return signal[static_cast<std::uint16_t>(channel)].data();
+}
+
+const signed char* GenericMeasurement::getMemoryEffectRun(int channel, int end) const {
+  Generic::check(inSignalBounds(signal, channel) && end >= 0 && end <= signal.getNoOfPixels() &&
+                     static_cast<std::size_t>(channel) < memoryEffectValues.size() &&
+                     static_cast<std::size_t>(end) <= memoryEffectValues[static_cast<std::uint16_t>(channel)].size(),
+                 UNIT.sourcePath, GET_MEMORY_EFFECT_VALUE);
+  return memoryEffectValues[static_cast<std::uint16_t>(channel)].data();
+}
+
 void GenericMeasurement::setStraylightScale(int channel, unsigned char value) {
   Generic::check(inSignalBounds(signal, channel), UNIT.sourcePath, SET_STRAYLIGHT_SCALE);
   straylightScale[static_cast<std::size_t>(channel)] = value;
