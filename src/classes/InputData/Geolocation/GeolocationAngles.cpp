@@ -4,6 +4,7 @@
 #include <iomanip>
 #include <string>
 
+#include "classes/InputData/Geolocation/GreatCircle.h"
 #include "utilities/General/Util.h"
 
 namespace InputData {
@@ -51,6 +52,77 @@ void GeolocationAngles::updateRelativeAzimuth(unsigned idx) const {
 }
 
 void GeolocationAngles::invalidateRelativeAzimuth() { relativeAzimuthDirty = ALL_STALE; }
+
+// The callers pass 0 to 2; the index is checked all the same, since the entries are fixed arrays of three.
+void GeolocationAngles::setSunAzimuth(unsigned idx, double value) {
+  checkIndex(idx);
+  sunAzimuth[idx] = value;
+  markStale(idx);
+}
+
+void GeolocationAngles::setLosAzimuth(unsigned idx, double value) {
+  checkIndex(idx);
+  losAzimuth[idx] = value;
+  markStale(idx);
+}
+
+void GeolocationAngles::copyEntry(unsigned source, unsigned target, const GeolocationAngles& other) {
+  if (&other == this) return;
+  checkIndex(source);
+  checkIndex(target);
+  sunZenith[target] = other.sunZenith[source];
+  losZenith[target] = other.losZenith[source];
+  sunAzimuth[target] = other.sunAzimuth[source];
+  losAzimuth[target] = other.losAzimuth[source];
+  markStale(target);
+}
+
+void GeolocationAngles::interpolateEntry(unsigned idx, const GeolocationAngles& a, const GeolocationAngles& b,
+                                         double t) {
+  checkIndex(idx);
+  if (t == 0.0) {
+    copyEntry(idx, idx, a);
+    markStale(idx);
+    return;
+  }
+  // Both points are taken before the entry is written, so a or b may be this set.
+  const Coordinate sunA = a.getSunPoint(idx);
+  const Coordinate sunB = b.getSunPoint(idx);
+  setSunPoint(idx, interpolateGreatCircle(t, sunA, sunB));
+  const Coordinate losA = a.getLosPoint(idx);
+  const Coordinate losB = b.getLosPoint(idx);
+  setLosPoint(idx, interpolateGreatCircle(t, losA, losB));
+}
+
+Coordinate GeolocationAngles::getSunPoint(unsigned idx) const {
+  checkIndex(idx);
+  Coordinate point;
+  point.setLatitude(90.0 - sunZenith[idx]);
+  point.setLongitude(sunAzimuth[idx]);
+  return point;
+}
+
+Coordinate GeolocationAngles::getLosPoint(unsigned idx) const {
+  checkIndex(idx);
+  Coordinate point;
+  point.setLatitude(90.0 - losZenith[idx]);
+  point.setLongitude(losAzimuth[idx]);
+  return point;
+}
+
+void GeolocationAngles::setSunPoint(unsigned idx, const Coordinate& point) {
+  checkIndex(idx);
+  sunZenith[idx] = 90.0 - point.getLatitude();
+  sunAzimuth[idx] = point.getLongitude();
+  markStale(idx);
+}
+
+void GeolocationAngles::setLosPoint(unsigned idx, const Coordinate& point) {
+  checkIndex(idx);
+  losZenith[idx] = 90.0 - point.getLatitude();
+  losAzimuth[idx] = point.getLongitude();
+  markStale(idx);
+}
 
 std::ostream& GeolocationAngles::print(std::ostream& out) const {
   out << "sun angles" << std::endl;
