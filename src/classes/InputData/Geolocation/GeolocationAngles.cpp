@@ -33,6 +33,22 @@ void printLongLine(std::ostream& out, const char* label, const std::array<double
   out << padded;
   printEntries(out, values, 14);
 }
+
+// A direction as a point on the sphere: latitude 90 - zenith, longitude the azimuth, checked latitude first.
+Coordinate directionPoint(const std::array<double, 3>& zenith, const std::array<double, 3>& azimuth, unsigned idx) {
+  checkIndex(idx);
+  Coordinate point;
+  point.setLatitude(90.0 - zenith[idx]);
+  point.setLongitude(azimuth[idx]);
+  return point;
+}
+
+void storeDirection(std::array<double, 3>& zenith, std::array<double, 3>& azimuth, unsigned idx,
+                    const Coordinate& point) {
+  checkIndex(idx);
+  zenith[idx] = 90.0 - point.getLatitude();
+  azimuth[idx] = point.getLongitude();
+}
 }  // namespace
 
 GeolocationAngles::GeolocationAngles()
@@ -94,33 +110,17 @@ void GeolocationAngles::interpolateEntry(unsigned idx, const GeolocationAngles& 
   setLosPoint(idx, interpolateGreatCircle(t, losA, losB));
 }
 
-Coordinate GeolocationAngles::getSunPoint(unsigned idx) const {
-  checkIndex(idx);
-  Coordinate point;
-  point.setLatitude(90.0 - sunZenith[idx]);
-  point.setLongitude(sunAzimuth[idx]);
-  return point;
-}
+Coordinate GeolocationAngles::getSunPoint(unsigned idx) const { return directionPoint(sunZenith, sunAzimuth, idx); }
 
-Coordinate GeolocationAngles::getLosPoint(unsigned idx) const {
-  checkIndex(idx);
-  Coordinate point;
-  point.setLatitude(90.0 - losZenith[idx]);
-  point.setLongitude(losAzimuth[idx]);
-  return point;
-}
+Coordinate GeolocationAngles::getLosPoint(unsigned idx) const { return directionPoint(losZenith, losAzimuth, idx); }
 
 void GeolocationAngles::setSunPoint(unsigned idx, const Coordinate& point) {
-  checkIndex(idx);
-  sunZenith[idx] = 90.0 - point.getLatitude();
-  sunAzimuth[idx] = point.getLongitude();
+  storeDirection(sunZenith, sunAzimuth, idx, point);
   markStale(idx);
 }
 
 void GeolocationAngles::setLosPoint(unsigned idx, const Coordinate& point) {
-  checkIndex(idx);
-  losZenith[idx] = 90.0 - point.getLatitude();
-  losAzimuth[idx] = point.getLongitude();
+  storeDirection(losZenith, losAzimuth, idx, point);
   markStale(idx);
 }
 
