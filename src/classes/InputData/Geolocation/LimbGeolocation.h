@@ -11,6 +11,8 @@ class LimbGeolocation : public Geolocation<TangentPosition> {
   LimbGeolocation() = default;
   LimbGeolocation(const LimbGeolocation& other) : LimbGeolocation() { *this = other; }
   ~LimbGeolocation() override = default;
+  // The generic and template assignments stay reachable beside this one.
+  using Geolocation<TangentPosition>::operator=;
   LimbGeolocation& operator=(const LimbGeolocation& other) {
     Geolocation<TangentPosition>::operator=(other);
     return *this;

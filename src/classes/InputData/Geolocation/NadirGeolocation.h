@@ -11,6 +11,8 @@ class NadirGeolocation : public Geolocation<Footprint> {
   NadirGeolocation() = default;
   NadirGeolocation(const NadirGeolocation& other) : NadirGeolocation() { *this = other; }
   ~NadirGeolocation() override = default;
+  // The generic and template assignments stay reachable beside this one.
+  using Geolocation<Footprint>::operator=;
   NadirGeolocation& operator=(const NadirGeolocation& other) {
     Geolocation<Footprint>::operator=(other);
     return *this;
