@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -444,4 +445,52 @@ TEST(NadirStateGeolocation, ObservationAcrossSweepsIsAnIllegalIntegrationTime) {
     EXPECT_EQ(c.end, end);
     expectUnchanged(geolocation, c.readouts);
   }
+}
+
+TEST(NadirStateGeolocation, AnglesThatAreNoPointRaise) {
+  struct Case {
+    const char* name;
+    double start;
+    double end;
+    double shift;
+    std::function<void(GeolocationAngles&)> patch;  // applied to readout 0
+    const char* expected;
+  };
+  const char* const latitude =
+      "src/classes/InputData/Geolocation/Coordinate_197: failed assertion `_latitude >= -90.0 && _latitude <= 90.0'";
+  const char* const longitude =
+      "src/classes/InputData/Geolocation/Coordinate_207: failed assertion `_longitude >= 0.0 && _longitude < 360.0'";
+  const Case cases[] = {
+      // Entry 0 of the result lies half way between readout 0's entries 0 and 2.
+      {"a sun zenith above 180 in a sweep", 0.0, 48.0, 8.0, [](GeolocationAngles& a) { a.sunZenith[2] = 180.5; },
+       latitude},
+      {"a line-of-sight azimuth of 360 in a sweep", 0.0, 48.0, 8.0,
+       [](GeolocationAngles& a) { a.losAzimuth[0] = 360.0; }, longitude},
+      // Whole scans take readout 0's entry 0 as a point even without a shift.
+      {"a negative zenith in whole scans", 0.0, 160.0, 0.0, [](GeolocationAngles& a) { a.losZenith[0] = -0.5; },
+       latitude},
+      {"a negative azimuth in whole scans", 0.0, 160.0, 0.0, [](GeolocationAngles& a) { a.sunAzimuth[0] = -1.0; },
+       longitude},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NadirStateGeolocation geolocation = state(12, 16);
+    GeolocationAngles angles = geolocation.getGeolocation(std::uint16_t(0)).getAngles();
+    c.patch(angles);
+    geolocation.getGeolocation(std::uint16_t(0)).setAngles(angles);
+    double start = c.start;
+    double end = c.end;
+    expectAssertion(c.expected, [&] { geolocation.getGeolocation(start, end, c.shift); });
+    EXPECT_EQ(c.end, end);
+  }
+  // Zeniths of exactly 0 and 180 are points (the poles): a sweep over them succeeds.
+  NadirStateGeolocation geolocation = state(12, 16);
+  GeolocationAngles angles = geolocation.getGeolocation(std::uint16_t(0)).getAngles();
+  angles.sunZenith[0] = 0.0;
+  angles.losZenith[2] = 180.0;
+  geolocation.getGeolocation(std::uint16_t(0)).setAngles(angles);
+  double start = 0.0;
+  double end = 48.0;
+  geolocation.getGeolocation(start, end, 8.0);
+  EXPECT_EQ(8.0, start);
 }
