@@ -103,17 +103,23 @@ class Level1bProduct : public Level1bProductBase {
   // Generic::OutOfRangeException for a pixel position above 8191.
   void setSlitFunctionWavelengths(const InputData::SunObservation& observation);
 
-  // The sensitivity arrays at the mirror angles, for the channels of channelMask: polarisation records give
-  // mu2 and mu3, radiance records the sensitivity in result1. Without limbGrid the nadir table on esmGrid,
-  // with it the limb or occultation table.
-  template <typename NadirRecord, typename LimbRecord>
-  void interpolateKeyData(Generic::ChannelVector<double>& result1, Generic::ChannelVector<double>& result2,
-                          double esmAngle, double asmAngle, const std::vector<NadirRecord>& nadirTable,
-                          const std::vector<std::vector<LimbRecord>>& limbTable, const EsmAngleGrid& esmGrid,
-                          const EsmAsmAngleGrid* limbGrid) const {
-    interpolateSensitivity(result1, result2, esmAngle, asmAngle, nadirTable, limbTable, esmGrid, limbGrid,
-                           channelMask);
+  // The stable ascending sort of the grids: order[k] is the position before sorting of values[k] after it.
+  static void sortWithPermutation(std::vector<double>& values, std::vector<std::uint32_t>& order) {
+    Level1b::sortWithPermutation(values, order);
   }
+
+  // The sensitivity arrays at the mirror angles, for the channels of channelMask; other channels of the
+  // results stay as they are. Without limbGrid linear in ESM over nadirTable on esmGrid, with it bilinear over
+  // limbTable. keyDataKind names what the tables hold, 1 polarisation (result 1 mu2, result 2 mu3) or 0
+  // radiance (result 1 the sensitivity, result 2 untouched); another kind raises Generic::AssertException.
+  void interpolateKeyData(Generic::ChannelVector<double>& result1, Generic::ChannelVector<double>& result2,
+                          double esmAngle, double asmAngle, const std::vector<PolSensParamNadir>& nadirTable,
+                          const std::vector<std::vector<PolSensParamLimb>>& limbTable, const EsmAngleGrid& esmGrid,
+                          const EsmAsmAngleGrid* limbGrid, int keyDataKind) const;
+  void interpolateKeyData(Generic::ChannelVector<double>& result1, Generic::ChannelVector<double>& result2,
+                          double esmAngle, double asmAngle, const std::vector<RadSensParamNadir>& nadirTable,
+                          const std::vector<std::vector<RadSensParamLimb>>& limbTable, const EsmAngleGrid& esmGrid,
+                          const EsmAsmAngleGrid* limbGrid, int keyDataKind) const;
 
   // Maps each requested two-character spectrum id to the index of the first sun reference spectrum carrying
   // it and removes each id it finds from requested. The empty id maps to spectrum 0 whenever spectrum 0 was
