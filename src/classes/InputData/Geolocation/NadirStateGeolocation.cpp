@@ -143,39 +143,39 @@ NadirGeolocation NadirStateGeolocation::getGeolocation(double& start, double& en
   }
 
   bool wholeScans = false;
-  bool endChoiceS = false;
-  bool endChoiceU = false;
-  bool startChoiceB = false;
+  bool keepShiftedEnd = false;
+  bool unshiftedEnd = false;
+  bool startAtBackwardSweep = false;
   if (endPos <= FORWARD_SCAN_TIME) {
     // Ends in a forward sweep.
     if (endPos < d) raiseIllegalIntegrationTime();
     if (shiftedEndPos <= FORWARD_SCAN_TIME) {
-      endChoiceS = true;
+      keepShiftedEnd = true;
     } else {
       // The shifted end lies in the backward sweep: keep the larger part.
       const std::uint16_t forwardPart = wrap(d + FORWARD_SCAN_TIME - shiftedEndPos);
       const int backwardPart = 4 * (shiftedEndPos - FORWARD_SCAN_TIME);
       if (forwardPart > backwardPart) {
-        endChoiceU = true;
+        unshiftedEnd = true;
       } else {
-        startChoiceB = true;
+        startAtBackwardSweep = true;
       }
     }
   } else if (endPos - static_cast<int>(d) >= FORWARD_SCAN_TIME) {
     // Lies in a backward sweep; signed, since d can exceed endPos.
-    endChoiceS = true;
+    keepShiftedEnd = true;
   } else if (endPos == SCAN_TIME && d % SCAN_TIME == 0) {
     wholeScans = true;
   } else {
     raiseIllegalIntegrationTime();
   }
   // The shifted end falls into the next scan.
-  if (endChoiceS && endPos > shiftedEndPos) endChoiceU = true;
-  if (endChoiceU) {
+  if (keepShiftedEnd && endPos > shiftedEndPos) unshiftedEnd = true;
+  if (unshiftedEnd) {
     lastUsed = last;
     endFrac = 0.0;
   }
-  if (startChoiceB) {
+  if (startAtBackwardSweep) {
     // The first readout of the backward sweep, searched downwards and no further than readout 0.
     int j = lastUsed;
     while (j >= 0 && (j * length) % SCAN_TIME != FORWARD_SCAN_TIME) --j;

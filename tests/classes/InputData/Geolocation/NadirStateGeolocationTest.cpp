@@ -298,13 +298,13 @@ TEST(NadirStateGeolocation, ObservationFollowsTheScan) {
        {79.9868490218798, 33.4442648845797, 5, 350}, {120, 36, 20, 350}, {121, 41, 20, 357}},
       // Shifted end (64 + 8 + 1) mod 80 = 73 in the backward sweep; forward part 64 + 64 - 73 = 55 > backward
       // 4 x 9 = 36: the end stays at readout 3 unshifted, the start keeps its shift.
-      {"end choice U", 16, 12, 0.0, 64.0, 8.0, 8.0, 64.0, 0, 3, 0.5,
+      {"the end left unshifted", 16, 12, 0.0, 64.0, 8.0, 8.0, 64.0, 0, 3, 0.5,
        {-1.00015229710421, 353}, {1.00015229710421, 353}, {-1, 0}, {1, 0}, {0, 356},
        {69.9770937829989, 343.916981778934, 5, 280}, {111, 351, 20, 287}, {113, 1, 20, 301}},
       // L = 8, shift 15: f = 1.875, first 1, last 8 + 1, used to 9 with endFrac 0.875; shifted end (64 + 15 + 1)
       // mod 80 = 0, taken as 80: forward 64 + 64 - 80 = 48 <= backward 64, so the start moves to readout 8,
       // the first of the backward sweep (8 x 8 = 64), without fraction.
-      {"start choice B", 8, 20, 0.0, 64.0, 15.0, 64.0, 79.0, 8, 9, 0.0,
+      {"the start moved to the backward sweep", 8, 20, 0.0, 64.0, 15.0, 64.0, 79.0, 8, 9, 0.0,
        {-1, 8}, {1, 8}, {-1.0000666290311, 11.7500000101502}, {1.0000666290311, 11.7500000101502}, {0, 10},
        {38, 20, 10, 156}, {118, 26, 20, 336}, {118.885086597022, 30.3698960776865, 19.9849772870452,
                                                   342.126262025563}},
