@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -189,6 +190,11 @@ class Level1bProduct : public Level1bProductBase {
                           double esmAngle, double asmAngle, const std::vector<RadSensParamNadir>& nadirTable,
                           const std::vector<std::vector<RadSensParamLimb>>& limbTable, const EsmAngleGrid& esmGrid,
                           const EsmAsmAngleGrid* limbGrid, int keyDataKind) const;
+
+  // Maps each requested two-character spectrum id to the index of the first sun reference spectrum carrying
+  // it and removes each id it finds from requested. The empty id maps to spectrum 0 whenever spectrum 0 was
+  // not requested. Ids that no spectrum carries raise the logged Generic::OutOfRangeException naming them.
+  std::map<std::string, std::uint16_t> selectSunReferenceSpectra(std::set<std::string>& requested) const;
 
   // Empties calibrationInfos and stateCopies and releases the switches and state copies the entries point
   // to; channelFlagWords stays.
