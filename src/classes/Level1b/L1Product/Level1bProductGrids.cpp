@@ -7,13 +7,13 @@
 #include "classes/Generic/Container/ChannelVector.h"
 #include "classes/Generic/GenericException.h"
 #include "classes/Level1b/Calibration/KeyDataCodec.h"
+#include "classes/Level1b/L1Product/Level1bProductUnit.h"
 #include "classes/Level1b/L1Product/Level1bProduct.h"
 
 namespace Level1b {
 
 namespace {
-const Generic::UnitName UNIT{"Level1b.L1Product.Level1bProductAux", "$Revision: 8100 $_",
-                             "src/classes/Level1b/L1Product/Level1bProductAux"};
+const Generic::UnitName& UNIT = ProductUnit::AUX_UNIT;
 
 // Grid failures are raised without a record; the calibration-data reader logs them.
 using Generic::ErrorSite;
