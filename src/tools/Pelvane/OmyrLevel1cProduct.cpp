@@ -13,6 +13,9 @@
 #include "classes/Generic/Log/Logger.h"
 #include "classes/Level1b/L1Product/GenericLevel1bState.h"
 #include "classes/Level1b/L1Product/L1bStateInfo.h"
+#include "classes/Level1b/L1Product/Level1bLimbState.h"
+#include "classes/Level1b/L1Product/Level1bMonitoringState.h"
+#include "classes/Level1b/L1Product/Level1bNadirState.h"
 #include "tools/Pelvane/ToolConfig.h"
 #include "utilities/General/Util.h"
 
@@ -60,6 +63,11 @@ const ErrorSite LAYOUT_MISMATCH{
 const ErrorSite RENAME_FAILED{0, 1720, Generic::SEVERITY_ERROR, "Cannot rename the level-1c file ",
                               "Check the output directory and its permissions."};
 
+// The steps that have not joined the product yet: the dispatcher fails with the step's name.
+const ErrorSite STEP_MISSING{0, 2390, Generic::SEVERITY_ERROR,
+                             "Calibration step not available in this build: ", "Review code or report to developers."};
+
+const Generic::AssertSite CURRENT_STATE_CHECK{2371, "pState != 0"};
 const Generic::AssertSite SPH_SIZE_CHECK{
     1748, "dwSphSize == (SPH_SIZE_ + m_vectorDsdNew.size() * Generic::DataSetDescriptor::DSD_SIZE__)"};
 const Generic::AssertSite L1C_INDEX_CHECK{1402, "l1cIndex < m_vectorDsdNew.size()"};
@@ -157,6 +165,11 @@ std::int32_t microdegrees(float degrees) {
                                        CORNER_OUT_OF_RANGE.action);
   }
   return static_cast<std::int32_t>(value);
+}
+
+[[noreturn]] void raiseMissingStep(const char* step) {
+  throw GenericException(LOGGER_NAME, errNum(STEP_MISSING.raiseLine), STEP_MISSING.severity,
+                         STEP_MISSING.description + std::string(step), STEP_MISSING.action);
 }
 
 // The CAL_OPTIONS record: 400 bytes, big-endian, flags 0xFF (yes) or 0x00 (no).
@@ -322,6 +335,101 @@ bool MyLevel1bProduct::useLimbDark(const Level1b::GenericLevel1bState& state) co
   if (state.stateInfo == nullptr || state.stateInfo->getCategory() != LIMB_DARK_CATEGORY) return false;
   if (m_pConfig->bDarkflagOverride) return m_pConfig->bDarkflagLimb;
   return instrumentParam.do_use_limb_dark;
+}
+
+Level1b::GenericLevel1bState* MyLevel1bProduct::currentState(int type) const {
+  switch (type) {
+    case Level1b::NADIR:
+      return l1bNadirState;
+    case Level1b::LIMB:
+    case Level1b::OCCULTATION:
+      return l1bLimbState;
+    case Level1b::MONITORING:
+      return m_pMonitoringState;
+    default:
+      return nullptr;
+  }
+}
+
+Level1b::GenericLevel1bState* MyLevel1bProduct::stateToCalibrate(int type) const {
+  Level1b::GenericLevel1bState* state = currentState(type);
+  if (type >= Level1b::NADIR && type <= Level1b::MONITORING)
+    Generic::check(state != nullptr, SOURCE_PATH, CURRENT_STATE_CHECK);
+  return state;
+}
+
+void MyLevel1bProduct::prepareStateCalibration(std::uint16_t stateIndex) {
+  const ToolConfig& config = *m_pConfig;
+  // Entries made for an earlier state start the new one with every step to do.
+  const CalibrationFlags steps;
+  for (auto& entry : calibrationInfos) {
+    for (const auto& step : steps.getFlagsByName()) entry.second.stepsDone[step.first] = false;
+  }
+  // A channel that no earlier state selected gets its entry now: without one it would be written
+  // uncalibrated while CAL_OPTIONS says it was calibrated.
+  const bool etalon = config.vecCalibrations[ToolConfig::CAL_ETALON] &&
+                      !config.vecFlags[ToolConfig::FLAG_D0_MFACTOR_APPLIED] && config.vecCompat[COMPAT_ETALON];
+  const bool mFactors = useMFactors(false);
+  for (std::uint16_t channel = 0; channel < channelMask.size(); ++channel) {
+    if (!channelMask[channel]) continue;
+    bool present = false;
+    for (const auto& entry : calibrationInfos) present = present || entry.second.channel == channel;
+    if (present) continue;
+    ownedCalibrationFlags.emplace_back(new CalibrationFlags());
+    CalibrationFlags* flags = ownedCalibrationFlags.back().get();
+    flags->mFactors = mFactors;
+    flags->etalon = etalon;
+    const std::uint32_t channelId = channel | static_cast<std::uint32_t>(flags->getMask()) << 16;
+    calibrationInfos.emplace(channelId, Level1b::ChannelCalibrationInfo(channel, channelId, flags, nullptr));
+  }
+
+  const int type = getStateInfo(stateIndex).getMdsType();
+  if (type < Level1b::NADIR || type > Level1b::MONITORING) return;
+  currentWavelength = getWavelength(getStateInfo(stateIndex).getOrbitPhase());
+  assignStatesToCalibrations(currentState(type));
+}
+
+void MyLevel1bProduct::runMemoryEffect(int type) {
+  // Limit 0: all eight channels.
+  if (Level1b::GenericLevel1bState* state = stateToCalibrate(type)) applyMemoryEffect(*state, false, 0, 0);
+}
+
+void MyLevel1bProduct::runLeakage(int type) {
+  if (Level1b::GenericLevel1bState* state = stateToCalibrate(type)) applyLeakage(*state, false, 0);
+}
+
+void MyLevel1bProduct::runPpgEtalon(int type, bool isPpg) {
+  if (Level1b::GenericLevel1bState* state = stateToCalibrate(type)) applyPpgEtalon(*state, false, 0, isPpg ? 1 : 0);
+}
+
+// Waiting for applyStraylight of the calibration chain.
+void MyLevel1bProduct::runStraylight(int type) {
+  if (stateToCalibrate(type) == nullptr) return;
+  raiseMissingStep("straylight");
+}
+
+// Waiting for calculateErrors of the calibration chain.
+void MyLevel1bProduct::runErrorCalculation(int type) {
+  if (stateToCalibrate(type) == nullptr) return;
+  raiseMissingStep("calculate_errors");
+}
+
+// Waiting for applyPolarisation of the calibration chain.
+void MyLevel1bProduct::runPolarisation(int type) {
+  if (stateToCalibrate(type) == nullptr) return;
+  raiseMissingStep("polarisation");
+}
+
+// Waiting for applyRadiometric of the calibration chain.
+void MyLevel1bProduct::runRadiometric(int type) {
+  if (stateToCalibrate(type) == nullptr) return;
+  raiseMissingStep("radiometric");
+}
+
+// Waiting for applyRadiometricPmd of the calibration chain.
+void MyLevel1bProduct::runRadiometricPmd(int type) {
+  if (stateToCalibrate(type) == nullptr) return;
+  raiseMissingStep("radiometric_pmd");
 }
 
 std::string MyLevel1bProduct::temporaryOutputName(const std::string& outputFile) {

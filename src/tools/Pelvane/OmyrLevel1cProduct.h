@@ -48,6 +48,23 @@ class MyLevel1bProduct : public Level1b::Level1bProduct {
   // from the new descriptor list, the level-1c product name and software version, numDataSets.
   void updateMph(Generic::MainProductHeader& mph, Generic::OutFile& out, std::uint32_t numDataSets);
 
+  // Resets the per-channel bookkeeping and binds the current state of the state's type to it: entries are
+  // made for the first state's channels and for every channel a later state adds; existing entries only
+  // have their steps marked not done.
+  void prepareStateCalibration(std::uint16_t stateIndex);
+
+  // Each runs one calibration step on the current state of that MDS type (1 nadir, 2 limb and 3 occultation
+  // in l1bLimbState, 4 monitoring), every selected cluster; other types do nothing. A type whose current
+  // state is not set raises Generic::AssertException.
+  void runMemoryEffect(int type);
+  void runLeakage(int type);
+  void runPpgEtalon(int type, bool isPpg);
+  void runStraylight(int type);
+  void runErrorCalculation(int type);
+  void runPolarisation(int type);
+  void runRadiometric(int type);
+  void runRadiometricPmd(int type);
+
   // Runs stage and every earlier stage not yet run. Without out, or under -list, only marks them. mdsDsds:
   // main's 11 counters of the records written in the passes, absent for stage 0. A failure is logged and
   // raised as a GenericException naming the stage.
@@ -67,6 +84,10 @@ class MyLevel1bProduct : public Level1b::Level1bProduct {
   ToolConfig* m_pConfig;
 
  private:
+  // The current state of an MDS type; null for other types.
+  Level1b::GenericLevel1bState* currentState(int type) const;
+  // currentState for a dispatcher: null for other types, an assertion for a type without its state.
+  Level1b::GenericLevel1bState* stateToCalibrate(int type) const;
   void runStage(Generic::InFile& in, Generic::OutFile& out, unsigned int stage,
                 std::vector<Generic::Level1bDSD>* mdsDsds);
   void writeHeadersAndLeadingDataSets(Generic::InFile& in, Generic::OutFile& out);

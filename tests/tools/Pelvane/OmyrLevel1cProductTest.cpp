@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -16,7 +17,9 @@
 #include "classes/Generic/FileIO/ProductInfo/Level1bDSD.h"
 #include "classes/Generic/FileIO/ProductInfo/MainProductHeader.h"
 #include "classes/Generic/GenericException.h"
+#include "classes/Level1b/L1Product/Level1bLimbState.h"
 #include "classes/Level1b/L1Product/Level1bMonitoringState.h"
+#include "classes/Level1b/L1Product/Level1bNadirState.h"
 #include "support/ExpectThrown.h"
 #include "support/HexBytes.h"
 #include "support/LogRecords.h"
@@ -726,6 +729,133 @@ TEST(MyLevel1bProduct, LimbDarkFollowsTheDarkflagOverride) {
     const Level1b::Level1bProduct& base = *run.product;
     EXPECT_EQ(c.expected, base.useLimbDark(state));
   }
+}
+
+// Default switches, etalon and m-factors off: bits 15, 14, 7, 6, 5, 3, 2, 1.
+constexpr std::uint32_t DEFAULT_WORD = 0xC0EE;
+// The same with etalon (bit 4).
+constexpr std::uint32_t ETALON_WORD = 0xC0FE;
+
+std::vector<std::string> descriptionsOf(const PelvaneTest::LogCapture& log) {
+  std::vector<std::string> descriptions;
+  for (const PelvaneTest::LogRecord& record : PelvaneTest::logRecords(log.text())) {
+    descriptions.push_back(record.description);
+  }
+  return descriptions;
+}
+
+std::vector<std::uint32_t> keysOf(const MyLevel1bProduct& product) {
+  std::vector<std::uint32_t> keys;
+  for (const auto& entry : product.calibrationInfos) keys.push_back(entry.first);
+  return keys;
+}
+
+TEST(MyLevel1bProduct, PrepareStateCalibrationMakesAnEntryPerSelectedChannel) {
+  Level1cRun run(PelvaneSample::calibratedProduct());
+  MyLevel1bProduct& product = *run.product;
+  product.readNadirMds(*run.in, 0);
+  std::unique_ptr<Level1b::GenericLevel1bState> nadir(product.l1bNadirState);
+  // Channels 1 and 3.
+  product.channelMask = {true, false, true, false, false, false, false, false};
+  product.prepareStateCalibration(0);
+  EXPECT_EQ((std::vector<std::uint32_t>{DEFAULT_WORD << 16, DEFAULT_WORD << 16 | 2}), keysOf(product));
+  for (const auto& entry : product.calibrationInfos) {
+    EXPECT_EQ(nadir.get(), entry.second.state);
+    EXPECT_FALSE(entry.second.flags->mFactors);  // no m-factor file
+  }
+  EXPECT_EQ((std::map<std::uint16_t, std::uint16_t>{{0, DEFAULT_WORD}, {2, DEFAULT_WORD}}), product.channelFlagWords);
+  EXPECT_TRUE(product.getWavelength(product.getStateInfo(0).getOrbitPhase()) == product.currentWavelength);
+
+  // A limb state of channels 3 and 2: channel 2 is new and gets its entry; the others keep theirs, reset.
+  product.calibrationInfos.begin()->second.stepsDone["leakage"] = true;
+  product.readLimbMds(*run.in, 1);
+  std::unique_ptr<Level1b::GenericLevel1bState> limb(product.l1bLimbState);
+  product.channelMask = {false, true, true, false, false, false, false, false};
+  product.prepareStateCalibration(1);
+  EXPECT_EQ((std::vector<std::uint32_t>{DEFAULT_WORD << 16, DEFAULT_WORD << 16 | 1, DEFAULT_WORD << 16 | 2}),
+            keysOf(product));
+  for (const auto& entry : product.calibrationInfos) {
+    EXPECT_EQ(limb.get(), entry.second.state);
+    EXPECT_EQ(10u, entry.second.stepsDone.size());
+    for (const auto& step : entry.second.stepsDone) EXPECT_FALSE(step.second) << step.first;
+  }
+  product.releaseCalibrationInfos();
+}
+
+TEST(MyLevel1bProduct, EtalonSwitchNeedsCompatTwoAndAnUncorrectedD0) {
+  struct Case {
+    const char* name;
+    bool compat2;
+    bool d0Corrected;
+    std::uint32_t word;
+  };
+  const Case cases[] = {{"compat 2", true, false, ETALON_WORD},
+                        {"compat 2, D0 corrected", true, true, DEFAULT_WORD},
+                        {"no compat 2", false, false, DEFAULT_WORD}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ToolConfig config;
+    config.vecCalibrations[ToolConfig::CAL_ETALON] = true;
+    config.vecCompat[1] = c.compat2;
+    config.vecFlags[ToolConfig::FLAG_D0_MFACTOR_APPLIED] = c.d0Corrected;
+    MyLevel1bProduct product(&config, "");
+    product.channelMask = {false, false, false, false, false, false, false, true};
+    // No STATES records: the entries are made, then the state lookup fails its assertion.
+    PelvaneTest::expectAssertion(
+        "src/classes/Level1b/L1Product/Level1bProductBase_318: failed assertion `_idx < state_summary.size()'",
+        [&] { product.prepareStateCalibration(0); });
+    EXPECT_EQ((std::vector<std::uint32_t>{c.word << 16 | 7}), keysOf(product));
+  }
+}
+
+TEST(MyLevel1bProduct, DispatchersPickTheCurrentStateOfTheType) {
+  Level1cRun run(PelvaneSample::calibratedProduct());
+  MyLevel1bProduct& product = *run.product;
+  product.readNadirMds(*run.in, 0);
+  std::unique_ptr<Level1b::GenericLevel1bState> nadir(product.l1bNadirState);
+  product.prepareStateCalibration(0);
+  PelvaneTest::LogCapture log(0);
+  // Each step ends with its record of severity 0; other types do nothing.
+  const std::string NEW_MEMORY_EFFECT = "Software version 6+ or Init version 4+ detected, applying new memory-effect";
+  const std::string MEMORY_EFFECT = "Memory effect applied for current state.";
+  for (int type : {0, 5, -1}) product.runMemoryEffect(type);
+  EXPECT_EQ(0, log.count());
+  product.runMemoryEffect(1);
+  product.runPpgEtalon(1, false);
+  EXPECT_EQ((std::vector<std::string>{NEW_MEMORY_EFFECT, MEMORY_EFFECT, "Etalon applied for current state."}),
+            descriptionsOf(log));
+
+  // Types 2 and 3 share l1bLimbState, which is not set.
+  for (int type : {2, 3, 4}) {
+    PelvaneTest::expectAssertion("src/tools/Pelvane/OmyrLevel1cProduct_2371: failed assertion `pState != 0'",
+                                 [&] { product.runLeakage(type); });
+  }
+  product.readOccultationMds(*run.in, 2);
+  std::unique_ptr<Level1b::GenericLevel1bState> occultation(product.l1bLimbState);
+  product.prepareStateCalibration(2);
+  log.clear();
+  product.runMemoryEffect(3);
+  product.runMemoryEffect(2);
+  EXPECT_EQ((std::vector<std::string>{NEW_MEMORY_EFFECT, MEMORY_EFFECT, NEW_MEMORY_EFFECT, MEMORY_EFFECT}),
+            descriptionsOf(log));
+
+  struct Missing {
+    const char* step;
+    void (MyLevel1bProduct::*run)(int);
+  };
+  const Missing missing[] = {{"straylight", &MyLevel1bProduct::runStraylight},
+                             {"calculate_errors", &MyLevel1bProduct::runErrorCalculation},
+                             {"polarisation", &MyLevel1bProduct::runPolarisation},
+                             {"radiometric", &MyLevel1bProduct::runRadiometric},
+                             {"radiometric_pmd", &MyLevel1bProduct::runRadiometricPmd}};
+  for (const Missing& m : missing) {
+    SCOPED_TRACE(m.step);
+    (product.*m.run)(0);
+    const Generic::GenericException e = PelvaneTest::expectThrown<Generic::GenericException>(
+        [&] { (product.*m.run)(1); }, std::string("Calibration step not available in this build: ") + m.step);
+    EXPECT_EQ(ERRNUM + "2390", e.getErrNum());
+  }
+  product.releaseCalibrationInfos();
 }
 
 // ---------------------------------------------------------------------------------------------------------
