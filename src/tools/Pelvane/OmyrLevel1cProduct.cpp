@@ -353,8 +353,9 @@ Level1b::GenericLevel1bState* MyLevel1bProduct::currentState(int type) const {
 
 Level1b::GenericLevel1bState* MyLevel1bProduct::stateToCalibrate(int type) const {
   Level1b::GenericLevel1bState* state = currentState(type);
-  if (type >= Level1b::NADIR && type <= Level1b::MONITORING)
+  if (type >= Level1b::NADIR && type <= Level1b::MONITORING) {
     Generic::check(state != nullptr, SOURCE_PATH, CURRENT_STATE_CHECK);
+  }
   return state;
 }
 

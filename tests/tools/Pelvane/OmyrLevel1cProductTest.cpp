@@ -285,16 +285,16 @@ ByteBuffer slice(const ByteBuffer& bytes, std::uint64_t offset, std::uint64_t si
 class Level1cRun {
  public:
   explicit Level1cRun(const PelvaneSample::ProductDescription& description,
-                      const std::vector<PelvaneSample::Patch>& patches = {}, const std::string& inputName = "input")
-      : inputPath(PelvaneTest::tempPath(inputName)), layout(PelvaneSample::layoutOf(description)) {
+                      const std::vector<PelvaneSample::Patch>& patches = {}, const std::string& mFactorFile = "")
+      : inputPath(PelvaneTest::tempPath("input")), layout(PelvaneSample::layoutOf(description)) {
     if (patches.empty()) {
       PelvaneSample::writeProduct(description, inputPath);
     } else {
       PelvaneSample::writeBytes(inputPath,
                                 PelvaneSample::applyPatches(PelvaneSample::buildProduct(description), patches));
     }
-    config.strOutputFile = PelvaneTest::tempPath(inputName + ".child");
-    product.reset(new MyLevel1bProduct(&config, ""));
+    config.strOutputFile = PelvaneTest::tempPath("input.child");
+    product.reset(new MyLevel1bProduct(&config, mFactorFile));
     in.reset(new Generic::InFile(inputPath, std::ios::binary));
     product->readHeaders(*in);
     product->readStateInfo(*in);
@@ -475,6 +475,46 @@ TEST(Level1cFile, NoStatesGiveEmptyPerStateDataSets) {
   EXPECT_EQ(4u, f.numDataSets);
   expectTiling(f, output.size());
   EXPECT_EQ(output.size(), f.totSize);
+}
+
+// With m-factors in use the M_FACTOR_FILE reference names the m-factor file, and SUN_REFERENCE is encoded from
+// the spectra in memory, D0 with its correction.
+TEST(Level1cFile, MFactorsNameTheirFileAndCorrectTheSunReference) {
+  PelvaneTest::LogCapture log;
+  const std::string mFactorName = PelvaneSample::coveringMFactorFileName();
+  const std::string mFactorPath = PelvaneTest::tempPath(mFactorName);
+  PelvaneSample::writeProduct(PelvaneSample::mFactorProduct(PelvaneSample::MFactorKind::VALID, mFactorName),
+                              mFactorPath);
+  PelvaneSample::ProductDescription description = PelvaneSample::calibratedProduct();
+  description.dataSets.insert(
+      description.dataSets.end() - 1,
+      PelvaneSample::DataSet{
+          "M_FACTOR_FILE", 'R', PelvaneSample::Content::REFERENCE, 0, "OMY_MF1_AXPELV_EARLIER", {}, 0, 0});
+  Level1cRun run(description, {}, mFactorPath);
+  ASSERT_TRUE(run.product->useMFactors(false));
+  // Channel 1 only: D0's other channels and the spectra D2 and S0 stay as read.
+  ASSERT_TRUE(run.product->applyMFactorsToSmr(0, {{0, true}}));
+  run.openOutput();
+  run.stage(4);
+  run.end();
+
+  const ByteBuffer input = fileBytes(run.inputPath);
+  const ByteBuffer output = fileBytes(run.config.strOutputFile);
+  const ParsedFile f = parseLevel1c(output);
+  expectTiling(f, output.size());
+  const ParsedDsd* reference = findDsd(f, "M_FACTOR_FILE");
+  ASSERT_NE(nullptr, reference);
+  EXPECT_EQ(mFactorName + std::string(62 - mFactorName.size(), ' '), reference->fileName);
+  EXPECT_EQ(0u, reference->size);
+
+  const ParsedDsd* sun = findDsd(f, "SUN_REFERENCE");
+  ASSERT_NE(nullptr, sun);
+  EXPECT_EQ(3u * 163942u, sun->size);
+  EXPECT_EQ(3u, sun->numDsr);
+  EXPECT_EQ(163942, sun->dsrSize);
+  const std::uint64_t source = run.layout.dataSet("SUN_REFERENCE").offset;
+  EXPECT_FALSE(slice(input, source, 163942) == slice(output, sun->offset, 163942));
+  EXPECT_TRUE(slice(input, source + 163942, 2 * 163942) == slice(output, sun->offset + 163942, 2 * 163942));
 }
 
 // A product with PMD_PACKETS, selected with -ds, so that stage 2 copies a data set between the passes.
@@ -951,7 +991,11 @@ TEST(Level1cFile, BadInputsLeaveNoFile) {
     PelvaneTest::expectThrown<Generic::GenericException>(
         [&] { run.stage(4); }, "Generic Exception caught in writeStage during \"Recursive Call\"");
     const std::vector<PelvaneTest::LogRecord> records = PelvaneTest::logRecords(log.text());
-    ASSERT_LE(2u, records.size());
+    // Stage 4 ran 3, 2, 1 and 0 in turn: the failure of stage 0, then its wrapping by each stage above it.
+    ASSERT_EQ(5u, records.size());
+    for (std::size_t i = 2; i < records.size(); ++i) {
+      EXPECT_EQ("Generic Exception caught in writeStage during \"Recursive Call\"", records[i].description);
+    }
     EXPECT_EQ((PelvaneTest::LogRecord{UNIT, ERRNUM + std::to_string(c.line), "ERROR", c.description,
                                       "Check the level-1b product."}),
               records[0]);
