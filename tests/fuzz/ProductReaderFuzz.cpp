@@ -63,13 +63,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const std::exception& e) {
     finding(std::string("an exception outside the project's family: ") + e.what() +
             (watch.largestRefused() != 0 ? " (a request of " + std::to_string(watch.largestRefused()) +
-                                               " bytes beyond the cap of " + std::to_string(cap) + ")"
+                                               " bytes refused at the cap of " + std::to_string(cap) + " bytes)"
                                          : std::string()));
   } catch (...) {
     finding("an exception outside the project's family and std::exception");
   }
   if (readerBounded && watch.largestRefused() != 0) {
-    finding("a request of " + std::to_string(watch.largestRefused()) + " bytes beyond the cap of " +
+    finding("a request of " + std::to_string(watch.largestRefused()) + " bytes refused at the cap of " +
             std::to_string(cap) + " bytes for a product of " + std::to_string(size) + " bytes");
   }
   return 0;

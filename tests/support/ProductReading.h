@@ -6,10 +6,11 @@
 
 namespace PelvaneTest {
 
-// A readout takes this many bytes in memory whatever its clusters: signal, noise error and dark-signal error
-// (3 x 8 x 1024 doubles), straylight and memory-effect values (2 x 8 x 1024 bytes).
-constexpr std::uint64_t READOUT_BYTES_IN_MEMORY = 3 * 8 * 1024 * 8 + 2 * 8 * 1024;
-static_assert(READOUT_BYTES_IN_MEMORY == 212992, "about 208 KiB a readout");
+// A readout takes at most this many bytes in memory whatever its clusters: signal, noise error and dark-signal
+// error (3 x 8 x 1024 doubles), straylight and memory-effect values (2 x 8 x 1024 bytes), and a polarisation
+// slot of 64 doubles for each of up to 64 integration times.
+constexpr std::uint64_t READOUT_BYTES_IN_MEMORY = 3 * 8 * 1024 * 8 + 2 * 8 * 1024 + 64 * 64 * 8;
+static_assert(READOUT_BYTES_IN_MEMORY == 245760, "240 KiB a readout");
 // The fewest bytes a readout takes in a product: in a MONITORING record its readout flag, one red-grass flag,
 // its 20-byte geolocation and 72 unused bytes.
 constexpr std::uint64_t READOUT_BYTES_IN_FILE = 1 + 1 + 20 + 72;

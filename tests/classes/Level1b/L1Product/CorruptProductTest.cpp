@@ -31,11 +31,11 @@ bool someStepFails(const std::string& path, std::size_t size, bool readerBounded
     result = readToLastState(path, readerBounded ? 0 : cap);
   } catch (const std::exception& e) {
     ADD_FAILURE() << variant << ": an exception outside the project's family: " << e.what()
-                  << "; largest request beyond the cap: " << watch.largestRefused();
+                  << "; largest request refused at the cap of " << cap << " bytes: " << watch.largestRefused();
     return false;
   }
   if (readerBounded) {
-    EXPECT_EQ(0u, watch.largestRefused()) << variant << ": asked for more than " << cap << " bytes";
+    EXPECT_EQ(0u, watch.largestRefused()) << variant << ": a request refused at the cap of " << cap << " bytes";
   }
   return !result.opened || result.statesRefused > 0;
 }
