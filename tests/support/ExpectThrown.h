@@ -25,4 +25,9 @@ Generic::GenericException expectThrown(const std::function<void()>& call, const 
   return Generic::GenericException();
 }
 
+// Runs call, which must fail the assertion with that text (severity FATAL).
+inline void expectAssertion(const std::string& expected, const std::function<void()>& call) {
+  EXPECT_EQ(Generic::SEVERITY_FATAL, expectThrown<Generic::AssertException>(call, expected).getSeverity());
+}
+
 }  // namespace PelvaneTest

@@ -10,18 +10,43 @@
 
 namespace PelvaneTest {
 
-std::string tempDir() {
-  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+namespace {
+// The directory of the test that is running, or of "no-test" outside a test.
+std::filesystem::path directoryOf(const ::testing::TestInfo* info) {
   std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "no-test";
   for (char& c : name) {
     if (c == '/') c = '_';
   }
-  static std::string prepared;
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / "pelvane-tests" / name;
-  if (prepared != name) {
+  return std::filesystem::temp_directory_path() / "pelvane-tests" / name;
+}
+
+// The test whose directory has been emptied and created.
+std::string prepared;
+
+// Removes a test's directory when the test ends, so that no run leaves files behind (some tests make
+// sparse files of 4 GiB).
+class TempDirRemover : public ::testing::EmptyTestEventListener {
+  void OnTestEnd(const ::testing::TestInfo& info) override {
+    std::error_code ignored;
+    std::filesystem::remove_all(directoryOf(&info), ignored);
+    prepared.clear();
+  }
+};
+
+// Registered before any test starts; the listener list owns the remover.
+[[maybe_unused]] const bool REMOVER_REGISTERED = [] {
+  ::testing::UnitTest::GetInstance()->listeners().Append(new TempDirRemover);
+  return true;
+}();
+}  // namespace
+
+std::string tempDir() {
+  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::filesystem::path dir = directoryOf(info);
+  if (prepared != dir.string()) {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
-    prepared = name;
+    prepared = dir.string();
   }
   return dir.string();
 }

@@ -5,7 +5,7 @@
 namespace PelvaneTest {
 
 // A fresh directory for the running test, named after its suite and test so that parallel runs never
-// share one; emptied when first asked for.
+// share one; emptied when first asked for and removed when the test ends.
 std::string tempDir();
 // A path inside tempDir().
 std::string tempPath(const std::string& name);

@@ -1,4 +1,5 @@
-// pelvane-sample OUTDIR: writes the seven-state sample level-1b product into OUTDIR.
+// pelvane-sample OUTDIR: writes the seven-state sample level-1b product, the calibrated sample product (pattern
+// measurements and every calibration data set) and an m-factor file valid for it into OUTDIR, one path a line.
 #include <exception>
 #include <iostream>
 #include <string>
@@ -11,10 +12,18 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    PelvaneSample::ProductDescription description = PelvaneSample::sevenStateProduct();
-    std::string path = std::string(argv[1]) + "/" + description.mph.productName;
-    PelvaneSample::writeProduct(description, path);
-    std::cout << path << "\n";
+    const std::string directory = argv[1];
+    const std::string mFactorName = PelvaneSample::coveringMFactorFileName();
+    const PelvaneSample::ProductDescription descriptions[] = {
+        PelvaneSample::sevenStateProduct(),
+        PelvaneSample::calibratedProduct(),
+        PelvaneSample::mFactorProduct(PelvaneSample::MFactorKind::VALID, mFactorName),
+    };
+    for (const PelvaneSample::ProductDescription& description : descriptions) {
+      const std::string path = directory + "/" + description.mph.productName;
+      PelvaneSample::writeProduct(description, path);
+      std::cout << path << "\n";
+    }
   } catch (const std::exception& e) {
     std::cerr << "pelvane-sample: " << e.what() << "\n";
     return 1;

@@ -37,6 +37,22 @@ class BigEndianWriter {
     std::memcpy(&bits, &value, sizeof bits);
     u32(bits);
   }
+  void f64(double value) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    u32(static_cast<std::uint32_t>(bits >> 32));
+    u32(static_cast<std::uint32_t>(bits & 0xFFFFFFFFu));
+  }
+  // A documented key-data value: refused unless a single holds it exactly.
+  void exact(double value) {
+    const float single = static_cast<float>(value);
+    if (static_cast<double>(single) != value) {
+      throw std::logic_error("sample value " + std::to_string(value) + " is not exact in single precision");
+    }
+    f32(single);
+  }
+  void chars(const std::string& text) { out.insert(out.end(), text.begin(), text.end()); }
+  void flag(bool value) { u8(value ? 't' : 'f'); }
   void mjd(const MjdTime& time) {
     i32(time.days);
     u32(time.seconds);
@@ -458,6 +474,260 @@ void writeAll(std::ostream& out, const ProductDescription& description) {
   if (!out) throw std::runtime_error("writing the sample product failed");
 }
 
+// The calibration data sets (see the header for their values).
+constexpr std::uint32_t CHANNELS = 8;
+constexpr std::uint32_t PIXELS = 1024;
+constexpr std::uint32_t SUMMARY_QUALITY_SIZE = 182;
+constexpr std::uint32_t INSTRUMENT_PARAMS_SIZE = 382;
+constexpr std::uint32_t LEAKAGE_CONSTANT_SIZE = 163952;
+constexpr std::uint32_t LEAKAGE_VARIABLE_SIZE = 90228;
+constexpr std::uint32_t PPG_ETALON_SIZE = 139264;
+constexpr std::uint32_t SPECTRAL_BASE_SIZE = 32768;
+constexpr std::uint32_t SPECTRAL_CALIBRATION_SIZE = 372;
+constexpr std::uint32_t SUN_REFERENCE_SIZE = 163942;
+constexpr std::uint32_t POL_SENS_NADIR_SIZE = 65540;
+constexpr std::uint32_t POL_SENS_LIMB_SIZE = 65544;
+constexpr std::uint32_t RAD_SENS_NADIR_SIZE = 32772;
+constexpr std::uint32_t RAD_SENS_LIMB_SIZE = 32776;
+constexpr std::uint32_t ERRORS_ON_KEY_DATA_SIZE = 294912;
+constexpr std::uint32_t SLIT_FUNCTION_SIZE = 11;
+
+// First wavelength and wavelength step of each channel, in nm.
+constexpr double CHANNEL_START[CHANNELS] = {240, 304, 400, 592, 784, 976, 1936, 2240};
+constexpr double CHANNEL_STEP[CHANNELS] = {1.0 / 16, 3.0 / 32, 3.0 / 16, 3.0 / 16,
+                                           3.0 / 16, 3.0 / 4,  1.0 / 8,  1.0 / 16};
+
+// [base; perChannel; perPixel] over channels x 1024 pixels, channel-major.
+void linearArray(BigEndianWriter& w, double base, double perChannel, double perPixel,
+                 std::uint32_t channels = CHANNELS) {
+  for (std::uint32_t c = 0; c < channels; ++c) {
+    for (std::uint32_t p = 0; p < PIXELS; ++p) w.exact(base + perChannel * c + perPixel * p);
+  }
+}
+
+void singles(BigEndianWriter& w, std::uint32_t count, double base, double step) {
+  for (std::uint32_t k = 0; k < count; ++k) w.exact(base + step * k);
+}
+
+// Every record of a data set has its size: a slip in a writer shows here, not in a reader's test.
+void checkSize(const Bytes& records, std::uint64_t expected, const char* name) {
+  if (records.size() != expected) {
+    throw std::logic_error(std::string(name) + " of " + std::to_string(records.size()) + " bytes, expected " +
+                           std::to_string(expected));
+  }
+}
+
+DataSet recordsDataSet(const std::string& name, char kind, Bytes records, std::uint32_t numDsr,
+                       std::uint32_t dsrSize) {
+  checkSize(records, static_cast<std::uint64_t>(numDsr) * dsrSize, name.c_str());
+  return DataSet{name, kind, Content::RECORDS, 0, "", std::move(records), numDsr, static_cast<std::int32_t>(dsrSize)};
+}
+
+DataSet summaryQuality() {
+  Bytes out;
+  BigEndianWriter w(out);
+  const std::uint32_t records = 2;
+  for (std::uint32_t k = 0; k < records; ++k) {
+    w.mjd(MjdTime{1525, 25689 + 60 * k, 250000});  // start of state k of measurementProduct
+    w.u8(0);
+    singles(w, CHANNELS, 100.0 * k + 0.5, 1);
+    singles(w, CHANNELS, -100.0 * k - 0.25, -1);
+    w.u16(static_cast<std::uint16_t>(1000 + k));
+    singles(w, 15, k, 0.25);
+    w.chars("GFB");
+    for (std::uint32_t i = 0; i < 15; ++i) w.u16(static_cast<std::uint16_t>(10 * k + i));
+    w.zeros(10);
+  }
+  return recordsDataSet("SUMMARY_QUALITY", 'A', std::move(out), records, SUMMARY_QUALITY_SIZE);
+}
+
+DataSet instrumentParams() {
+  Bytes out;
+  BigEndianWriter w(out);
+  w.u8(1);
+  w.u8(2);
+  singles(w, 13, 0.5, 1);
+  singles(w, 2, 0.25, 0.5);
+  w.u8(3);
+  w.u8(4);
+  w.chars("ALL LIMBNONE");
+  w.chars("NONENONENONENONENONELIMBLIMBALL ");
+  w.chars("MODAMODB");
+  for (int k = 0; k < 7; ++k) w.chars("MB0" + std::to_string(k));
+  singles(w, CHANNELS, 2, 1);
+  w.exact(1.0 / 256);
+  w.exact(1.0 / 128);
+  w.u8(5);
+  singles(w, 13, -0.25, -1);
+  w.u16(0x1234);
+  w.u16(0xFEDC);
+  w.exact(12.5);
+  w.exact(40);
+  for (int k = 0; k < 12; ++k) w.flag(k == 3 || k == 11);
+  for (std::uint16_t k = 0; k < 8; ++k) w.u16(static_cast<std::uint16_t>(1000 + k));
+  w.u16(65535);
+  w.flag(true);
+  for (std::uint32_t c = 0; c < CHANNELS; ++c) w.flag(c == 7);
+  w.exact(359.5);
+  w.exact(360.25);
+  for (int c = 0; c < 8; ++c) w.chars("CODE" + std::to_string(c));
+  for (int c = 0; c < 8; ++c) w.chars("C" + std::to_string(c) + " ");
+  for (int k = 0; k < 7; ++k) w.flag(k % 2 == 0);
+  for (int k = 0; k < 7; ++k) w.flag(k % 2 == 1);
+  for (std::uint8_t index : {0, 0, 0, 0, 0, 1, 1, 2}) w.u8(index);
+  return recordsDataSet("INSTRUMENT_PARAMS", 'G', std::move(out), 1, INSTRUMENT_PARAMS_SIZE);
+}
+
+DataSet leakageConstant() {
+  Bytes out;
+  BigEndianWriter w(out);
+  linearArray(w, 100, 10, 1.0 / 1024);
+  linearArray(w, 1, 1.0 / 8, 1.0 / 8192);
+  linearArray(w, 10, 1, 1.0 / 2048);
+  linearArray(w, 0.5, 1.0 / 16, 1.0 / 16384);
+  singles(w, 14, 0, 0.25);
+  singles(w, 14, 0, -0.25);
+  linearArray(w, 2, 0.25, 1.0 / 4096);
+  return recordsDataSet("LEAKAGE_CONSTANT", 'G', std::move(out), 1, LEAKAGE_CONSTANT_SIZE);
+}
+
+DataSet leakageVariable() {
+  Bytes out;
+  BigEndianWriter w(out);
+  const double phases[] = {0.125, 0.375, 0.75};
+  for (std::uint32_t r = 0; r < 3; ++r) {
+    w.exact(phases[r]);
+    singles(w, 10, r, 1.0 / 16);
+    linearArray(w, 1.0 + r, 0.25, 1.0 / 4096, 3);
+    linearArray(w, (1.0 + r) / 8, 1.0 / 16, 1.0 / 65536, 3);
+    linearArray(w, 0.5 + r, 1.0 / 8, 1.0 / 8192);
+    linearArray(w, (1.0 + r) / 16, 1.0 / 32, 1.0 / 131072);
+    singles(w, 7, r, 1.0 / 8);
+    singles(w, 7, -1.0 * r, -1.0 / 8);
+    singles(w, 2, r, 0.5);
+    singles(w, 2, -1.0 * r, -0.5);
+  }
+  return recordsDataSet("LEAKAGE_VARIABLE", 'G', std::move(out), 3, LEAKAGE_VARIABLE_SIZE);
+}
+
+DataSet ppgEtalon() {
+  Bytes out;
+  BigEndianWriter w(out);
+  linearArray(w, 0.96875, 1.0 / 256, 1.0 / 16384);
+  linearArray(w, 1, -1.0 / 512, 1.0 / 65536);
+  linearArray(w, 0, 1, 1.0 / 1024);
+  linearArray(w, 0, -1, -1.0 / 1024);
+  for (std::uint32_t c = 0; c < CHANNELS; ++c) {
+    for (std::uint32_t p = 0; p < PIXELS; ++p) w.u8(p % 100 == 99 ? 1 : 0);
+  }
+  return recordsDataSet("PPG_ETALON", 'G', std::move(out), 1, PPG_ETALON_SIZE);
+}
+
+DataSet spectralBase() {
+  Bytes out;
+  BigEndianWriter w(out);
+  linearArray(w, 0, 1.0 / 16, 1.0 / 65536);
+  return recordsDataSet("SPECTRAL_BASE", 'G', std::move(out), 1, SPECTRAL_BASE_SIZE);
+}
+
+DataSet spectralCalibration() {
+  Bytes out;
+  BigEndianWriter w(out);
+  const double phases[] = {0.125, 0.5, 0.875};
+  for (std::uint32_t r = 0; r < 3; ++r) {
+    w.exact(phases[r]);
+    for (std::uint32_t c = 0; c < CHANNELS; ++c) {
+      for (double coefficient : {CHANNEL_START[c] + r / 32.0, CHANNEL_STEP[c], -1.0 / 4194304, 0.0, 0.0}) {
+        w.f64(coefficient);
+      }
+    }
+    for (std::uint32_t c = 0; c < CHANNELS; ++c) w.u16(static_cast<std::uint16_t>(100 * r + c));
+    singles(w, CHANNELS, 1.0 / 64, 1.0 / 64);
+  }
+  return recordsDataSet("SPECTRAL_CALIBRATION", 'G', std::move(out), 3, SPECTRAL_CALIBRATION_SIZE);
+}
+
+DataSet sunReference() {
+  Bytes out;
+  BigEndianWriter w(out);
+  const char* const ids[] = {"D0", "D2", "S0"};
+  for (std::uint32_t s = 0; s < 3; ++s) {
+    w.chars(ids[s]);
+    for (std::uint32_t c = 0; c < CHANNELS; ++c) {
+      for (std::uint32_t p = 0; p < PIXELS; ++p) w.exact(CHANNEL_START[c] + CHANNEL_STEP[c] * p + s / 8.0);
+    }
+    linearArray(w, 1000.0 + 500 * s, 1000, 0.25);
+    linearArray(w, 1.0 / 128, 1.0 / 1024, 0);
+    linearArray(w, 1.0 / 64, 1.0 / 512, 0);
+    linearArray(w, 1, -1.0 / 256, 1.0 / 131072);
+    singles(w, 3, 1.5 + s, 1);
+    singles(w, 7, 1000.0 + 10 * s, 100);
+    singles(w, 7, 0, 1.0 / 8);
+    singles(w, 7, 0.5, 1.0 / 16);
+    w.exact(4.5 + s);
+  }
+  return recordsDataSet("SUN_REFERENCE", 'G', std::move(out), 3, SUN_REFERENCE_SIZE);
+}
+
+struct MirrorAngles {
+  double esm;
+  double asmAngle;  // not written in nadir records
+};
+
+// Polarisation records: mu2 [m + e/256 + a/512; 1/32; 1/65536] and mu3 = -mu2 / 2.
+DataSet polarisationSensitivity(const std::string& name, bool limb, double m, const std::vector<MirrorAngles>& angles) {
+  Bytes out;
+  BigEndianWriter w(out);
+  for (const MirrorAngles& a : angles) {
+    w.exact(a.esm);
+    if (limb) w.exact(a.asmAngle);
+    const double base = m + a.esm / 256 + (limb ? a.asmAngle / 512 : 0.0);
+    linearArray(w, base, 1.0 / 32, 1.0 / 65536);
+    linearArray(w, -base / 2, -1.0 / 64, -1.0 / 131072);
+  }
+  const std::uint32_t size = limb ? POL_SENS_LIMB_SIZE : POL_SENS_NADIR_SIZE;
+  return recordsDataSet(name, 'G', std::move(out), static_cast<std::uint32_t>(angles.size()), size);
+}
+
+// Radiance records: sensitivity [n + e/64 + a/128; 1/4; 1/4096].
+DataSet radianceSensitivity(const std::string& name, bool limb, double n, const std::vector<MirrorAngles>& angles) {
+  Bytes out;
+  BigEndianWriter w(out);
+  for (const MirrorAngles& a : angles) {
+    w.exact(a.esm);
+    if (limb) w.exact(a.asmAngle);
+    linearArray(w, n + a.esm / 64 + (limb ? a.asmAngle / 128 : 0.0), 0.25, 1.0 / 4096);
+  }
+  const std::uint32_t size = limb ? RAD_SENS_LIMB_SIZE : RAD_SENS_NADIR_SIZE;
+  return recordsDataSet(name, 'G', std::move(out), static_cast<std::uint32_t>(angles.size()), size);
+}
+
+DataSet errorsOnKeyData() {
+  Bytes out;
+  BigEndianWriter w(out);
+  for (int k = 0; k < 9; ++k) linearArray(w, (k + 1) / 64.0, 1.0 / 512, 1.0 / 1048576);
+  return recordsDataSet("ERRORS_ON_KEY_DATA", 'G', std::move(out), 1, ERRORS_ON_KEY_DATA_SIZE);
+}
+
+struct SlitFunction {
+  std::uint16_t position;
+  std::uint8_t type;
+  double first;
+  double second;
+};
+
+DataSet slitFunctions(const std::string& name, const std::vector<SlitFunction>& records) {
+  Bytes out;
+  BigEndianWriter w(out);
+  for (const SlitFunction& r : records) {
+    w.u16(r.position);
+    w.u8(r.type);
+    w.exact(r.first);
+    w.exact(r.second);
+  }
+  return recordsDataSet(name, 'G', std::move(out), static_cast<std::uint32_t>(records.size()), SLIT_FUNCTION_SIZE);
+}
+
 }  // namespace
 
 const DataSetPlace& Layout::dataSet(const std::string& name) const {
@@ -814,6 +1084,136 @@ ProductDescription measurementProduct() {
   d.states[5].attachmentFlag = 1;  // excluded, records present
   d.states[5].reasonCode = 1;
   return d;
+}
+
+std::vector<DataSet> calibrationDataSets() {
+  return {
+      summaryQuality(),
+      instrumentParams(),
+      leakageConstant(),
+      leakageVariable(),
+      ppgEtalon(),
+      spectralBase(),
+      spectralCalibration(),
+      sunReference(),
+      polarisationSensitivity("POL_SENS_NADIR", false, 0.25, {{30, 0}, {-30, 0}, {0, 0}, {15, 0}, {-15, 0}}),
+      polarisationSensitivity("POL_SENS_LIMB", true, 0.375, {{10, 5}, {-10, 5}, {0, 5}, {10, -5}, {-10, -5}, {0, -5}}),
+      polarisationSensitivity("POL_SENS_OCC", true, 0.5, {{20, 4}, {20, -4}, {20, 0}, {-20, 4}, {-20, -4}, {-20, 0}}),
+      radianceSensitivity("RAD_SENS_NADIR", false, 2, {{-15, 0}, {30, 0}, {0, 0}, {-30, 0}, {15, 0}}),
+      radianceSensitivity("RAD_SENS_LIMB", true, 3, {{5, 3}, {5, -3}, {-5, 3}, {-5, -3}, {0, 3}, {0, -3}}),
+      radianceSensitivity("RAD_SENS_OCC", true, 4, {{12, 6}, {-12, 6}, {12, -6}, {-12, -6}}),
+      errorsOnKeyData(),
+      slitFunctions("SLIT_FUNCTION", {{6, 1, 0.25, 1.5},
+                                      {1036, 2, 0.375, 1.75},
+                                      {2066, 3, 0.5, 2.0},
+                                      {3096, 1, 0.625, 2.25},
+                                      {4126, 2, 0.75, 2.5},
+                                      {5156, 3, 0.875, 2.75},
+                                      {6186, 1, 1.0, 3.0},
+                                      {7216, 2, 1.125, 3.25}}),
+      slitFunctions("SMALL_AP_SLIT_FUNCTION", {{1023, 3, 0.5, 0}, {3071, 2, 0.75, -0.5}, {5119, 1, 1.0, -1.0},
+                                               {7167, 3, 1.25, -1.5}}),
+  };
+}
+
+ProductDescription calibratedProduct() {
+  ProductDescription d = measurementProduct();
+  d.mph.productName = "OMY_1B_CALIBRATED_SAMPLE";
+  std::vector<DataSet> calibration = calibrationDataSets();
+  // After STATES and GEOLOCATION, before the measurement data sets.
+  d.dataSets.insert(d.dataSets.begin() + 2, std::make_move_iterator(calibration.begin()),
+                    std::make_move_iterator(calibration.end()));
+  return d;
+}
+
+namespace {
+
+const std::size_t M_FACTOR_VALUES = 8192;
+const std::size_t M_FACTOR_VALUES_PER_LINE = 16;
+
+struct MFactorStyle {
+  const char* name;
+  const char* separator;
+  const char* lineEnd;
+};
+
+std::string mFactorValue(const std::string& name, std::size_t i) {
+  if (name == "_M_FACTOR_CAL") return format("1.0%u", static_cast<unsigned>(i % 8));
+  if (name == "_M_FACTOR_DL") return format("%.2f", 1.0 - static_cast<double>(i % 4) / 100);
+  return format("1.00%ue+00", static_cast<unsigned>(i % 5));
+}
+
+std::string mFactorText(const MFactorStyle& style, MFactorKind kind) {
+  const std::string name = style.name;
+  const bool changed = name == "_M_FACTOR_CAL";
+  std::string text = name + " SAMPLE FACTORS, 8 CHANNELS OF 1024 PIXELS\n";
+  if (!(changed && kind == MFactorKind::KEY_MISSING)) text += name + "=";
+  std::size_t count = M_FACTOR_VALUES;
+  if (changed && kind == MFactorKind::VALUES_8191) count = M_FACTOR_VALUES - 1;
+  if (changed && kind == MFactorKind::VALUES_8193) count = M_FACTOR_VALUES + 1;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (changed && kind == MFactorKind::NOT_POSITIVE && i == 5) {
+      text += "0";
+    } else if (changed && kind == MFactorKind::NOT_POSITIVE && i == 9) {
+      text += "-1";
+    } else {
+      text += mFactorValue(name, i);
+    }
+    text += (i + 1) % M_FACTOR_VALUES_PER_LINE == 0 ? style.lineEnd : style.separator;
+  }
+  return text;
+}
+
+void checkStamp(const std::string& stamp) {
+  if (stamp.size() != 15) throw std::invalid_argument("m-factor file stamp of 15 characters expected: " + stamp);
+}
+
+}  // namespace
+
+std::vector<DataSet> mFactorDataSets(MFactorKind kind) {
+  std::vector<DataSet> dataSets;
+  const MFactorStyle styles[] = {
+      {"_M_FACTOR_CAL", ", ", "\n"},
+      {"_M_FACTOR_DL", "\t", "\r\n"},
+      {"_M_FACTOR_DN", " ", ",\n"},
+  };
+  for (const MFactorStyle& style : styles) {
+    if (kind == MFactorKind::ONE_KEY && std::string(style.name) != "_M_FACTOR_CAL") continue;
+    const std::string text = mFactorText(style, kind);
+    // One record of free size: readers take DSR_SIZE = DS_SIZE.
+    dataSets.push_back(recordsDataSet(style.name, 'G', Bytes(text.begin(), text.end()), 1,
+                                      static_cast<std::uint32_t>(text.size())));
+  }
+  return dataSets;
+}
+
+ProductDescription mFactorProduct(MFactorKind kind, const std::string& fileName) {
+  ProductDescription d = sevenStateProduct();
+  d.mph.productName = fileName;
+  d.mph.sensingStart = "01-JAN-2004 00:00:00.000000";
+  d.mph.sensingStop = "31-DEC-2004 23:59:59.000000";
+  d.sph.descriptor = "M_FACTOR_FILE";
+  d.sph.startTime = d.mph.sensingStart;
+  d.sph.stopTime = d.mph.sensingStop;
+  d.states.clear();
+  d.dataSets = mFactorDataSets(kind);
+  return d;
+}
+
+std::string mFactorFileName(const std::string& creation, const std::string& validityStart,
+                            const std::string& validityEnd) {
+  checkStamp(creation);
+  checkStamp(validityStart);
+  checkStamp(validityEnd);
+  return "OMY_MF1_AXPELV" + creation + "_" + validityStart + "_" + validityEnd;
+}
+
+std::string coveringMFactorFileName() {
+  return mFactorFileName("20040301_120000", "20040101_000000", "20041231_235959");
+}
+
+std::string lateMFactorFileName() {
+  return mFactorFileName("20040301_120000", "20040305_070810", "20041231_235959");
 }
 
 Patch::Patch(bool truncates, std::uint64_t at, Bytes replacement)

@@ -249,6 +249,91 @@ void withPatternRecords(State& state);
 // latitudes 2s - 6 and 2s - 5, longitudes 10 and 12 degrees.
 ProductDescription measurementProduct();
 
+// The calibration data sets. Their per-pixel arrays are 8 x 1024 big-endian singles, channel-major; an array
+// written [b; s; q] holds b + s x c + q x p at 0-based channel c and pixel p. Every value written is exact in
+// single precision (the builder refuses one that is not), so a test computes it by hand in double. In
+// descriptor order, each with its number of records (NUM_DSR) and record size (DSR_SIZE):
+//   SUMMARY_QUALITY (A), 2 x 182; record k: the start time of state k of measurementProduct (12 bytes), a zero
+//     byte, 8 singles 100k + c + 0.5, 8 singles -(100k + c) - 0.25, uint16 1000 + k, 15 singles k + i/4,
+//     the characters 'G', 'F', 'B', 15 uint16 10k + i, 10 zero bytes.
+//   INSTRUMENT_PARAMS (G), 1 x 382, fields in record order: bytes 1, 2; 13 singles k + 0.5; singles 0.25,
+//     0.75; bytes 3, 4; variable leakage modes "ALL ", "LIMB", "NONE" (channels 6 to 8); stray leakage modes
+//     "NONE" for channels 1 to 5, "LIMB" for 6 and 7, "ALL " for 8; "MODA", "MODB"; "MB00" to "MB06";
+//     noise divisors 2 + c; PPG relative error 1/256; straylight relative error 1/128; byte 5; 13 singles
+//     -(k + 0.25); uint16 0x1234, 0xFEDC; single 12.5; polarisation model span 40; excluded polarisation
+//     points 't' for 3 and 11, 'f' for the others; 8 uint16 1000 + k; uint16 65535; limb dark 't'; skip
+//     wavelength interpolation 't' for channel 8 only; ASM offset 359.5; ESM offset 360.25; "CODE0" to
+//     "CODE7"; "C0 " to "C7 "; flags t f t f t f t; flags f t f t f t f; sun reference index bytes
+//     0 0 0 0 0 1 1 2.
+//   LEAKAGE_CONSTANT (G), 1 x 163952: dark offset [100; 10; 1/1024], its error [1; 1/8; 1/8192], dark rate
+//     [10; 1; 1/2048], its error [1/2; 1/16; 1/16384], 14 singles k/4, 14 singles -k/4, noise [2; 1/4; 1/4096].
+//   LEAKAGE_VARIABLE (G), 3 x 90228, record r at orbit phase 0.125, 0.375, 0.75 (ascending): the phase;
+//     10 singles r + k/16; variable leakage of channels 6 to 8 as c = 0 to 2 [1 + r; 1/4; 1/4096] and its
+//     error [(1 + r)/8; 1/16; 1/65536]; stray leakage [1/2 + r; 1/8; 1/8192] and its error
+//     [(1 + r)/16; 1/32; 1/131072]; 7 singles r + k/8; 7 singles -r - k/8; r, r + 0.5; -r, -r - 0.5.
+//   PPG_ETALON (G), 1 x 139264: PPG factor [0.96875; 1/256; 1/16384], etalon factor [1; -1/512; 1/65536],
+//     [0; 1; 1/1024], [0; -1; -1/1024], then one flag byte per pixel: 1 where p mod 100 = 99, else 0.
+//   SPECTRAL_BASE (G), 1 x 32768: [0; 1/16; 1/65536].
+//   SPECTRAL_CALIBRATION (G), 3 x 372, record r at orbit phase 0.125, 0.5, 0.875: per channel five doubles,
+//     start(c) + r/32, step(c), -1/2^22, 0, 0, with (start, step) = (240, 1/16), (304, 3/32), (400, 3/16),
+//     (592, 3/16), (784, 3/16), (976, 3/4), (1936, 1/8), (2240, 1/16) for channels 1 to 8; 8 uint16
+//     100r + c; 8 singles (c + 1)/64.
+//   SUN_REFERENCE (G), 3 x 163942, spectrum s with id "D0", "D2", "S0": wavelength
+//     start(c) + step(c) x p + s/8; mean sun spectrum [1000 + 500s; 1000; 1/4]; precision [1/128; 1/1024; 0];
+//     accuracy [1/64; 1/512; 0]; etalon [1; -1/256; 1/131072]; singles 1.5 + s, 2.5 + s, 3.5 + s; mean PMD
+//     j (0 to 6) 1000 + 100j + 10s; 7 singles j/8; 7 singles 1/2 + j/16; single 4.5 + s.
+//   POL_SENS_NADIR (G), 5 x 65540; POL_SENS_LIMB (G), 6 x 65544; POL_SENS_OCC (G), 6 x 65544: a record
+//     at ESM angle e and ASM angle a (none in nadir records; a = 0 in the formula) holds mu2
+//     [m + e/256 + a/512; 1/32; 1/65536] and mu3 = -mu2 / 2, m = 1/4 nadir, 3/8 limb, 1/2 occultation.
+//   RAD_SENS_NADIR (G), 5 x 32772; RAD_SENS_LIMB (G), 6 x 32776; RAD_SENS_OCC (G), 4 x 32776: sensitivity
+//     [n + e/64 + a/128; 1/4; 1/4096], n = 2 nadir, 3 limb, 4 occultation.
+//   Mirror angles in file order, none already sorted:
+//     POL_SENS_NADIR ESM 30, -30, 0, 15, -15;  RAD_SENS_NADIR ESM -15, 30, 0, -30, 15;
+//     POL_SENS_LIMB (ESM, ASM), ESM fastest: (10,5) (-10,5) (0,5) (10,-5) (-10,-5) (0,-5);
+//     POL_SENS_OCC, ASM fastest: (20,4) (20,-4) (20,0) (-20,4) (-20,-4) (-20,0);
+//     RAD_SENS_LIMB, ASM fastest: (5,3) (5,-3) (-5,3) (-5,-3) (0,3) (0,-3);
+//     RAD_SENS_OCC, ESM fastest: (12,6) (-12,6) (12,-6) (-12,-6).
+//   ERRORS_ON_KEY_DATA (G), 1 x 294912: nine arrays, array k [(k + 1)/64; 1/512; 1/1048576].
+//   SLIT_FUNCTION (G), 8 x 11, record k: uint16 pixel position 1030k + 6 (channel k, pixel 6k + 6), type
+//     byte (k mod 3) + 1, singles 1/4 + k/8 and 3/2 + k/4.
+//   SMALL_AP_SLIT_FUNCTION (G), 4 x 11, record k: position 2048k + 1023, type 3 - (k mod 3), singles
+//     1/2 + k/4 and -k/2.
+std::vector<DataSet> calibrationDataSets();
+// measurementProduct with the calibration data sets after GEOLOCATION, named "OMY_1B_CALIBRATED_SAMPLE":
+// STATES, GEOLOCATION, the data sets of calibrationDataSets in their order, NADIR, LIMB, OCCULTATION,
+// MONITORING, LEVEL_0_PRODUCT and a spare descriptor.
+ProductDescription calibratedProduct();
+
+// M-factor files: products whose specific header descriptor is "M_FACTOR_FILE", without states, holding the
+// text data sets _M_FACTOR_CAL, _M_FACTOR_DL and _M_FACTOR_DN (G, one record each, DSR_SIZE = DS_SIZE).
+// Each text starts with a title line naming the data set without "=" (not a key), then the key, the data set
+// name and "=", then the values i = 0 to 8191 (channel x 1024 + pixel), each followed by a separator:
+//   _M_FACTOR_CAL 1 + (i mod 8)/100 written "1.00" to "1.07"; ", ", and a line feed after every 16th value
+//   _M_FACTOR_DL  1 - (i mod 4)/100 written "1.00", "0.99", "0.98", "0.97"; a tab, and "\r\n" after every 16th
+//   _M_FACTOR_DN  1 + (i mod 5)/1000 written "1.000e+00" to "1.004e+00"; a blank, and ",\n" after every 16th
+// The bad kinds change only the _M_FACTOR_CAL data set, or leave out the other two.
+enum class MFactorKind {
+  VALID,
+  VALUES_8191,   // the last value left out
+  VALUES_8193,   // one more value, 1.00 (i = 8192 under the formula)
+  NOT_POSITIVE,  // value 5 written "0" and value 9 written "-1"; still 8192 values
+  KEY_MISSING,   // the values follow the title line without the key "_M_FACTOR_CAL="
+  ONE_KEY        // only the _M_FACTOR_CAL data set and its descriptor
+};
+// The m-factor data sets of that kind, also for a level-1b product that carries its own.
+std::vector<DataSet> mFactorDataSets(MFactorKind kind);
+// The m-factor file: PRODUCT is fileName, sensing from 01-JAN-2004 to 31-DEC-2004 23:59:59, no states.
+ProductDescription mFactorProduct(MFactorKind kind, const std::string& fileName);
+// "OMY_MF1_AX" + "PELV" + creation + "_" + validityStart + "_" + validityEnd: 61 characters; each stamp is
+// "YYYYMMDD_HHMMSS". std::invalid_argument for a stamp of another length.
+std::string mFactorFileName(const std::string& creation, const std::string& validityStart,
+                            const std::string& validityEnd);
+// Valid from 01-JAN-2004 to 31-DEC-2004 23:59:59, created 01-MAR-2004 12:00:00: covers the sensing interval
+// of the sample products (05-MAR-2004 07:08:09.25 to 07:16:09.25).
+std::string coveringMFactorFileName();
+// Valid from 05-MAR-2004 07:08:10, created 01-MAR-2004 12:00:00: starts 0.75 s after the sensing start.
+std::string lateMFactorFileName();
+
 Layout layoutOf(const ProductDescription& description);
 // The whole product in memory.
 Bytes buildProduct(const ProductDescription& description);

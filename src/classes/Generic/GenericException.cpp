@@ -99,6 +99,11 @@ LoggingException::LoggingException(const std::string& s, const std::string& e, c
                                    const std::string& a)
     : GenericException(s, e, SEVERITY_FATAL, d, a) {}
 
+void raiseInvalidL1File(const UnitName& unit, const ErrorSite& site, const std::string& detail) {
+  throw InvalidL1FileException(unit.loggerName, errorNumber(unit, site.raiseLine),
+                               site.description + detail + site.descriptionEnd, site.action);
+}
+
 }  // namespace Generic
 
 namespace InputData {

@@ -125,6 +125,10 @@ class LoggingException : public GenericException {
                    const std::string& action);
 };
 
+// Throws InvalidL1FileException for a row of a unit's table of error sites: the row's raise line, its
+// description with detail and descriptionEnd after it, its action. Nothing is logged.
+[[noreturn]] void raiseInvalidL1File(const UnitName& unit, const ErrorSite& site, const std::string& detail);
+
 }  // namespace Generic
 
 namespace InputData {

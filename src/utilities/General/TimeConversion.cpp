@@ -124,12 +124,18 @@ int utcToMjd(const char* utc, MjdTime& time, double& days) {
   for (int m = 0; m < 12; ++m) {
     if (std::strncmp(utc + 3, MONTHS[m], 3) == 0) month = m + 1;
   }
-  if (month == 0 || hour > 23 || minute > 59 || second > 59) return STATUS_BAD_FIELD;
+  // Seconds formatted from a double can round up to 60.000000: that is the next minute, not a leap second.
+  const bool roundedUp = second == 60 && microsecond == 0;
+  if (month == 0 || hour > 23 || minute > 59 || (second > 59 && !roundedUp)) return STATUS_BAD_FIELD;
   if (year < FIRST_YEAR || year > LAST_YEAR) return STATUS_OUT_OF_SPAN;
   if (day < 1 || day > daysInMonth(year, month)) return STATUS_BAD_FIELD;
 
-  const std::int64_t dayNumber = daysFromCivil(year, month, day);
-  const std::int64_t secondOfDay = hour * 3600 + minute * 60 + second;
+  std::int64_t dayNumber = daysFromCivil(year, month, day);
+  std::int64_t secondOfDay = hour * 3600 + minute * 60 + second;
+  if (secondOfDay == SECONDS_PER_DAY) {
+    secondOfDay = 0;
+    if (++dayNumber > LAST_DAY) return STATUS_OUT_OF_SPAN;
+  }
   time.days = static_cast<std::int32_t>(dayNumber);
   time.seconds = static_cast<std::uint32_t>(secondOfDay);
   time.microseconds = static_cast<std::uint32_t>(microsecond);

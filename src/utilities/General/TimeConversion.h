@@ -32,7 +32,8 @@ int partsToUtc(std::int32_t days, std::uint32_t seconds, std::uint32_t microseco
 int daysToUtc(double days, char (&utc)[UTC_LENGTH]);
 
 // Reads a UTC text of exactly 27 characters (the day may be blank-filled) into fields and into days
-// with the time of day as fraction.
+// with the time of day as fraction. Seconds of exactly 60.000000 carry into the next minute (and on into
+// the next day); other seconds beyond 59 are refused.
 int utcToMjd(const char* utc, MjdTime& time, double& days);
 
 }  // namespace TimeConversion

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -24,6 +25,8 @@ std::string errorNumber(const char* revisionText, const char* sourcePath, int li
   return text;
 }
 
+std::string errorNumber(const UnitName& unit, int line) { return errorNumber(unit.revision, unit.sourcePath, line); }
+
 std::string assertionText(const char* sourcePath, int line, const char* expression) {
   std::string text(sourcePath);
   text += '_';
@@ -36,6 +39,10 @@ std::string assertionText(const char* sourcePath, int line, const char* expressi
 
 void raiseAssertion(const char* sourcePath, int line, const char* expression) {
   throw AssertException(assertionText(sourcePath, line, expression));
+}
+
+void raiseAssertion(const char* sourcePath, const AssertSite& site) {
+  raiseAssertion(sourcePath, site.line, site.expression);
 }
 
 void* swapCopy(void* dest, const void* src, std::uint16_t length) {
@@ -96,6 +103,19 @@ bool trimAndComparePrefix(const char* text, const char* reference, bool toUpper)
     if (static_cast<char>(c) != reference[position]) return false;
   }
   return true;
+}
+
+double readDecimal(const std::string& text) {
+  std::size_t i = 0;
+  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  const std::size_t start = i;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+  if (i < text.size() && text[i] == '.') ++i;
+  while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+  // Only the checked prefix reaches strtod, which would also take exponents, "inf" and hexadecimal.
+  const std::string number = text.substr(start, i - start);
+  return std::strtod(number.c_str(), nullptr);
 }
 
 }  // namespace Generic

@@ -25,14 +25,27 @@ std::string errorNumber(const char* revisionText, const char* sourcePath, int li
 // Assertion text: source path, "_", line, ": failed assertion `", expression, "'".
 std::string assertionText(const char* sourcePath, int line, const char* expression);
 
+// A unit as its records and exceptions name it: logger name, revision text ("$Revision: 7916 $_") and
+// source path from src/ on. Each unit states it once, at the top of its .cpp.
+struct UnitName {
+  const char* loggerName;
+  const char* revision;
+  const char* sourcePath;
+};
+
+// Error number of a raise or record of that unit at that line.
+std::string errorNumber(const UnitName& unit, int line);
+
 // One failure a unit raises, as a row of the unit's table of error sites: the line of its log record (0:
-// none), the line of its raise (0: logged only), severity, description (or its start) and action.
+// none), the line of its raise (0: logged only), severity, description (or its start) and action. A
+// description that holds a value reads description, the value, then descriptionEnd.
 struct ErrorSite {
   int logLine;
   int raiseLine;
   int severity;
   const char* description;
   const char* action;
+  const char* descriptionEnd = "";
 };
 
 // One assertion of a unit: the line and the condition as the unit's source states them.
@@ -44,6 +57,12 @@ struct AssertSite {
 // Throws Generic::AssertException with the assertion text above. Kept out of line so that the
 // checks of the hot paths stay small.
 [[noreturn]] void raiseAssertion(const char* sourcePath, int line, const char* expression);
+[[noreturn]] void raiseAssertion(const char* sourcePath, const AssertSite& site);
+
+// The assertion of the row unless condition holds.
+inline void check(bool condition, const char* sourcePath, const AssertSite& site) {
+  if (!condition) raiseAssertion(sourcePath, site);
+}
 
 // Copies length bytes, reversing their order when swapBytes is set; in place when dest == src.
 void* swapCopy(void* dest, const void* src, std::uint16_t length);
@@ -51,11 +70,24 @@ void* swapCopy(void* dest, const void* src, std::uint16_t length);
 bool isNanOrInf(float value);
 bool isNanOrInf(double value);
 
+// Half an ulp above the largest float: from here on a double rounds to infinity as a float.
+constexpr double FLOAT_OVERFLOW = 0x1.ffffffp+127;
+
+// The double as a float, or 0 for NaN and values beyond the float range: converting those is undefined.
+inline float floatOrZero(double value) {
+  return value < FLOAT_OVERFLOW && value > -FLOAT_OVERFLOW ? static_cast<float>(value) : 0.0f;
+}
+
 // Trims white space of text (a caller's modifiable C string), upper-cases it on request and compares it
 // with expected; on a match the trimmed text replaces the caller's.
 bool trimAndCompare(char* text, const char* expected, bool toUpper);
 // True when the trimmed text (upper-cased on request) is a prefix of reference.
 bool trimAndComparePrefix(const char* text, const char* reference, bool toUpper);
+
+// The decimal number at the start of text: leading white space, an optional sign, digits and an optional
+// fraction ("+.281903" reads as 0.281903); no digits give 0. Exponents, hexadecimal, "inf" and "nan" are no
+// numbers of the product texts: the number ends before them.
+double readDecimal(const std::string& text);
 
 namespace CodecDetail {
 constexpr const char* SOURCE_PATH = "src/utilities/General/Util";
@@ -118,6 +150,12 @@ inline DataType& readValue(const ByteBuffer* buffer, std::uint32_t& offset, Data
     if (isNanOrInf(destination)) destination = 0.0;
   }
   return destination;
+}
+
+// Reads a float at offset as a double; NaN and infinities read as 0.
+inline double readFloat(const ByteBuffer* buffer, std::uint32_t& offset) {
+  float value = 0.0f;
+  return readValue(buffer, offset, value);
 }
 
 // Reads count values into the first count elements of result; the vector is never resized. Both

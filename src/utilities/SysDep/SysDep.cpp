@@ -25,20 +25,17 @@ const char* const LOGGER_NAME = "utilities.SysDep";
 const char* const REVISION = "$Revision: 8148 $_";
 const char* const SOURCE_PATH = "src/utilities/SysDep/SysDep";
 
-// A description is the text before the subject (a file, directory or program name), the subject and
-// the text after it.
-struct ErrorSite {
-  int line;
-  const char* descriptionStart;
-  const char* descriptionEnd;
-  const char* action;
-};
-const ErrorSite NO_PROCESS_ID{96, "Process Id could not be determined!", "", "Check OS environment."};
-const ErrorSite NO_MODIFICATION_TIME{131, "Modification time could not be determined!", "", "Check file name."};
-const ErrorSite NO_DIRECTORY{236, "Directory ", " does not exist or is invalid", ""};
-const ErrorSite NOT_EXECUTABLE{318, "", " is no executable file!", "Check command name."};
+// Every failure is a SystemAccessException (FATAL), logged and raised at one line. A description is the
+// text before the subject (a file, directory or program name), the subject and the text after it.
+using Generic::ErrorSite;
+using Generic::SEVERITY_FATAL;
+const ErrorSite NO_PROCESS_ID{96, 96, SEVERITY_FATAL, "Process Id could not be determined!", "Check OS environment."};
+const ErrorSite NO_MODIFICATION_TIME{131, 131, SEVERITY_FATAL, "Modification time could not be determined!",
+                                     "Check file name."};
+const ErrorSite NO_DIRECTORY{236, 236, SEVERITY_FATAL, "Directory ", "", " does not exist or is invalid"};
+const ErrorSite NOT_EXECUTABLE{318, 318, SEVERITY_FATAL, "", "Check command name.", " is no executable file!"};
 // Ours: exec failed although the file looked executable (bad interpreter, wrong format, ...).
-const ErrorSite CANNOT_START{347, "", " could not be started: ", "Check command name."};
+const ErrorSite CANNOT_START{347, 347, SEVERITY_FATAL, "", "Check command name.", " could not be started: "};
 
 using Generic::AssertSite;
 const AssertSite UNCLOSED_QUOTE{291, "!s.get(buf, 255, q).fail() && s.get(q)"};
@@ -53,13 +50,13 @@ constexpr int EXEC_FAILED = 127;
 std::string listingPattern;
 
 std::string describe(const ErrorSite& site, const std::string& subject, const std::string& detail = "") {
-  return site.descriptionStart + subject + site.descriptionEnd + detail;
+  return site.description + subject + site.descriptionEnd + detail;
 }
 
 // Build, log, throw.
 [[noreturn]] void raiseSystemAccess(const ErrorSite& site, const std::string& description) {
-  Generic::SystemAccessException e(LOGGER_NAME, Generic::errorNumber(REVISION, SOURCE_PATH, site.line), description,
-                                   site.action);
+  Generic::SystemAccessException e(LOGGER_NAME, Generic::errorNumber(REVISION, SOURCE_PATH, site.raiseLine),
+                                   description, site.action);
   Generic::globalLogger().logException(e);
   throw e;
 }
@@ -168,8 +165,8 @@ std::string getHostName() { return "localhost"; }
 int getProcessId() {
   int id = static_cast<int>(::getpid());
   if (id == -1) {
-    Generic::SystemAccessException e(LOGGER_NAME, Generic::errorNumber(REVISION, SOURCE_PATH, NO_PROCESS_ID.line),
-                                     NO_PROCESS_ID.descriptionStart, NO_PROCESS_ID.action);
+    Generic::SystemAccessException e(LOGGER_NAME, Generic::errorNumber(REVISION, SOURCE_PATH, NO_PROCESS_ID.raiseLine),
+                                     NO_PROCESS_ID.description, NO_PROCESS_ID.action);
     // While the global logger is still being built it has no target: the failure then reaches
     // standard error through the caller alone.
     if (Generic::globalLoggerReady()) {

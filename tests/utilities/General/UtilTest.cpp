@@ -5,7 +5,10 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <string>
+#include <utility>
 
 #include "classes/Generic/GenericException.h"
 
@@ -51,20 +54,17 @@ void expectRead(const ByteBuffer& bytes, std::uint64_t expectedBits) {
   EXPECT_EQ(0u, bitsOf(untouched));
 }
 
+// One write of the table below: the value, written by writeValue of its own type.
+struct WriteCase {
+  const char* name;
+  std::function<void(ByteBuffer*, std::uint32_t&)> write;
+  ByteBuffer bytes;
+};
+
 template <typename T>
-void expectWrite(T value, const ByteBuffer& expected) {
-  ByteBuffer buffer(sizeof(T) + 1, 0xAA);
-  std::uint32_t offset = 1;
-  Generic::writeValue(&buffer, offset, value);
-  EXPECT_EQ(ByteBuffer(expected), ByteBuffer(buffer.begin() + 1, buffer.end()));
-  EXPECT_EQ(buffer.size(), offset);
-  try {
-    Generic::writeValue(&buffer, offset, value);
-    ADD_FAILURE() << "expected the bounds assertion";
-  } catch (const Generic::AssertException& e) {
-    EXPECT_EQ(WRITE_ASSERT, e.getDescription());
-  }
-  EXPECT_EQ(buffer.size(), offset);
+WriteCase writeCase(const char* name, T value, ByteBuffer bytes) {
+  return {name, [value](ByteBuffer* buffer, std::uint32_t& offset) { Generic::writeValue(buffer, offset, value); },
+          std::move(bytes)};
 }
 
 }  // namespace
@@ -124,53 +124,90 @@ TEST(Codec, WritesEveryTypeBigEndianWithFloatNanAndInfinityAsZero) {
   float subnormal = 0.0f;
   std::uint32_t subnormalBits = 1;
   std::memcpy(&subnormal, &subnormalBits, 4);
-  {
-    SCOPED_TRACE("float 1.0");
-    expectWrite<float>(1.0f, {0x3F, 0x80, 0x00, 0x00});
+  const WriteCase cases[] = {
+      writeCase<float>("float 1.0", 1.0f, {0x3F, 0x80, 0x00, 0x00}),
+      writeCase<float>("float NaN", nan, {0, 0, 0, 0}),
+      writeCase<float>("float +inf", inf, {0, 0, 0, 0}),
+      writeCase<float>("float -inf", -inf, {0, 0, 0, 0}),
+      writeCase<float>("float -0 kept", negativeZero, {0x80, 0, 0, 0}),
+      writeCase<float>("float subnormal kept", subnormal, {0, 0, 0, 1}),
+      writeCase<signed char>("signed char", -1, {0xFF}),
+      writeCase<char>("char", 'A', {0x41}),
+      writeCase<short>("short", -2, {0xFF, 0xFE}),
+      writeCase<unsigned short>("unsigned short", 258, {0x01, 0x02}),
+      writeCase<int>("int", -2, {0xFF, 0xFF, 0xFF, 0xFE}),
+      writeCase<unsigned int>("unsigned int", 0x01020304u, {0x01, 0x02, 0x03, 0x04}),
+  };
+  for (const WriteCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    // At offset 1 (the codec implies no alignment), ending exactly at the buffer's end.
+    ByteBuffer buffer(c.bytes.size() + 1, 0xAA);
+    std::uint32_t offset = 1;
+    c.write(&buffer, offset);
+    EXPECT_EQ(c.bytes, ByteBuffer(buffer.begin() + 1, buffer.end()));
+    EXPECT_EQ(buffer.size(), offset);
+    // One more value does not fit: the assertion, with buffer and offset unchanged.
+    const ByteBuffer before = buffer;
+    try {
+      c.write(&buffer, offset);
+      ADD_FAILURE() << "expected the bounds assertion";
+    } catch (const Generic::AssertException& e) {
+      EXPECT_EQ(WRITE_ASSERT, e.getDescription());
+    }
+    EXPECT_EQ(buffer.size(), offset);
+    EXPECT_EQ(before, buffer);
   }
-  {
-    SCOPED_TRACE("float NaN");
-    expectWrite<float>(nan, {0, 0, 0, 0});
-  }
-  {
-    SCOPED_TRACE("float +inf");
-    expectWrite<float>(inf, {0, 0, 0, 0});
-  }
-  {
-    SCOPED_TRACE("float -inf");
-    expectWrite<float>(-inf, {0, 0, 0, 0});
-  }
-  {
-    SCOPED_TRACE("float -0 kept");
-    expectWrite<float>(negativeZero, {0x80, 0, 0, 0});
-  }
-  {
-    SCOPED_TRACE("float subnormal kept");
-    expectWrite<float>(subnormal, {0, 0, 0, 1});
-  }
-  {
-    SCOPED_TRACE("signed char");
-    expectWrite<signed char>(-1, {0xFF});
-  }
-  {
-    SCOPED_TRACE("char");
-    expectWrite<char>('A', {0x41});
-  }
-  {
-    SCOPED_TRACE("short");
-    expectWrite<short>(-2, {0xFF, 0xFE});
-  }
-  {
-    SCOPED_TRACE("unsigned short");
-    expectWrite<unsigned short>(258, {0x01, 0x02});
-  }
-  {
-    SCOPED_TRACE("int");
-    expectWrite<int>(-2, {0xFF, 0xFF, 0xFF, 0xFE});
-  }
-  {
-    SCOPED_TRACE("unsigned int");
-    expectWrite<unsigned int>(0x01020304u, {0x01, 0x02, 0x03, 0x04});
+}
+
+// An offset near 2^32 plus the value's size wraps in 32-bit arithmetic to a small number that a small
+// buffer would hold: the check must see the true end.
+TEST(Codec, SingleValuesAtOffsetsNear4GiBAreRefused) {
+  struct Case {
+    const char* name;
+    std::uint32_t offset;
+    std::function<void(ByteBuffer*, std::uint32_t&)> access;
+    std::string assertion;
+  };
+  const Case cases[] = {
+      {"read u16 at 2^32 - 1", 0xFFFFFFFFu,
+       [](ByteBuffer* b, std::uint32_t& o) {
+         std::uint16_t v = 0;
+         Generic::readValue(b, o, v);
+       },
+       READ_ASSERT},
+      {"read u32 at 2^32 - 2", 0xFFFFFFFEu,
+       [](ByteBuffer* b, std::uint32_t& o) {
+         std::uint32_t v = 0;
+         Generic::readValue(b, o, v);
+       },
+       READ_ASSERT},
+      {"read double at 2^32 - 4", 0xFFFFFFFCu,
+       [](ByteBuffer* b, std::uint32_t& o) {
+         double v = 0;
+         Generic::readValue(b, o, v);
+       },
+       READ_ASSERT},
+      {"write u16 at 2^32 - 1", 0xFFFFFFFFu,
+       [](ByteBuffer* b, std::uint32_t& o) { Generic::writeValue(b, o, std::uint16_t(0x0102)); }, WRITE_ASSERT},
+      {"write float at 2^32 - 2", 0xFFFFFFFEu, [](ByteBuffer* b, std::uint32_t& o) { Generic::writeValue(b, o, 1.0f); },
+       WRITE_ASSERT},
+      {"write double at 2^32 - 4", 0xFFFFFFFCu, [](ByteBuffer* b, std::uint32_t& o) { Generic::writeValue(b, o, 1.0); },
+       WRITE_ASSERT},
+      {"write char at 2^32 - 1", 0xFFFFFFFFu, [](ByteBuffer* b, std::uint32_t& o) { Generic::writeValue(b, o, 'A'); },
+       WRITE_ASSERT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ByteBuffer buffer(16, 0xAA);
+    std::uint32_t offset = c.offset;
+    try {
+      c.access(&buffer, offset);
+      ADD_FAILURE() << "expected the bounds assertion";
+    } catch (const Generic::AssertException& e) {
+      EXPECT_EQ(c.assertion, e.getDescription());
+    }
+    EXPECT_EQ(c.offset, offset);
+    EXPECT_EQ(ByteBuffer(16, 0xAA), buffer);
   }
 }
 
@@ -330,5 +367,22 @@ TEST(Util, TrimAndComparePrefix) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.result, Generic::trimAndComparePrefix(c.text, c.reference, c.toUpper));
+  }
+}
+
+TEST(Util, ReadDecimalTakesThePlainDecimalPrefix) {
+  struct Case {
+    const char* text;
+    double expected;
+  };
+  const Case cases[] = {
+      {"8.01", 8.01},       {"  -12.5x", -12.5},  {"+.281903", 0.281903}, {"7.", 7.0},
+      {"", 0.0},            {"abc", 0.0},         {"+", 0.0},             {"1.5e3", 1.5},
+      {"0x10", 0.0},        {"0X1P+10", 0.0},     {"inf", 0.0},           {"-nan", 0.0},
+      {"1.2.3", 1.2},       {"\t 42", 42.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(c.expected, Generic::readDecimal(c.text));
   }
 }

@@ -90,12 +90,25 @@ TEST(SysDep, HostNameIsFixedAndProcessIdIsOurs) {
   EXPECT_EQ(static_cast<int>(getpid()), SysDep::getProcessId());
 }
 
-TEST(SysDep, SleepWaitsTheGivenMilliseconds) {
-  const auto start = std::chrono::steady_clock::now();
-  SysDep::sleep(30);
-  EXPECT_GE(secondsSince(start), 0.030);
-  SysDep::sleep(0);
-  SysDep::sleep(-5);
+TEST(SysDep, SleepWaitsTheGivenMillisecondsAndNothingForNone) {
+  struct Case {
+    int milliseconds;
+    double atLeast;  // seconds
+    double below;    // seconds; generous, for loaded machines
+  };
+  const Case cases[] = {
+      {30, 0.030, 5.0},
+      {0, 0.0, 1.0},
+      {-5, 0.0, 1.0},  // nothing to wait for, and no wrap into a huge unsigned time
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.milliseconds);
+    const auto start = std::chrono::steady_clock::now();
+    SysDep::sleep(c.milliseconds);
+    const double elapsed = secondsSince(start);
+    EXPECT_GE(elapsed, c.atLeast);
+    EXPECT_LT(elapsed, c.below);
+  }
 }
 
 TEST(SysDep, ModificationTimeInSecondsSince1970) {

@@ -19,8 +19,6 @@ constexpr int LINE_CHANNEL_CONST = 143;  // const channel access
 constexpr int LINE_PIXEL = 179;          // element access by channel and pixel
 constexpr const char* EXPR_CHANNEL = "_idx < this->size()";
 constexpr const char* EXPR_PIXEL = "_pixIdx < getNoOfPixels(_chIdx)";
-// Half an ulp above the largest float: from here on a double rounds to infinity as a float.
-constexpr double FLOAT_OVERFLOW = 0x1.ffffffp+127;
 }  // namespace ChannelVectorDetail
 
 // One list of pixel values per channel. Derived from the vector of vectors on purpose: its users size,
@@ -82,9 +80,7 @@ class ChannelVector : public std::vector<std::vector<T>> {
     static_assert(std::is_same<T, double>::value, "channel arrays are written from double values");
     for (std::uint16_t c = 0; c < noOfChannels; ++c) {
       for (const T value : this->at(c)) {
-        // Converting an out-of-range double to float is undefined; such a value would become infinite.
-        const bool fits = value < ChannelVectorDetail::FLOAT_OVERFLOW && value > -ChannelVectorDetail::FLOAT_OVERFLOW;
-        writeValue(buffer, offset, fits ? static_cast<float>(value) : 0.0f);
+        writeValue(buffer, offset, floatOrZero(value));
       }
     }
   }

@@ -3,7 +3,6 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 
 #include "classes/Generic/GenericException.h"
@@ -19,21 +18,17 @@ const char* const LOGGER_NAME = "Generic.DateTime.DateTime";
 const char* const REVISION = "$Revision: 7916 $_";
 const char* const SOURCE_PATH = "src/classes/Generic/DateTime/DateTime";
 
-// Every failure here is a TimeRangeException (ERROR, empty action); logged ones are written with
-// logException before the copy is thrown.
-struct ErrorSite {
-  int line;
-  bool logged;
-  const char* description;
-};
+// Every failure here is a TimeRangeException (ERROR, empty action); logged ones (log line set) are
+// written with logException before the copy is thrown.
 // Our own check, so that callers see a family exception: the text follows, quoted, with its length.
-const ErrorSite TEXT_TOO_SHORT{468, false, "Tried to set a date from a text shorter than 18 characters: "};
-const ErrorSite PARTS_NOT_CONVERTED{372, true, "Illegal date in input data."};
-const ErrorSite DAYS_NOT_CONVERTED{416, true, "Illegal date occured."};
-const ErrorSite ILLEGAL_DATE{521, false, "Tried to set illegal date."};
-const ErrorSite ILLEGAL_TIME{566, false, "Tried to set illegal time."};
-const ErrorSite TEXT_NOT_CONVERTED{673, true, "Illegal date occured."};
-const ErrorSite OUTPUT_NOT_CONVERTED{916, true, "Illegal date in output data."};
+const ErrorSite TEXT_TOO_SHORT{0, 468, SEVERITY_ERROR,
+                               "Tried to set a date from a text shorter than 18 characters: ", ""};
+const ErrorSite PARTS_NOT_CONVERTED{372, 372, SEVERITY_ERROR, "Illegal date in input data.", ""};
+const ErrorSite DAYS_NOT_CONVERTED{416, 416, SEVERITY_ERROR, "Illegal date occured.", ""};
+const ErrorSite ILLEGAL_DATE{0, 521, SEVERITY_ERROR, "Tried to set illegal date.", ""};
+const ErrorSite ILLEGAL_TIME{0, 566, SEVERITY_ERROR, "Tried to set illegal time.", ""};
+const ErrorSite TEXT_NOT_CONVERTED{673, 673, SEVERITY_ERROR, "Illegal date occured.", ""};
+const ErrorSite OUTPUT_NOT_CONVERTED{916, 916, SEVERITY_ERROR, "Illegal date in output data.", ""};
 
 // Checks of setFromString, in the order they are made.
 const AssertSite YEAR_CHECK{472, "year >= 1980 && year <= 2299"};
@@ -47,8 +42,8 @@ const AssertSite ENCODE_LENGTH_CHECK{897, "check_len == UTC_LENGTH-1"};
 const char* const EPOCH_1950 = "01-JAN-1950 00:00:00.000000";
 
 [[noreturn]] void raiseSite(const ErrorSite& site, const std::string& description) {
-  TimeRangeException e(LOGGER_NAME, errorNumber(REVISION, SOURCE_PATH, site.line), description);
-  if (site.logged) globalLogger().logException(e);
+  TimeRangeException e(LOGGER_NAME, errorNumber(REVISION, SOURCE_PATH, site.raiseLine), description);
+  if (site.logLine != 0) globalLogger().logException(e);
   throw e;
 }
 
@@ -72,20 +67,6 @@ int readInteger(const std::string& text) {
     value = value * 10 + (text[i] - '0');
   }
   return negative ? -value : value;
-}
-
-// Leading blanks, an optional sign, digits and an optional fraction; no digits give 0. Only that prefix
-// goes to strtod, which would also take exponents, "inf" and hexadecimal.
-double readDecimal(const std::string& text) {
-  std::size_t i = 0;
-  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-  const std::size_t start = i;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-  while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
-  if (i < text.size() && text[i] == '.') ++i;
-  while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
-  const std::string number = text.substr(start, i - start);
-  return std::strtod(number.c_str(), nullptr);
 }
 
 // The conversion's month letters, read the way the system has always read them.

@@ -16,10 +16,6 @@ const AssertSite EMPTY_TABLE_SINGLE{496, "_x.size() > 0"};
 
 // Spacings and slopes below this count as zero.
 constexpr double TINY = 1e-10;
-
-void check(bool condition, const AssertSite& site) {
-  if (!condition) Generic::raiseAssertion(SOURCE_PATH, site.line, site.expression);
-}
 }  // namespace
 
 namespace Generic {
@@ -110,8 +106,8 @@ void AkimaInterpolation<T, L>::computeCoefficients(const L& x, const L& y) {
 
 template <typename T, typename L>
 T AkimaInterpolation<T, L>::interpolate(const L& x, const L& y, T v) {
-  check(x.size() == y.size(), COUNTS_DIFFER_SINGLE);
-  check(!x.empty(), EMPTY_TABLE_SINGLE);
+  Generic::check(x.size() == y.size(), SOURCE_PATH, COUNTS_DIFFER_SINGLE);
+  Generic::check(!x.empty(), SOURCE_PATH, EMPTY_TABLE_SINGLE);
   computeCoefficients(x, y);
 
   const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(x.size());
@@ -126,8 +122,8 @@ T AkimaInterpolation<T, L>::interpolate(const L& x, const L& y, T v) {
 
 template <typename T, typename L>
 L AkimaInterpolation<T, L>::interpolate(const L& x, const L& y, const L& targets) {
-  check(x.size() == y.size(), COUNTS_DIFFER_LIST);
-  check(!x.empty(), EMPTY_TABLE_LIST);
+  Generic::check(x.size() == y.size(), SOURCE_PATH, COUNTS_DIFFER_LIST);
+  Generic::check(!x.empty(), SOURCE_PATH, EMPTY_TABLE_LIST);
   computeCoefficients(x, y);
 
   const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(x.size());

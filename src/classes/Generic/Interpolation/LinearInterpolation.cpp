@@ -14,17 +14,13 @@ const AssertSite EMPTY_TABLE_LIST{182, "_x.size() > 0"};
 const AssertSite COUNTS_DIFFER_SINGLE{259, "len == _y.size()"};
 const AssertSite EMPTY_TABLE_SINGLE{260, "_x.size() > 0"};
 const AssertSite EMPTY_TABLE_INTERVAL{131, "_x.size() > 0"};
-
-void check(bool condition, const AssertSite& site) {
-  if (!condition) Generic::raiseAssertion(SOURCE_PATH, site.line, site.expression);
-}
 }  // namespace
 
 namespace Generic {
 
 template <typename T, typename L>
 typename LinearInterpolation<T, L>::Interval LinearInterpolation<T, L>::getInterval(const L& x, T v) const {
-  check(!x.empty(), EMPTY_TABLE_INTERVAL);
+  Generic::check(!x.empty(), SOURCE_PATH, EMPTY_TABLE_INTERVAL);
   std::uint32_t lower = 0;
   std::uint32_t upper = static_cast<std::uint32_t>(x.size() - 1);
   this->findInterval(x, lower, upper, v);
@@ -33,8 +29,8 @@ typename LinearInterpolation<T, L>::Interval LinearInterpolation<T, L>::getInter
 
 template <typename T, typename L>
 T LinearInterpolation<T, L>::interpolate(const L& x, const L& y, T v) {
-  check(x.size() == y.size(), COUNTS_DIFFER_SINGLE);
-  check(!x.empty(), EMPTY_TABLE_SINGLE);
+  Generic::check(x.size() == y.size(), SOURCE_PATH, COUNTS_DIFFER_SINGLE);
+  Generic::check(!x.empty(), SOURCE_PATH, EMPTY_TABLE_SINGLE);
   std::uint32_t lo = 0;
   std::uint32_t hi = static_cast<std::uint32_t>(x.size() - 1);
   this->findInterval(x, lo, hi, v);
@@ -43,8 +39,8 @@ T LinearInterpolation<T, L>::interpolate(const L& x, const L& y, T v) {
 
 template <typename T, typename L>
 L LinearInterpolation<T, L>::interpolate(const L& x, const L& y, const L& targets) {
-  check(x.size() == y.size(), COUNTS_DIFFER_LIST);
-  check(!x.empty(), EMPTY_TABLE_LIST);
+  Generic::check(x.size() == y.size(), SOURCE_PATH, COUNTS_DIFFER_LIST);
+  Generic::check(!x.empty(), SOURCE_PATH, EMPTY_TABLE_LIST);
   L result(targets.size(), 0.0);
   const std::uint32_t last = static_cast<std::uint32_t>(x.size() - 1);
   for (std::size_t j = 0; j < targets.size(); ++j) {

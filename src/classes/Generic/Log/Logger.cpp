@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <iostream>
+#include <sstream>
 
 #include "classes/Generic/DateTime/DateTime.h"
 #include "classes/Generic/GenericException.h"
@@ -14,26 +15,25 @@ const char* const LOGGER_NAME = "Generic.Log.Logger";
 const char* const REVISION = "$Revision: 7918 $_";
 const char* const SOURCE_PATH = "src/classes/Generic/Log/Logger";
 
-struct ErrorSite {
-  int line;
-  const char* description;
-  const char* action;
-};
-const ErrorSite NO_TARGET{168, "Logging error: no log stream defined!", "Change program!"};
-const ErrorSite CANNOT_OPEN{190, "Cannot open log file ", "Check disk space."};
+// The logger's own failures are thrown only: there is nowhere to log them.
+const ErrorSite NO_TARGET{0, 168, SEVERITY_FATAL, "Logging error: no log stream defined!", "Change program!"};
+const ErrorSite CANNOT_OPEN{0, 190, SEVERITY_FATAL, "Cannot open log file ", "Check disk space."};
 
 bool loggerReady = false;
 
-void writeRecord(std::ostream& out, const LogBasis& basis, const std::string& errNum, int severity,
-                 const std::string& description, const std::string& action, const DateTime& now) {
+// The whole record as one text, so that it reaches the file in one append: records of runs that share a
+// log file cannot interleave inside a record.
+std::string recordText(const LogBasis& basis, const std::string& errNum, int severity, const std::string& description,
+                       const std::string& action, const DateTime& now) {
+  std::ostringstream out;
   out << "<log host=\"" << basis.getHostName() << "\" pid=\"" << basis.getProcessId()
-      << "\" system=\"LEVEL_1B_TO_2\" subsystem=\"" << basis.getSubsystem() << "\" errnum=\"" << errNum << "\">"
-      << std::endl;
-  out << "  <severity>" << severityName(severity) << "</severity>" << std::endl;
-  out << "  <date>" << now.getDateString() << ", " << now.getTimeString() << "</date>" << std::endl;
-  out << "  <description>" << description << "</description>" << std::endl;
-  out << "  <action>" << action << "</action>" << std::endl;
-  out << "</log>" << std::endl;
+      << "\" system=\"LEVEL_1B_TO_2\" subsystem=\"" << basis.getSubsystem() << "\" errnum=\"" << errNum << "\">\n";
+  out << "  <severity>" << severityName(severity) << "</severity>\n";
+  out << "  <date>" << now.getDateString() << ", " << now.getTimeString() << "</date>\n";
+  out << "  <description>" << description << "</description>\n";
+  out << "  <action>" << action << "</action>\n";
+  out << "</log>\n";
+  return out.str();
 }
 }  // namespace
 
@@ -47,7 +47,7 @@ bool Logger::log(const char* subsystem_, const char* errNum_, int severity_, con
                  const char* action_) {
   if (fileName.empty() && stream == nullptr) {
     std::cerr << NO_TARGET.description << std::endl;
-    throw LoggingException(LOGGER_NAME, errorNumber(REVISION, SOURCE_PATH, NO_TARGET.line), NO_TARGET.description,
+    throw LoggingException(LOGGER_NAME, errorNumber(REVISION, SOURCE_PATH, NO_TARGET.raiseLine), NO_TARGET.description,
                            NO_TARGET.action);
   }
   subsystem = subsystem_;
@@ -64,7 +64,7 @@ bool Logger::log(const char* subsystem_, const char* errNum_, int severity_, con
     if (!file.is_open()) {
       std::string text = std::string(CANNOT_OPEN.description) + fileName;
       std::cerr << "Logging error: " << text << std::endl;
-      throw LoggingException(LOGGER_NAME, errorNumber(REVISION, SOURCE_PATH, CANNOT_OPEN.line), text,
+      throw LoggingException(LOGGER_NAME, errorNumber(REVISION, SOURCE_PATH, CANNOT_OPEN.raiseLine), text,
                              CANNOT_OPEN.action);
     }
     target = &file;
@@ -80,7 +80,11 @@ bool Logger::log(const char* subsystem_, const char* errNum_, int severity_, con
       }
     }
   }
-  if (wanted) writeRecord(*target, *this, errNum, severity, description, action, now);
+  if (wanted) {
+    const std::string record = recordText(*this, errNum, severity, description, action, now);
+    target->write(record.data(), static_cast<std::streamsize>(record.size()));
+    target->flush();
+  }
   return true;
 }
 

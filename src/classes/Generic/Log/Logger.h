@@ -10,7 +10,8 @@ namespace Generic {
 
 class GenericException;
 
-// Writes XML-like records, one at a time, opening and closing the log file for each.
+// Writes XML-like records, one at a time, opening and closing the log file for each; each record is built
+// in memory and reaches its target in one write.
 class Logger : public LogBasis {
  public:
   Logger();

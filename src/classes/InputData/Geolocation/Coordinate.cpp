@@ -23,8 +23,6 @@ const double PI = 3.141592653589793;
 bool latitudeInRange(double value) { return value >= -90.0 && value <= 90.0; }
 bool longitudeInRange(double value) { return value >= 0.0 && value < 360.0; }
 
-[[noreturn]] void raise(const AssertSite& site) { Generic::raiseAssertion(SOURCE_PATH, site.line, site.expression); }
-
 // Replaces a component too small for a normal double by the smallest normal one of its sign; zero
 // counts as negative.
 double awayFromZero(double value) {
@@ -40,8 +38,8 @@ std::int32_t toMicroDegrees(double degrees) { return static_cast<std::int32_t>(d
 Coordinate::Coordinate() : latitude(0.0), longitude(0.0) {}
 
 Coordinate::Coordinate(double lat, double lon) : latitude(lat), longitude(lon) {
-  if (!latitudeInRange(latitude)) raise(NEW_LATITUDE);
-  if (!longitudeInRange(longitude)) raise(NEW_LONGITUDE);
+  Generic::check(latitudeInRange(latitude), SOURCE_PATH, NEW_LATITUDE);
+  Generic::check(longitudeInRange(longitude), SOURCE_PATH, NEW_LONGITUDE);
 }
 
 Coordinate::Coordinate(const Cartesian& vector) : latitude(0.0), longitude(0.0) {
@@ -61,12 +59,12 @@ Coordinate::Coordinate(const Cartesian& vector) : latitude(0.0), longitude(0.0) 
 }
 
 void Coordinate::setLatitude(double value) {
-  if (!latitudeInRange(value)) raise(SET_LATITUDE);
+  Generic::check(latitudeInRange(value), SOURCE_PATH, SET_LATITUDE);
   latitude = value;
 }
 
 void Coordinate::setLongitude(double value) {
-  if (!longitudeInRange(value)) raise(SET_LONGITUDE);
+  Generic::check(longitudeInRange(value), SOURCE_PATH, SET_LONGITUDE);
   longitude = value;
 }
 

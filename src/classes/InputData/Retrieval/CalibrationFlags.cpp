@@ -11,12 +11,8 @@ const char* const REVISION = "$Revision: 6702 $_";
 const char* const SOURCE_PATH = "src/classes/InputData/Retrieval/CalibrationFlags";
 
 // Thrown without a log record: only a caller's own mistake can name an unknown step.
-struct ErrorSite {
-  int line;
-  const char* description;
-  const char* action;
-};
-const ErrorSite UNKNOWN_STEP{88, "Unknown calibration step name: ", "Use one of the ten calibration step names."};
+const Generic::ErrorSite UNKNOWN_STEP{0, 88, Generic::SEVERITY_ERROR,
+                                      "Unknown calibration step name: ", "Use one of the ten calibration step names."};
 
 // Mask bits of the steps.
 constexpr std::uint16_t BIT_RADIOMETRIC = 1u << 15;
@@ -112,7 +108,7 @@ void CalibrationFlags::print(std::ostream& out) const {
 CalibrationFlags::FlagMap::const_iterator CalibrationFlags::find(const char* name) const {
   FlagMap::const_iterator it = flagsByName.find(name);
   if (it == flagsByName.end()) {
-    throw Generic::OutOfRangeException(LOGGER_NAME, Generic::errorNumber(REVISION, SOURCE_PATH, UNKNOWN_STEP.line),
+    throw Generic::OutOfRangeException(LOGGER_NAME, Generic::errorNumber(REVISION, SOURCE_PATH, UNKNOWN_STEP.raiseLine),
                                        std::string(UNKNOWN_STEP.description) + name, UNKNOWN_STEP.action);
   }
   return it;

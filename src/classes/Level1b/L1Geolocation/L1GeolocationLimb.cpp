@@ -11,8 +11,11 @@ const char* const LOGGER_NAME = "Level1b.L1Geolocation.L1GeolocationLimb";
 const char* const REVISION = "$Revision: 4621 $_";
 const char* const SOURCE_PATH = "src/classes/Level1b/L1Geolocation/L1GeolocationLimb";
 
-struct ErrorSite { int raiseLine; const char* description; const char* action; };
-const ErrorSite INVALID_COORDINATES{100, "Invalid latitudes/longitudes in Limb MDS", ""};
+const Generic::UnitName UNIT{LOGGER_NAME, REVISION, SOURCE_PATH};
+
+// Raised without a record; the state's reader logs and wraps it.
+const Generic::ErrorSite INVALID_COORDINATES{0, 100, Generic::SEVERITY_ERROR,
+                                             "Invalid latitudes/longitudes in Limb MDS", ""};
 
 // LIMB and OCCULTATION geolocation record: 112 bytes, big-endian.
 constexpr std::uint32_t OFF_ESM_POSITION = 0;    // float      ESM mirror position
@@ -29,11 +32,6 @@ static_assert(OFF_COORDINATES == OFF_SCAN_PART + L1GeolocationScan::SCAN_PART_SI
 static_assert(OFF_HEIGHTS == OFF_COORDINATES + COORDINATE_COUNT * 8 && OFF_TRAILING == OFF_HEIGHTS + 12,
               "heights and the last float follow the coordinates");
 static_assert(OFF_TRAILING + 4 == L1GeolocationLimb::RECORD_SIZE, "fields must fill the record");
-
-double readFloat(const ByteBuffer* buffer, std::uint32_t& offset) {
-  float value = 0.0f;
-  return Generic::readValue(buffer, offset, value);
-}
 }  // namespace
 
 L1GeolocationLimb::L1GeolocationLimb() : asmPosition(0.0), trailingValue(0.0) {}
@@ -41,26 +39,18 @@ L1GeolocationLimb::L1GeolocationLimb() : asmPosition(0.0), trailingValue(0.0) {}
 L1GeolocationLimb::~L1GeolocationLimb() = default;
 
 void L1GeolocationLimb::read(const ByteBuffer* buffer, std::uint32_t& offset) {
-  esmPosition = readFloat(buffer, offset);
-  asmPosition = readFloat(buffer, offset);
+  esmPosition = Generic::readFloat(buffer, offset);
+  asmPosition = Generic::readFloat(buffer, offset);
   L1GeolocationScan::read(buffer, offset);
 
   std::int32_t raw[2 * COORDINATE_COUNT];
   readRawCoordinates(buffer, offset, raw, 2 * COORDINATE_COUNT);
   std::array<InputData::Coordinate, COORDINATE_COUNT> coordinates;
-  // Only the coordinate range check is turned into the product error; the codec's bounds
-  // assertions pass unchanged.
-  try {
-    for (std::uint32_t i = 0; i < COORDINATE_COUNT; ++i) coordinates[i] = toCoordinate(raw[2 * i], raw[2 * i + 1]);
-  } catch (const Generic::AssertException&) {
-    throw Generic::InvalidL1FileException(LOGGER_NAME,
-                                          Generic::errorNumber(REVISION, SOURCE_PATH, INVALID_COORDINATES.raiseLine),
-                                          INVALID_COORDINATES.description, INVALID_COORDINATES.action);
-  }
+  toCoordinates(raw, coordinates.data(), COORDINATE_COUNT, UNIT, INVALID_COORDINATES);
   subSatellitePoint = coordinates[0];
   for (std::uint32_t i = 0; i < 3; ++i) tangentPosition.groundPoints[i] = coordinates[i + 1];
-  for (double& tangentHeight : tangentPosition.heights) tangentHeight = readFloat(buffer, offset);
-  trailingValue = readFloat(buffer, offset);
+  for (double& tangentHeight : tangentPosition.heights) tangentHeight = Generic::readFloat(buffer, offset);
+  trailingValue = Generic::readFloat(buffer, offset);
 }
 
 }  // namespace Level1b

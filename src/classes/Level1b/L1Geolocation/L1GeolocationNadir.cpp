@@ -11,8 +11,11 @@ const char* const LOGGER_NAME = "Level1b.L1Geolocation.L1GeolocationNadir";
 const char* const REVISION = "$Revision: 6160 $_";
 const char* const SOURCE_PATH = "src/classes/Level1b/L1Geolocation/L1GeolocationNadir";
 
-struct ErrorSite { int raiseLine; const char* description; const char* action; };
-const ErrorSite INVALID_COORDINATES{101, "Invalid latitudes/longitudes in Nadir MDS", ""};
+const Generic::UnitName UNIT{LOGGER_NAME, REVISION, SOURCE_PATH};
+
+// Raised without a record; the state's reader logs and wraps it.
+const Generic::ErrorSite INVALID_COORDINATES{0, 101, Generic::SEVERITY_ERROR,
+                                             "Invalid latitudes/longitudes in Nadir MDS", ""};
 
 // NADIR geolocation record: 108 bytes, big-endian.
 constexpr std::uint32_t OFF_ESM_POSITION = 0;  // float      ESM mirror position
@@ -28,22 +31,13 @@ static_assert(OFF_COORDINATES + COORDINATE_COUNT * 8 == L1GeolocationNadir::RECO
 L1GeolocationNadir::~L1GeolocationNadir() = default;
 
 void L1GeolocationNadir::read(const ByteBuffer* buffer, std::uint32_t& offset) {
-  float esm = 0.0f;
-  esmPosition = Generic::readValue(buffer, offset, esm);
+  esmPosition = Generic::readFloat(buffer, offset);
   L1GeolocationScan::read(buffer, offset);
 
   std::int32_t raw[2 * COORDINATE_COUNT];
   readRawCoordinates(buffer, offset, raw, 2 * COORDINATE_COUNT);
   std::array<InputData::Coordinate, COORDINATE_COUNT> coordinates;
-  // Only the coordinate range check is turned into the product error; the codec's bounds
-  // assertions above pass unchanged.
-  try {
-    for (std::uint32_t i = 0; i < COORDINATE_COUNT; ++i) coordinates[i] = toCoordinate(raw[2 * i], raw[2 * i + 1]);
-  } catch (const Generic::AssertException&) {
-    throw Generic::InvalidL1FileException(LOGGER_NAME,
-                                          Generic::errorNumber(REVISION, SOURCE_PATH, INVALID_COORDINATES.raiseLine),
-                                          INVALID_COORDINATES.description, INVALID_COORDINATES.action);
-  }
+  toCoordinates(raw, coordinates.data(), COORDINATE_COUNT, UNIT, INVALID_COORDINATES);
   subSatellitePoint = coordinates[0];
   // Record order of the corners: bottom left, top left, bottom right, top right; then the centre,
   // which is footprint entry 6.

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "classes/Generic/GenericException.h"
+
 namespace Level1b {
 
 namespace {
@@ -17,13 +19,8 @@ static_assert(OFF_SUN_AZIMUTH == OFF_SUN_ZENITH + 12 && OFF_LOS_ZENITH == OFF_SU
               "the angle lists follow each other");
 static_assert(OFF_RADIUS + 4 == L1GeolocationScan::SCAN_PART_SIZE, "fields must fill the part");
 
-double readFloat(const ByteBuffer* buffer, std::uint32_t& offset) {
-  float value = 0.0f;
-  return Generic::readValue(buffer, offset, value);
-}
-
 void readTriple(const ByteBuffer* buffer, std::uint32_t& offset, std::array<double, 3>& values) {
-  for (double& value : values) value = readFloat(buffer, offset);
+  for (double& value : values) value = Generic::readFloat(buffer, offset);
 }
 }  // namespace
 
@@ -39,8 +36,8 @@ void L1GeolocationScan::read(const ByteBuffer* buffer, std::uint32_t& offset) {
   readTriple(buffer, offset, angles.losAzimuth);
   angles.invalidateRelativeAzimuth();
   // Height comes before radius in the record.
-  height = readFloat(buffer, offset);
-  radius = readFloat(buffer, offset);
+  height = Generic::readFloat(buffer, offset);
+  radius = Generic::readFloat(buffer, offset);
 }
 
 void L1GeolocationScan::readRawCoordinates(const ByteBuffer* buffer, std::uint32_t& offset, std::int32_t* raw,
@@ -53,13 +50,20 @@ void L1GeolocationScan::readRawCoordinates(const ByteBuffer* buffer, std::uint32
   for (std::uint32_t i = 0; i < count; ++i) Generic::readValue(buffer, offset, raw[i]);
 }
 
-InputData::Coordinate L1GeolocationScan::toCoordinate(std::int32_t rawLatitude, std::int32_t rawLongitude) {
-  double longitude = rawLongitude * 1e-6;
-  if (longitude < 0.0) longitude += 360.0;
-  InputData::Coordinate coordinate;
-  coordinate.setLatitude(rawLatitude * 1e-6);
-  coordinate.setLongitude(longitude);
-  return coordinate;
+void L1GeolocationScan::toCoordinates(const std::int32_t* raw, InputData::Coordinate* coordinates, std::uint32_t count,
+                                      const Generic::UnitName& unit, const Generic::ErrorSite& invalid) {
+  // Only the coordinate range check becomes the product error; the codec's assertions of the raw read
+  // have passed unchanged.
+  try {
+    for (std::uint32_t i = 0; i < count; ++i) {
+      double longitude = raw[2 * i + 1] * 1e-6;
+      if (longitude < 0.0) longitude += 360.0;
+      coordinates[i].setLatitude(raw[2 * i] * 1e-6);
+      coordinates[i].setLongitude(longitude);
+    }
+  } catch (const Generic::AssertException&) {
+    Generic::raiseInvalidL1File(unit, invalid, "");
+  }
 }
 
 }  // namespace Level1b

@@ -33,9 +33,10 @@ class L1GeolocationScan : public L1GeolocationBase {
   // codec's run read does.
   static void readRawCoordinates(const ByteBuffer* buffer, std::uint32_t& offset, std::int32_t* raw,
                                  std::uint32_t count);
-  // A record coordinate in units of 1e-6 degree, negative longitudes shifted by 360; raises the
-  // coordinate's range assertion.
-  static InputData::Coordinate toCoordinate(std::int32_t rawLatitude, std::int32_t rawLongitude);
+  // The coordinates of count raw (latitude, longitude) pairs in units of 1e-6 degree, negative longitudes
+  // shifted by 360. A coordinate out of range raises InvalidL1FileException of the reading unit's row.
+  static void toCoordinates(const std::int32_t* raw, InputData::Coordinate* coordinates, std::uint32_t count,
+                            const Generic::UnitName& unit, const Generic::ErrorSite& invalid);
 };
 
 }  // namespace Level1b

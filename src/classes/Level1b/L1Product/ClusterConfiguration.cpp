@@ -11,26 +11,21 @@ const char* const LOGGER_NAME = "Level1b.L1Product.ClusterConfiguration";
 const char* const REVISION = "$Revision: 6876 $_";
 const char* const SOURCE_PATH = "src/classes/Level1b/L1Product/ClusterConfiguration";
 
+const Generic::UnitName UNIT{LOGGER_NAME, REVISION, SOURCE_PATH};
+
 // Raised without a log record (log line 0); the STATES reader logs and wraps them. The value found stands
 // between description and descriptionEnd.
-struct ErrorSite {
-  int logLine;
-  int raiseLine;
-  int severity;
-  const char* description;
-  const char* descriptionEnd;
-  const char* action;
-};
-const ErrorSite BAD_ID{0, 93, Generic::SEVERITY_ERROR, "Invalid entry in cluster configuration data. Cluster ID(",
-                       ") cannot be less than 1 or greater than 64.", ""};
+using Generic::ErrorSite;
+const ErrorSite BAD_ID{0, 93, Generic::SEVERITY_ERROR, "Invalid entry in cluster configuration data. Cluster ID(", "",
+                       ") cannot be less than 1 or greater than 64."};
 const ErrorSite BAD_CHANNEL{0, 101, Generic::SEVERITY_ERROR,
-                            "Invalid entry in cluster configuration data. Channel number (",
-                            ") cannot be less than 1 or greater than 8.", ""};
+                            "Invalid entry in cluster configuration data. Channel number (", "",
+                            ") cannot be less than 1 or greater than 8."};
 const ErrorSite BAD_START{0, 109, Generic::SEVERITY_ERROR, "Invalid entry in cluster configuration data. Start pixel (",
-                          ") cannot be greater than 1023.", ""};
+                          "", ") cannot be greater than 1023."};
 const ErrorSite BAD_LENGTH{0, 117, Generic::SEVERITY_ERROR,
-                           "Invalid entry in cluster configuration data. Cluster length (",
-                           ") must be positive and cannot be greater than 1024.", ""};
+                           "Invalid entry in cluster configuration data. Cluster length (", "",
+                           ") must be positive and cannot be greater than 1024."};
 
 // Cluster entry, 17 bytes, big-endian, fields in file order.
 constexpr std::uint32_t OFF_ID = 0;                 // uint8   cluster id, 1..64
@@ -48,12 +43,6 @@ static_assert(OFF_CHANNEL == OFF_ID + 1 && OFF_START_PIXEL == OFF_CHANNEL + 1 &&
                   OFF_DATA_TYPE == OFF_READOUTS + 2,
               "each field follows the one before");
 static_assert(OFF_DATA_TYPE + 1 == ClusterConfiguration::ENTRY_SIZE, "fields must fill the entry");
-
-[[noreturn]] void raise(const ErrorSite& site, unsigned value) {
-  // InvalidL1FileException is always of severity ERROR.
-  throw Generic::InvalidL1FileException(LOGGER_NAME, Generic::errorNumber(REVISION, SOURCE_PATH, site.raiseLine),
-                                        site.description + std::to_string(value) + site.descriptionEnd, site.action);
-}
 }  // namespace
 
 ClusterConfiguration::ClusterConfiguration()
@@ -73,9 +62,7 @@ void ClusterConfiguration::read(const ByteBuffer* buffer, std::uint32_t& offset)
   Generic::readValue(buffer, offset, channel);
   Generic::readValue(buffer, offset, startPixel);
   Generic::readValue(buffer, offset, length);
-  float exposureTime = 0;
-  Generic::readValue(buffer, offset, exposureTime);
-  pixelExposureTime = exposureTime;
+  pixelExposureTime = Generic::readFloat(buffer, offset);
   Generic::readValue(buffer, offset, integrationTime);
   Generic::readValue(buffer, offset, coAdding);
   Generic::readValue(buffer, offset, readoutsPerDsr);
@@ -83,10 +70,10 @@ void ClusterConfiguration::read(const ByteBuffer* buffer, std::uint32_t& offset)
   Generic::readValue(buffer, offset, type);
   dataType = type;
 
-  if (clusterId < 1 || clusterId > 64) raise(BAD_ID, clusterId);
-  if (channel < 1 || channel > 8) raise(BAD_CHANNEL, channel);
-  if (startPixel > 1023) raise(BAD_START, startPixel);
-  if (length == 0 || length > 1024) raise(BAD_LENGTH, length);
+  if (clusterId < 1 || clusterId > 64) Generic::raiseInvalidL1File(UNIT, BAD_ID, std::to_string(clusterId));
+  if (channel < 1 || channel > 8) Generic::raiseInvalidL1File(UNIT, BAD_CHANNEL, std::to_string(channel));
+  if (startPixel > 1023) Generic::raiseInvalidL1File(UNIT, BAD_START, std::to_string(startPixel));
+  if (length == 0 || length > 1024) Generic::raiseInvalidL1File(UNIT, BAD_LENGTH, std::to_string(length));
 }
 
 }  // namespace Level1b

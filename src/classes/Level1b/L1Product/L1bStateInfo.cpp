@@ -12,6 +12,7 @@ namespace {
 const char* const LOGGER_NAME = "Level1b.L1Product.L1bStateInfo";
 const char* const REVISION = "$Revision: 8008 $_";
 const char* const SOURCE_PATH = "src/classes/Level1b/L1Product/L1bStateInfo";
+const Generic::UnitName UNIT{LOGGER_NAME, REVISION, SOURCE_PATH};
 
 // Failures are raised without a record of their own (log line 0): readStateInfo logs and wraps them. The
 // warning is logged only (raise line 0): the state is excluded and decoding goes on.
@@ -65,16 +66,6 @@ static_assert(OFF_POL_FRACTIONS == OFF_INTEGRATION_TIMES + 2 * MAXIMUM_CLUSTERS,
 static_assert(OFF_SPARE == OFF_POL_FRACTIONS + 2 * MAXIMUM_CLUSTERS, "64 polarisation-fraction counts");
 static_assert(OFF_DSR_LENGTH + 4 == L1bStateInfo::RECORD_SIZE, "fields must fill the record");
 
-[[noreturn]] void raiseAssertion(const AssertSite& site) {
-  Generic::raiseAssertion(SOURCE_PATH, site.line, site.expression);
-}
-
-std::string errorNumber(int line) { return Generic::errorNumber(REVISION, SOURCE_PATH, line); }
-
-[[noreturn]] void raiseInvalid(const ErrorSite& site, unsigned count) {
-  throw Generic::InvalidL1FileException(LOGGER_NAME, errorNumber(site.raiseLine),
-                                        site.description + std::to_string(count), site.action);
-}
 }  // namespace
 
 L1bStateInfo::L1bStateInfo()
@@ -140,9 +131,7 @@ void L1bStateInfo::read(const ByteBuffer* buffer, std::uint32_t& offset, std::op
   startTime.decode(buffer, offset);
   Generic::readValue(buffer, offset, attachmentFlag);
   Generic::readValue(buffer, offset, reasonCode);
-  float phase = 0;
-  Generic::readValue(buffer, offset, phase);
-  orbitPhase = phase;
+  orbitPhase = Generic::readFloat(buffer, offset);
   Generic::readValue(buffer, offset, category);
   Generic::readValue(buffer, offset, stateId);
   Generic::readValue(buffer, offset, duration);
@@ -152,7 +141,7 @@ void L1bStateInfo::read(const ByteBuffer* buffer, std::uint32_t& offset, std::op
   offset = start + OFF_NUM_CLUSTERS;
   Generic::readValue(buffer, offset, clusters);
   if (clusters > MAXIMUM_CLUSTERS) {
-    raiseInvalid(TOO_MANY_CLUSTERS, clusters);
+    Generic::raiseInvalidL1File(UNIT, TOO_MANY_CLUSTERS, std::to_string(clusters));
   }
   clusterConfiguration.resize(clusters);
   offset = start + OFF_CLUSTERS;
@@ -162,9 +151,9 @@ void L1bStateInfo::read(const ByteBuffer* buffer, std::uint32_t& offset, std::op
       cluster.read(buffer, offset);
     } catch (const Generic::GenericException& e) {
       Generic::globalLogger().logException(e);
-      throw Generic::GenericException(LOGGER_NAME, errorNumber(CLUSTER_FAILED.raiseLine), CLUSTER_FAILED.severity,
-                                      CLUSTER_FAILED.description + std::to_string(c) + " (from 0)",
-                                      CLUSTER_FAILED.action);
+      throw Generic::GenericException(
+          LOGGER_NAME, Generic::errorNumber(UNIT, CLUSTER_FAILED.raiseLine), CLUSTER_FAILED.severity,
+          CLUSTER_FAILED.description + std::to_string(c) + " (from 0)", CLUSTER_FAILED.action);
     }
     setClusterConfiguration(c, cluster);
   }
@@ -181,7 +170,7 @@ void L1bStateInfo::read(const ByteBuffer* buffer, std::uint32_t& offset, std::op
   offset = start + OFF_NUM_TIMES;
   Generic::readValue(buffer, offset, times);
   if (times > MAXIMUM_CLUSTERS) {
-    raiseInvalid(TOO_MANY_TIMES, times);
+    Generic::raiseInvalidL1File(UNIT, TOO_MANY_TIMES, std::to_string(times));
   }
   integrationTimes.resize(times);
   offset = start + OFF_INTEGRATION_TIMES;
@@ -209,8 +198,8 @@ void L1bStateInfo::checkIntegrationTimes(std::optional<std::uint32_t> recordInde
     description += "id " + std::to_string(stateId) + ", start time " + startTime.getUtcDateString() + " " +
                    startTime.getTimeString() + TIMES_NOT_DIVISIBLE.description + std::to_string(longer) +
                    " is not divideable by " + std::to_string(shorter) + ".";
-    Generic::globalLogger().log(LOGGER_NAME, errorNumber(TIMES_NOT_DIVISIBLE.logLine), TIMES_NOT_DIVISIBLE.severity,
-                                description, TIMES_NOT_DIVISIBLE.action);
+    Generic::globalLogger().log(LOGGER_NAME, Generic::errorNumber(UNIT, TIMES_NOT_DIVISIBLE.logLine),
+                                TIMES_NOT_DIVISIBLE.severity, description, TIMES_NOT_DIVISIBLE.action);
     attachmentFlag = 1;
     reasonCode = 1;
     return;
@@ -233,27 +222,27 @@ bool L1bStateInfo::isReadable(int mode) const {
 }
 
 std::uint16_t L1bStateInfo::getIntegrationTime(std::uint16_t idx) const {
-  if (!(idx < integrationTimes.size())) raiseAssertion(INTEGRATION_TIME_INDEX);
+  Generic::check(idx < integrationTimes.size(), SOURCE_PATH, INTEGRATION_TIME_INDEX);
   return integrationTimes[idx];
 }
 
 const ClusterConfiguration& L1bStateInfo::getClusterConfiguration(std::uint16_t idx) const {
-  if (!(idx < clusterConfiguration.size())) raiseAssertion(CLUSTER_INDEX);
+  Generic::check(idx < clusterConfiguration.size(), SOURCE_PATH, CLUSTER_INDEX);
   return clusterConfiguration[idx];
 }
 
 void L1bStateInfo::setClusterConfiguration(std::uint16_t idx, const ClusterConfiguration& cluster) {
-  if (!(idx < clusterConfiguration.size())) raiseAssertion(SET_CLUSTER_INDEX);
+  Generic::check(idx < clusterConfiguration.size(), SOURCE_PATH, SET_CLUSTER_INDEX);
   clusterConfiguration[idx] = cluster;
 }
 
 void L1bStateInfo::setIntegrationTime(std::uint16_t idx, std::uint16_t time) {
-  if (!(idx < integrationTimes.size())) raiseAssertion(SET_INTEGRATION_TIME_INDEX);
+  Generic::check(idx < integrationTimes.size(), SOURCE_PATH, SET_INTEGRATION_TIME_INDEX);
   integrationTimes[idx] = time;
 }
 
 void L1bStateInfo::setNumberOfPolFractions(std::uint16_t idx, std::uint16_t count) {
-  if (!(idx < numberOfPolFractions.size())) raiseAssertion(SET_POL_FRACTIONS_INDEX);
+  Generic::check(idx < numberOfPolFractions.size(), SOURCE_PATH, SET_POL_FRACTIONS_INDEX);
   numberOfPolFractions[idx] = count;
 }
 

@@ -117,14 +117,22 @@ void readState(Level1bProduct& product, Generic::InFile& file, std::uint16_t sta
   if (dsd.getDsnType() != reader.dsnType) {
     Generic::raiseAssertion(SOURCE_PATH, reader.wrongDescriptor.line, reader.wrongDescriptor.expression);
   }
-  const InputData::GroundCorners& corners = product.getStateCorners(stateIndex);
+  // Only a state that is read needs its corners: one beyond the GEOLOCATION records still gets its empty
+  // object when it is not readable, and is refused before an object is made when it is.
+  const bool readable = info.isReadable(0);
+  const InputData::GroundCorners* corners = nullptr;
+  if (readable) {
+    corners = &product.getStateCorners(stateIndex);
+  } else if (stateIndex < product.groundCorners.size()) {
+    corners = &product.groundCorners[stateIndex];
+  }
 
   std::unique_ptr<State> made(new State());
   made->stateInfo = &info;
-  made->corners = &corners;
+  made->corners = corners;
   State* state = made.release();
   slot = state;
-  if (!info.isReadable(0)) return;
+  if (!readable) return;
 
   const Level1bProduct::MdsPosition position = product.getMdsPosition(stateIndex, reader.mdsType, dsd);
   try {

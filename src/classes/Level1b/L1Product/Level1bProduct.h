@@ -42,8 +42,10 @@ class Level1bProduct : public Level1bProductBase {
 
   // Each reads the measurement records of state stateIndex into a new state object of its kind, bound to
   // its STATES record and ground corners, and stores it in l1bNadirState or l1bLimbState without deleting
-  // the object held before. A state that is not readable gets an empty object. The new object is the
-  // caller's to delete; until a reader replaces it the product does not look at the slot again.
+  // the object held before. A state that is not readable gets an empty object, without corners when it
+  // lies beyond the GEOLOCATION records; a readable one there is refused before an object is made. The new
+  // object is the caller's to delete; until a reader replaces it the product does not look at the slot
+  // again.
   void readNadirMds(Generic::InFile& file, std::uint16_t stateIndex);
   void readLimbMds(Generic::InFile& file, std::uint16_t stateIndex);
   void readOccultationMds(Generic::InFile& file, std::uint16_t stateIndex);

@@ -1,7 +1,6 @@
 #include "classes/Level1b/L1Product/Level1bProductBase.h"
 
 #include <cctype>
-#include <cstdlib>
 #include <ios>
 #include <memory>
 #include <optional>
@@ -20,6 +19,7 @@ namespace {
 const char* const LOGGER_NAME = "Level1b.L1Product.Level1bProductBase";
 const char* const REVISION = "$Revision: 8107 $_";
 const char* const SOURCE_PATH = "src/classes/Level1b/L1Product/Level1bProductBase";
+const Generic::UnitName UNIT{LOGGER_NAME, REVISION, SOURCE_PATH};
 
 // Every failure here is raised without a record of its own (log line 0); the wrappers log what they catch
 // and raise their own. The two records of exceptions outside the project's family are logged only.
@@ -58,22 +58,14 @@ constexpr std::uint32_t MAXIMUM_DSDS = 65535;
 constexpr std::uint32_t MAXIMUM_STATES = 65536;
 constexpr std::uint64_t MAXIMUM_DATA_SET_SIZE = 1ULL << 32;
 
-std::string errorNumber(int line) { return Generic::errorNumber(REVISION, SOURCE_PATH, line); }
-
-// InvalidL1FileException is always of severity ERROR.
-[[noreturn]] void raiseInvalid(const ErrorSite& site, const std::string& detail) {
-  throw Generic::InvalidL1FileException(LOGGER_NAME, errorNumber(site.raiseLine), site.description + detail,
-                                        site.action);
-}
-
 [[noreturn]] void raiseWrapper(const ErrorSite& site, const std::string& detail) {
-  throw Generic::GenericException(LOGGER_NAME, errorNumber(site.raiseLine), site.severity, site.description + detail,
-                                  site.action);
+  throw Generic::GenericException(LOGGER_NAME, Generic::errorNumber(UNIT, site.raiseLine), site.severity,
+                                  site.description + detail, site.action);
 }
 
 void logOnly(const ErrorSite& site, const std::string& detail) {
-  Generic::globalLogger().log(LOGGER_NAME, errorNumber(site.logLine), site.severity, site.description + detail,
-                              site.action);
+  Generic::globalLogger().log(LOGGER_NAME, Generic::errorNumber(UNIT, site.logLine), site.severity,
+                              site.description + detail, site.action);
 }
 
 // Bytes at a 64-bit file position; owning.
@@ -90,8 +82,7 @@ std::optional<float> versionNumber(const std::string& text) {
   std::size_t end = first;
   while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end]))) ++end;
   if (end == text.size()) return std::nullopt;
-  const std::string number = text.substr(first, end - first);
-  return static_cast<float>(std::strtod(number.c_str(), nullptr));
+  return static_cast<float>(Generic::readDecimal(text.substr(first, end - first)));
 }
 }  // namespace
 
@@ -109,19 +100,24 @@ void Level1bProductBase::readHeaders(Generic::InFile& file) {
     }
 
     phase = PHASE_SPH;
-    if (mph.numDsd > MAXIMUM_DSDS) {
-      raiseInvalid(TOO_MANY_DSDS, std::to_string(mph.numDsd) + ", at most " + std::to_string(MAXIMUM_DSDS));
-    }
-    if (mph.dsdSize != Generic::DataSetDescriptor::DSD_SIZE__) {
-      raiseInvalid(WRONG_DSD_SIZE, std::to_string(mph.dsdSize) + " bytes, expected " +
-                                       std::to_string(Generic::DataSetDescriptor::DSD_SIZE__));
-    }
+    // The format's own check comes first, so that any count it refuses gets its record; ours follow.
     const std::uint64_t dsdBytes = static_cast<std::uint64_t>(mph.numDsd) * mph.dsdSize;
     if (!(mph.sphSize > dsdBytes)) {
-      Generic::raiseAssertion(SOURCE_PATH, SPH_HOLDS_DSDS.line, SPH_HOLDS_DSDS.expression);
+      Generic::raiseAssertion(SOURCE_PATH, SPH_HOLDS_DSDS);
+    }
+    if (mph.numDsd > MAXIMUM_DSDS) {
+      Generic::raiseInvalidL1File(UNIT, TOO_MANY_DSDS,
+                                  std::to_string(mph.numDsd) + ", at most " + std::to_string(MAXIMUM_DSDS));
+    }
+    // Without descriptors their size is never used.
+    if (mph.numDsd != 0 && mph.dsdSize != Generic::DataSetDescriptor::DSD_SIZE__) {
+      Generic::raiseInvalidL1File(
+          UNIT, WRONG_DSD_SIZE,
+          std::to_string(mph.dsdSize) + " bytes, expected " + std::to_string(Generic::DataSetDescriptor::DSD_SIZE__));
     }
     if (MPH_SIZE + static_cast<std::uint64_t>(mph.sphSize) > HEADER_REGION_LIMIT) {
-      raiseInvalid(HEADER_REGION_TOO_LARGE, std::to_string(MPH_SIZE) + " + " + std::to_string(mph.sphSize) + " bytes");
+      Generic::raiseInvalidL1File(UNIT, HEADER_REGION_TOO_LARGE,
+                                  std::to_string(MPH_SIZE) + " + " + std::to_string(mph.sphSize) + " bytes");
     }
     // Below 697 bytes only an m-factor file's SPH is accepted, by the SPH's own check.
     const std::uint32_t sphLength = static_cast<std::uint32_t>(mph.sphSize - dsdBytes);
@@ -166,11 +162,12 @@ void Level1bProductBase::readStateInfo(Generic::InFile& file) {
         continue;
       }
       if (dsd.getDsrSize() == -1) {
-        if (dsd.getType() != Generic::DataSetDescriptor::TYPE_MDS) raiseInvalid(VARIABLE_RECORD_SIZE, dsd.getName());
+        if (dsd.getType() != Generic::DataSetDescriptor::TYPE_MDS)
+          Generic::raiseInvalidL1File(UNIT, VARIABLE_RECORD_SIZE, dsd.getName());
       } else {
         const std::int64_t records = static_cast<std::int64_t>(dsd.getNumDsr()) * dsd.getDsrSize();
         if (!(dsd.getSize() < MAXIMUM_DATA_SET_SIZE && static_cast<std::int64_t>(dsd.getSize()) == records)) {
-          raiseInvalid(INVALID_SIZES, dsd.getName());
+          Generic::raiseInvalidL1File(UNIT, INVALID_SIZES, dsd.getName());
         }
       }
       switch (dsd.getDsnType()) {
@@ -228,11 +225,12 @@ void Level1bProductBase::readStates(Generic::InFile& file, const Generic::Level1
     return;
   }
   if (dsd.getDsrSize() != static_cast<std::int32_t>(L1bStateInfo::RECORD_SIZE)) {
-    raiseInvalid(INVALID_RECORD_SIZE, dsd.getName());
+    Generic::raiseInvalidL1File(UNIT, INVALID_RECORD_SIZE, dsd.getName());
   }
   if (records > MAXIMUM_STATES) {
-    raiseInvalid(TOO_MANY_STATES, dsd.getName() + ": " + std::to_string(records) + ", at most " +
-                                      std::to_string(MAXIMUM_STATES));
+    Generic::raiseInvalidL1File(
+        UNIT, TOO_MANY_STATES,
+        dsd.getName() + ": " + std::to_string(records) + ", at most " + std::to_string(MAXIMUM_STATES));
   }
   // Sized here only: emptied first, so that no entry is ever copied (a copy loses its versions).
   state_summary.clear();
@@ -257,7 +255,7 @@ void Level1bProductBase::readStates(Generic::InFile& file, const Generic::Level1
 }
 
 const L1bStateInfo& Level1bProductBase::getStateInfo(std::uint16_t idx) const {
-  if (!(idx < state_summary.size())) Generic::raiseAssertion(SOURCE_PATH, STATE_INDEX.line, STATE_INDEX.expression);
+  Generic::check(idx < state_summary.size(), SOURCE_PATH, STATE_INDEX);
   return state_summary[idx];
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <ios>
 #include <limits>
+#include <new>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +40,16 @@ const ErrorSite PMDS_OVERFLOW{0, 306, SEVERITY_ERROR,
                               "Number of PMD readouts does not fit 16 bits: ", "Check input file."};
 const ErrorSite RECORDS_TOO_LARGE{0, 311, SEVERITY_ERROR,
                                   "MDSRs of the state exceed 4294967295 bytes: ", "Check input file."};
+// The state's memory follows from counts in the file: refused unless the records that back it are there and
+// it stays within a fixed limit.
+const ErrorSite RECORD_TOO_SHORT{0, 313, SEVERITY_ERROR, "MDSR length too short for its readouts: ",
+                                 "Check input file."};
+const ErrorSite STATE_TOO_LARGE{0, 333, SEVERITY_ERROR, "State too large for memory: state ID ",
+                                "Check input file."};
+const ErrorSite RECORDS_MISSING{0, 341, SEVERITY_ERROR, "MDSRs of the state missing from the file: ",
+                                "Check input file."};
+const ErrorSite OUT_OF_MEMORY{0, 582, SEVERITY_ERROR, "Out of memory while reading the MDSRs of the state: ",
+                              "Check input file."};
 const ErrorSite CLUSTER_PAST_CHANNEL{0, 316, SEVERITY_ERROR, "Cluster ends past pixel 1023: cluster ",
                                      "Check input file."};
 const ErrorSite ZERO_INTEGRATION_TIME{0, 322, SEVERITY_ERROR, "Integration time of 0: integration time ",
@@ -86,6 +97,7 @@ static_assert(OFF_LENGTH == OFF_TIME + 12 && OFF_SPARE == OFF_LENGTH + 4 && OFF_
               "the fixed head of the record");
 constexpr std::uint32_t UNUSED_BYTES_PER_READOUT = 72;
 constexpr std::uint32_t PMD_VALUES_PER_READOUT = NR_OF_PMDS;
+constexpr std::uint32_t MONITORING_GEOLOCATION_SIZE = 20;
 constexpr double SECONDS_PER_TIME_UNIT = 0.0625;  // integration times count 1/16 s
 constexpr double SECONDS_PER_DAY = 86400.0;
 
@@ -105,6 +117,25 @@ void record(const ErrorSite& site, const std::string& description, const std::st
 }
 
 std::string dec(std::uint64_t value) { return std::to_string(value); }
+
+// What a state may take in memory, and what its parts take once filled: a readout's signal, straylight and
+// memory-effect values and its two error vectors (8 x 1024 pixels each), a PMD readout in its three lists,
+// one polarisation record.
+constexpr std::uint64_t MAXIMUM_STATE_BYTES = 1ULL << 30;
+constexpr std::uint64_t READOUT_BYTES = static_cast<std::uint64_t>(Generic::NR_OF_CHANNELS) *
+                                        Generic::DETECTOR_PIXELS *
+                                        (sizeof(double) + 1 + 1 + 2 * sizeof(double));
+constexpr std::uint64_t PMD_READOUT_BYTES = 3 * NR_OF_PMDS * sizeof(double);
+constexpr std::uint64_t POLARISATION_RECORD_BYTES = sizeof(PolarisationValues);
+
+template <typename Geo>
+constexpr std::uint32_t geolocationSize() {
+  return Geo::RECORD_SIZE;
+}
+template <>
+constexpr std::uint32_t geolocationSize<L1GeolocationCalibration>() {
+  return MONITORING_GEOLOCATION_SIZE;
+}
 
 // Skips n bytes. A skip past the end stops at the end, where the next read fails the codec's bounds check;
 // the offset never wraps.
@@ -167,6 +198,7 @@ class MdsDecoder {
 
  private:
   void checkLimits() const;
+  void checkMemory() const;
   void prepare();
   void decodeRecord(std::uint16_t d);
   void decodePolarisation(std::uint16_t firstReadout);
@@ -212,6 +244,7 @@ void MdsDecoder<Geo>::read(Generic::InFile& file, std::uint64_t position) {
   }
   monitoring = info.getMdsType() == MONITORING;
   checkLimits();
+  checkMemory();
 
   const std::uint16_t nObs = static_cast<std::uint16_t>(readouts * numDsr);
   pmdsPerRecord = static_cast<std::uint16_t>(2 * info.getLongestIntegrationTime());
@@ -220,8 +253,12 @@ void MdsDecoder<Geo>::read(Generic::InFile& file, std::uint64_t position) {
     raiseInvalid(NADIR_COUNTS, "");
   }
 
-  buffer.reset(file.read(std::streampos(static_cast<std::streamoff>(position)),
-                         static_cast<std::uint32_t>(static_cast<std::uint64_t>(numDsr) * recordLength)));
+  const std::uint32_t recordBytes = static_cast<std::uint32_t>(static_cast<std::uint64_t>(numDsr) * recordLength);
+  buffer.reset(file.read(std::streampos(static_cast<std::streamoff>(position)), recordBytes));
+  if (buffer->size() < recordBytes) {
+    raiseInvalid(RECORDS_MISSING, dec(numDsr) + " MDSRs x " + dec(recordLength) + " bytes need " +
+                                      dec(recordBytes) + " bytes, the file holds " + dec(buffer->size()));
+  }
 
   const std::uint16_t shortest =
       info.getIntegrationTime(static_cast<std::uint16_t>(info.getIntegrationTimes().size() - 1));
@@ -288,6 +325,35 @@ void MdsDecoder<Geo>::checkLimits() const {
   if (longest / shortest > readouts) {
     raiseInvalid(TOO_MANY_SLOTS, dec(longest) + " spans " + dec(longest / shortest) + " integration times of " +
                                      dec(shortest) + ", an MDSR holds " + dec(readouts) + " readouts");
+  }
+}
+
+// Refused before anything is sized: a record too short for the fixed bytes of its readouts, and a state
+// whose filled form would pass the memory limit. A state without records is sized to nothing.
+template <typename Geo>
+void MdsDecoder<Geo>::checkMemory() const {
+  if (numDsr == 0) return;
+  const std::uint64_t perReadout = 1ULL + clusters + (monitoring ? 0 : 1) + geolocationSize<Geo>() +
+                                   UNUSED_BYTES_PER_READOUT;
+  const std::uint64_t fixedBytes = OFF_READOUT_FLAGS + perReadout * readouts;
+  if (recordLength < fixedBytes) {
+    raiseInvalid(RECORD_TOO_SHORT, dec(readouts) + " readouts of " + dec(clusters) + " clusters need " +
+                                       dec(fixedBytes) + " bytes, the MDSR length is " + dec(recordLength));
+  }
+  // Polarisation slots of one record: readout k has one for every integration time whose step divides k.
+  std::uint64_t slotsPerRecord = 0;
+  const std::vector<std::uint16_t>& times = info.getIntegrationTimes();
+  if (!monitoring && readouts > 0 && !times.empty()) {
+    for (std::uint16_t time : times) slotsPerRecord += (readouts - 1U) / (time / times.back()) + 1;
+  }
+  const std::uint64_t nObs = static_cast<std::uint64_t>(readouts) * numDsr;
+  const std::uint64_t nPmd = 2ULL * info.getLongestIntegrationTime() * numDsr;
+  const std::uint64_t slots = slotsPerRecord * numDsr;
+  const std::uint64_t bytes = nObs * READOUT_BYTES + nPmd * PMD_READOUT_BYTES + slots * POLARISATION_RECORD_BYTES;
+  if (bytes > MAXIMUM_STATE_BYTES) {
+    raiseInvalid(STATE_TOO_LARGE, dec(info.getStateId()) + " would take " + dec(bytes) + " bytes, more than " +
+                                      dec(MAXIMUM_STATE_BYTES) + ": " + dec(nObs) + " readouts, " + dec(nPmd) +
+                                      " PMD readouts, " + dec(slots) + " polarisation records");
   }
 }
 
@@ -469,6 +535,14 @@ void Level1bState<Geo>::readMds(Generic::InFile& file, std::uint64_t position) {
   } catch (const Generic::AssertException& e) {
     record(PROGRAM_FAULT, e.getDescription(), PROGRAM_FAULT.action);
     throw;
+  } catch (const std::bad_alloc&) {
+    // The limits above keep a state small; should memory still run out, the caller goes on with the next
+    // state.
+    const std::uint16_t numDsr = stateInfo->getNumDsr();
+    throw Generic::GenericException(LOGGER_NAME, errorNumber(OUT_OF_MEMORY.raiseLine), OUT_OF_MEMORY.severity,
+                                    std::string(OUT_OF_MEMORY.description) + "state ID " + dec(stateInfo->getStateId()) + ", " +
+                                        dec(numDsr) + " MDSRs",
+                                    OUT_OF_MEMORY.action);
   }
 }
 

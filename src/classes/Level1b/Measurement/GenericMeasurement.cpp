@@ -24,13 +24,15 @@ const AssertSite SET_SIGNAL{309, EXPR_CHANNEL_PIXEL};
 const AssertSite SET_STRAYLIGHT_SCALE{338, EXPR_CHANNEL};
 const AssertSite SET_RED_GRASS_FLAG{367, EXPR_RED_GRASS};
 
-// Checks of our own in readCluster; the description is completed with the numbers, as marked.
-struct ErrorSite { int raiseLine; const char* description; const char* action; };
+// Checks of our own in readCluster, raised without a record (log line 0); the description is completed
+// with the numbers, as marked.
+using Generic::ErrorSite;
+using Generic::SEVERITY_ERROR;
 // "Cluster pixels <first> to <last> lie outside the <n> pixels of channel <c> (from 0)"
-const ErrorSite PIXELS_OUTSIDE_CHANNEL{431, "Cluster pixels ", "Check input file."};
+const ErrorSite PIXELS_OUTSIDE_CHANNEL{0, 431, SEVERITY_ERROR, "Cluster pixels ", "Check input file."};
 // "Cluster of channel <c> (from 0), pixels <first> to <last>, needs <n> bytes at offset <o> of a
 // <size>-byte buffer"
-const ErrorSite CLUSTER_PAST_BUFFER{437, "Cluster of channel ", "Check input file."};
+const ErrorSite CLUSTER_PAST_BUFFER{0, 437, SEVERITY_ERROR, "Cluster of channel ", "Check input file."};
 
 // Pixel data types of the cluster table.
 const int MEMORY_EFFECT_16_BIT = 1;  // memory effect, 16-bit signal, straylight

@@ -15,28 +15,24 @@ const AssertSite SET_OBS{127, EXPR_OBS};
 const AssertSite SET_IT_INDEX{128, EXPR_IT_INDEX};
 const AssertSite GET_OBS{152, EXPR_OBS};
 const AssertSite GET_IT_INDEX{153, EXPR_IT_INDEX};
-
-void check(bool condition, const AssertSite& site) {
-  if (!condition) Generic::raiseAssertion(SOURCE_PATH, site.line, site.expression);
-}
 }  // namespace
 
 void L1Polarisation::setNoOfObservations(std::uint16_t n) { values.resize(n); }
 
 void L1Polarisation::setNoOfIts(std::uint16_t obs, std::uint16_t n) {
-  check(obs < values.size(), SET_NO_OF_ITS_OBS);
+  Generic::check(obs < values.size(), SOURCE_PATH, SET_NO_OF_ITS_OBS);
   values[obs].resize(n, PolarisationValues());
 }
 
 void L1Polarisation::set(std::uint16_t obs, std::uint16_t itIndex, const PolarisationValues& record) {
-  check(obs < values.size(), SET_OBS);
-  check(itIndex < values[obs].size(), SET_IT_INDEX);
+  Generic::check(obs < values.size(), SOURCE_PATH, SET_OBS);
+  Generic::check(itIndex < values[obs].size(), SOURCE_PATH, SET_IT_INDEX);
   values[obs][itIndex] = record;
 }
 
 const PolarisationValues& L1Polarisation::get(std::uint16_t obs, std::uint16_t itIndex) const {
-  check(obs < values.size(), GET_OBS);
-  check(itIndex < values[obs].size(), GET_IT_INDEX);
+  Generic::check(obs < values.size(), SOURCE_PATH, GET_OBS);
+  Generic::check(itIndex < values[obs].size(), SOURCE_PATH, GET_IT_INDEX);
   return values[obs][itIndex];
 }
 

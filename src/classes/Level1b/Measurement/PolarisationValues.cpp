@@ -49,15 +49,12 @@ unsigned overlapIndex(std::uint16_t ovlNo, int line) {
 
 template <std::size_t N>
 void readFloats(const ByteBuffer* buffer, std::uint32_t& offset, std::array<double, N>& values, double sign) {
-  for (double& value : values) {
-    float stored = 0.0f;
-    value = sign * Generic::readValue(buffer, offset, stored);
-  }
+  for (double& value : values) value = sign * Generic::readFloat(buffer, offset);
 }
 
 template <std::size_t N>
 void writeFloats(ByteBuffer* buffer, std::uint32_t& offset, const std::array<double, N>& values, double sign) {
-  for (double value : values) Generic::writeValue(buffer, offset, static_cast<float>(sign * value));
+  for (double value : values) Generic::writeValue(buffer, offset, Generic::floatOrZero(sign * value));
 }
 }  // namespace
 

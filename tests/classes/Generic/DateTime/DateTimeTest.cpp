@@ -246,6 +246,41 @@ TEST(DateTime, EncodesTheWorkedExamples) {
   }
 }
 
+// Seconds that the formatting rounds up to 60.000000 belong to the next minute, and on to the next day.
+TEST(DateTime, SecondsRoundedUpTo60CarryIntoTheNextMinute) {
+  struct Case {
+    const char* text;
+    double second;  // set with setTime
+    ByteBuffer bytes;
+    double mjd;
+  };
+  const Case cases[] = {
+      {"01-JAN-2001 00:00:00", 59.9999996,
+       {0x00, 0x00, 0x01, 0x6E,    // days 366 (2000 has 366 days)
+        0x00, 0x00, 0x00, 0x3C,    // seconds 60: 00:01:00
+        0x00, 0x00, 0x00, 0x00},   // microseconds 0
+       366 + 60.0 / 86400},
+      {"31-DEC-2003 23:59:00", 59.9999997,
+       {0x00, 0x00, 0x05, 0xB5,    // days 1461 = 366 + 3 x 365: 01-JAN-2004
+        0x00, 0x00, 0x00, 0x00,    // seconds 0
+        0x00, 0x00, 0x00, 0x00},   // microseconds 0
+       1461.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    LogCapture log(1);
+    DateTime time = parsed(c.text);
+    time.setTime(time.getHour(), time.getMinute(), c.second);
+    ByteBuffer buffer(12, 0xEE);
+    std::uint32_t offset = 0;
+    time.encode(&buffer, offset);
+    EXPECT_EQ(12u, offset);
+    EXPECT_EQ(c.bytes, buffer);
+    EXPECT_EQ(c.mjd, time.getMjd());
+    EXPECT_EQ("", log.text());
+  }
+}
+
 TEST(DateTime, DecodesTheWorkedExample) {
   const ByteBuffer bytes = {0x00, 0x00, 0x05, 0xF5,   // days 1525
                             0x00, 0x00, 0x64, 0x59,   // seconds 25689
@@ -333,7 +368,6 @@ TEST(DateTime, EncodeFailures) {
   const Case cases[] = {
       {"day beyond its month", "31-FEB-2001 00:00:00", -1.0, true},
       {"month 13", "01-Feb-2001 00:00:00", -1.0, true},
-      {"seconds of 60 after rounding", "01-JAN-2001 00:00:00", 59.9999996, true},
       {"a leap second", "31-DEC-2001 23:59:00", 60.5, true},
       {"year of five digits", "01-JAN--999 00:00:00", -1.0, false},
       {"seconds of three digits", "01-JAN-2000 00:00:999.0", -1.0, false},

@@ -5,8 +5,12 @@
 
 #include <regex>
 #include <sstream>
+#include <streambuf>
+#include <string>
+#include <vector>
 
 #include "classes/Generic/GenericException.h"
+#include "support/LogRecords.h"
 #include "support/TestFiles.h"
 
 using PelvaneTest::LogCapture;
@@ -17,6 +21,26 @@ std::string withoutDate(const std::string& text) {
   return std::regex_replace(text, std::regex("  <date>\\d\\d\\.\\d\\d\\.\\d{4}, \\d\\d:\\d\\d:\\d\\d\\.000000</date>\n"),
                             "  <date>D</date>\n");
 }
+// Keeps every piece that its stream hands over, and counts the flushes.
+class PieceBuffer : public std::streambuf {
+ public:
+  std::vector<std::string> pieces;
+  int flushes = 0;
+
+ protected:
+  std::streamsize xsputn(const char* text, std::streamsize count) override {
+    pieces.emplace_back(text, static_cast<std::size_t>(count));
+    return count;
+  }
+  int_type overflow(int_type c) override {
+    if (!traits_type::eq_int_type(c, traits_type::eof())) pieces.emplace_back(1, traits_type::to_char_type(c));
+    return traits_type::not_eof(c);
+  }
+  int sync() override {
+    ++flushes;
+    return 0;
+  }
+};
 }  // namespace
 
 TEST(Logger, WritesOneRecordByteForByte) {
@@ -84,6 +108,68 @@ TEST(Logger, RecordsFollowEachOtherWithoutGaps) {
   EXPECT_EQ(0u, text.compare(split, 5, "<log "));
   EXPECT_NE(std::string::npos, text.find("subsystem=\"B\" errnum=\"2\">\n  <severity>ERROR</severity>", split));
   EXPECT_EQ(2, log.count());
+}
+
+// Records of runs that share a log file must not interleave: a record goes out whole, in one write.
+TEST(Logger, HandsARecordOverInOneWriteAndOneFlush) {
+  LogCapture log(1);
+  PieceBuffer pieces;
+  std::ostream stream(&pieces);
+  Generic::Logger& logger = Generic::globalLogger();
+  logger.setStream(&stream);
+  logger.log("Generic.FileIO.InFile", "E7", 2, "first line\nsecond line", "Act.");
+  logger.setStream(nullptr);
+  ASSERT_EQ(1u, pieces.pieces.size());
+  EXPECT_EQ("<log host=\"localhost\" pid=\"" + std::to_string(getpid()) +
+                "\" system=\"LEVEL_1B_TO_2\" subsystem=\"Generic.FileIO.InFile\" errnum=\"E7\">\n"
+                "  <severity>WARNING</severity>\n"
+                "  <date>D</date>\n"
+                "  <description>first line\nsecond line</description>\n"
+                "  <action>Act.</action>\n"
+                "</log>\n",
+            withoutDate(pieces.pieces[0]));
+  EXPECT_EQ(1, pieces.flushes);
+}
+
+// The values of the latest record stay stored; the string form ends each text at its first NUL.
+TEST(Logger, StoresTheLatestRecordAndEndsTextsAtTheirFirstNul) {
+  LogCapture log(1);
+  Generic::Logger& logger = Generic::globalLogger();
+  using namespace std::string_literals;
+  logger.log("Sub\0system"s, "E\0rr"s, 1, "Desc\0ription"s, "Act\0ion"s);
+  EXPECT_EQ("Sub", logger.getSubsystem());
+  EXPECT_EQ("E", logger.getErrNum());
+  EXPECT_EQ(1, logger.getSeverity());
+  EXPECT_EQ("Desc", logger.getDescription());
+  EXPECT_EQ("Act", logger.getAction());
+  const std::vector<PelvaneTest::LogRecord> written = PelvaneTest::logRecords(log.text());
+  ASSERT_EQ(1u, written.size());
+  EXPECT_EQ((PelvaneTest::LogRecord{"Sub", "E", "INFO", "Desc", "Act"}), written[0]);
+
+  // A dropped record is stored all the same.
+  logger.log("Dropped", "E0", 0, "below the threshold", "none");
+  EXPECT_EQ("Dropped", logger.getSubsystem());
+  EXPECT_EQ("E0", logger.getErrNum());
+  EXPECT_EQ(0, logger.getSeverity());
+  EXPECT_EQ("below the threshold", logger.getDescription());
+  EXPECT_EQ("none", logger.getAction());
+  EXPECT_EQ(1, log.count());
+
+  // Without a target nothing is stored; with a file that cannot be opened the values are stored first.
+  logger.setLogFile("");
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(logger.log("NoTarget", "E1", 3, "lost", "lost"), Generic::LoggingException);
+  EXPECT_EQ("Dropped", logger.getSubsystem());
+  EXPECT_EQ("E0", logger.getErrNum());
+  EXPECT_EQ("below the threshold", logger.getDescription());
+  logger.setLogFile(PelvaneTest::tempPath("missing-dir/log.txt"));
+  EXPECT_THROW(logger.log("Unopenable", "E2", 4, "kept", "kept too"), Generic::LoggingException);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ("Unopenable", logger.getSubsystem());
+  EXPECT_EQ("E2", logger.getErrNum());
+  EXPECT_EQ(4, logger.getSeverity());
+  EXPECT_EQ("kept", logger.getDescription());
+  EXPECT_EQ("kept too", logger.getAction());
 }
 
 TEST(Logger, StreamTakesPrecedenceOverTheFile) {

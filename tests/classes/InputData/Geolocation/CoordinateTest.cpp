@@ -8,9 +8,11 @@
 
 #include "classes/Generic/GenericException.h"
 #include "classes/InputData/Geolocation/Cartesian.h"
+#include "support/ExpectThrown.h"
 
 using InputData::Cartesian;
 using InputData::Coordinate;
+using PelvaneTest::expectAssertion;
 
 namespace {
 
@@ -30,17 +32,6 @@ Cartesian vector(double x, double y, double z) {
   v.y = y;
   v.z = z;
   return v;
-}
-
-template <typename Action>
-void expectAssertion(const std::string& expected, Action action) {
-  try {
-    action();
-    ADD_FAILURE() << "expected " << expected;
-  } catch (const Generic::AssertException& e) {
-    EXPECT_EQ(expected, e.getDescription());
-    EXPECT_EQ(4, e.getSeverity());
-  }
 }
 
 }  // namespace

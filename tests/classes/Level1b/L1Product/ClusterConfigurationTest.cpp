@@ -2,22 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 
 #include "classes/Generic/GenericException.h"
+#include "support/HexBytes.h"
 
 using Level1b::ClusterConfiguration;
+using PelvaneTest::hex;
 
 namespace {
-
-ByteBuffer hex(const std::string& text) {
-  ByteBuffer bytes;
-  std::istringstream in(text);
-  std::string byte;
-  while (in >> byte) bytes.push_back(static_cast<unsigned char>(std::stoul(byte, nullptr, 16)));
-  return bytes;
-}
 
 // id, channel, start pixel, length; exposure 0.25 s, integration time 80, co-adding 2, 3 readouts, type 1.
 std::string entry(const std::string& idChannelStartLength) {

@@ -8,26 +8,19 @@
 #include "classes/Level1b/L1Product/GenericLevel1bState.h"
 #include "classes/Level1b/L1Product/L1bStateInfo.h"
 #include "classes/Level1b/L1Product/Level1bNadirState.h"
+#include "support/ExpectThrown.h"
 
 using Generic::ChannelVector;
 using Level1b::GenericLevel1bState;
 using Level1b::Level1bNadirState;
 using Level1b::PmdValues;
+using PelvaneTest::expectAssertion;
 
 namespace {
 
 const std::string PATH = "src/classes/Level1b/L1Product/GenericLevel1bState_";
 const std::string CONST_CHANNEL_ACCESS =
     "src/classes/Generic/Container/ChannelVector_143: failed assertion `_idx < this->size()'";
-
-void expectAssertion(const std::string& expected, const std::function<void()>& call) {
-  try {
-    call();
-    ADD_FAILURE() << "expected " << expected;
-  } catch (const Generic::AssertException& e) {
-    EXPECT_EQ(expected, e.getDescription());
-  }
-}
 
 PmdValues pmd(double first) {
   PmdValues values;

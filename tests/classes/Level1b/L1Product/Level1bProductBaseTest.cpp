@@ -190,6 +190,15 @@ TEST(Level1bProductBase, EmptyProducts) {
   };
   const Case cases[] = {
       {"no descriptor", [](ProductDescription& d) { d.dataSets.clear(); }, {}, 0},
+      // Without descriptors their size is never used, whatever it says.
+      {"no descriptor, DSD_SIZE 0",
+       [](ProductDescription& d) { d.dataSets.clear(); },
+       {Patch::text(DSD_SIZE_VALUE, "+0000000000")},
+       0},
+      {"no descriptor, DSD_SIZE 123",
+       [](ProductDescription& d) { d.dataSets.clear(); },
+       {Patch::text(DSD_SIZE_VALUE, "+0000000123")},
+       0},
       // No record: the record size is not looked at.
       {"no STATES record",
        [](ProductDescription& d) { d.states.clear(); },
@@ -229,6 +238,11 @@ TEST(Level1bProductBase, ProcessorVersionFromTheSoftwareVersionText) {
       {"8.5", 8.5f},
       {"OMYR/", 999999.0f},           // no digit
       {"OMYR/8.0123456", 999999.0f},  // the digits run to the end of the 14 characters
+      // Plain decimals only: the number ends before a hexadecimal mark or an exponent.
+      {"OMYR/0x10", 0.0f},
+      {"OMYR/8.01e2", 8.01f},
+      {"OMYR/1infinity", 999999.0f},  // no blank follows
+      {"OMYR/1inf", 1.0f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -263,10 +277,20 @@ TEST(Level1bProductBase, BadProductsAreRefusedWithTheirPhaseOrDescriptor) {
        171, {"ERROR: SPH buffer too short: 300 bytes, expected 697"}},
       {"file ends inside descriptor 3", {Patch::truncateAt(DSD + 3 * 280 + 100)}, headers + "read DSDs", 171,
        {"ERROR: DSD buffer too short: 100 bytes, expected 280"}},
+      // The format's assertion comes before our limits: 2147483647 x 280 bytes exceed any SPH_SIZE.
       {"huge numDsd", {Patch::text(NUM_DSD_VALUE, "+2147483647")}, headers + "read SPH; mph.sphSize includes DSDs",
-       171, {"ERROR: Invalid number of DSDs in MPH: 2147483647, at most 65535"}},
-      {"numDsd 65536", {Patch::text(NUM_DSD_VALUE, "+0000065536")}, headers + "read SPH; mph.sphSize includes DSDs",
-       171, {"ERROR: Invalid number of DSDs in MPH: 65536, at most 65535"}},
+       171,
+       {"FATAL: src/classes/Level1b/L1Product/Level1bProductBase_131: failed assertion "
+        "`mph.sphSize > mph.numDsd * mph.dsdSize'"}},
+      {"numDsd 65536, beyond SPH_SIZE", {Patch::text(NUM_DSD_VALUE, "+0000065536")},
+       headers + "read SPH; mph.sphSize includes DSDs", 171,
+       {"FATAL: src/classes/Level1b/L1Product/Level1bProductBase_131: failed assertion "
+        "`mph.sphSize > mph.numDsd * mph.dsdSize'"}},
+      // 65536 x 280 = 18350080 bytes of descriptors inside an SPH_SIZE of 18350081.
+      {"numDsd 65536 within SPH_SIZE",
+       {Patch::text(NUM_DSD_VALUE, "+0000065536"), Patch::text(SPH_SIZE_VALUE, "+0018350081")},
+       headers + "read SPH; mph.sphSize includes DSDs", 171,
+       {"ERROR: Invalid number of DSDs in MPH: 65536, at most 65535"}},
       {"dsdSize 0", {Patch::text(DSD_SIZE_VALUE, "+0000000000")}, headers + "read SPH; mph.sphSize includes DSDs",
        171, {"ERROR: Invalid DSD size in MPH: 0 bytes, expected 280"}},
       {"no room for the SPH", {Patch::text(SPH_SIZE_VALUE, "+0000002240")},

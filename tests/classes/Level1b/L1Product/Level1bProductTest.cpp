@@ -84,6 +84,19 @@ class Level1bProductTest : public ::testing::Test {
   Level1bLimbState* readOccultation(std::uint16_t k) {
     return read(&Level1bProduct::readOccultationMds, k, &Level1bProduct::l1bLimbState);
   }
+  // Nadir states 4 (records absent) and 5 (excluded) are not readable: each gets an empty object, bound to
+  // its record and to the corners given, and nothing is logged.
+  void expectEmptyNadirStates(const std::function<const InputData::GroundCorners*(std::uint16_t)>& corners) {
+    for (std::uint16_t k : {4, 5}) {
+      SCOPED_TRACE(k);
+      Level1bNadirState* state = readNadir(k);
+      ASSERT_NE(nullptr, state);
+      EXPECT_EQ(0u, state->getNoOfMeasurements());
+      EXPECT_EQ(&product.state_summary[k], state->stateInfo);
+      EXPECT_EQ(corners(k), state->corners);
+    }
+    EXPECT_EQ(0, log.count());
+  }
   // Keeps a state made by a reader that then failed.
   void adoptFailed(Level1b::GenericLevel1bState* state) {
     if (state != nullptr && (owned.empty() || owned.back() != state)) owned.push_back(state);
@@ -231,15 +244,7 @@ TEST_F(Level1bProductTest, StateRecordsFollowThoseOfEarlierStatesOfTheirType) {
 
 TEST_F(Level1bProductTest, StateThatIsNotReadableGetsAnEmptyObject) {
   openWithCorners();
-  for (std::uint16_t k : {4, 5}) {
-    SCOPED_TRACE(k);
-    Level1bNadirState* state = readNadir(k);
-    ASSERT_NE(nullptr, state);
-    EXPECT_EQ(0u, state->getNoOfMeasurements());
-    EXPECT_EQ(&product.state_summary[k], state->stateInfo);
-    EXPECT_EQ(&product.groundCorners[k], state->corners);
-  }
-  EXPECT_EQ(0, log.count());
+  expectEmptyNadirStates([&](std::uint16_t k) { return &product.groundCorners[k]; });
 }
 
 TEST_F(Level1bProductTest, LimbAndOccultationShareTheirSlot) {
@@ -312,6 +317,20 @@ TEST_F(Level1bProductTest, StateBeyondTheGeolocationRecordsIsRefusedBeforeAnObje
   EXPECT_EQ(nullptr, product.l1bNadirState);
   // State 5 still has its corners.
   EXPECT_NE(nullptr, readNadir(5));
+}
+
+TEST_F(Level1bProductTest, UnreadableStateBeyondTheGeolocationRecordsGetsAnEmptyObject) {
+  const std::uint64_t descriptor = layout.dataSet("GEOLOCATION").descriptorOffset;
+  // Four GEOLOCATION records: nadir states 4 (records absent) and 5 (excluded) are not readable, 6 is.
+  openWithCorners({Patch::text(descriptor + DS_SIZE_VALUE, "+00000000000000000180"),
+                   Patch::text(descriptor + NUM_DSR_VALUE, "+0000000004")});
+  ASSERT_EQ(4u, product.groundCorners.size());
+  expectEmptyNadirStates([](std::uint16_t) { return nullptr; });
+  Level1bNadirState* const before = product.l1bNadirState;
+  expectThrown<Generic::InvalidL1FileException>(
+      [&] { product.readNadirMds(*file, 6); },
+      "No GEOLOCATION record for state 7 (from 1): the product has 4 GEOLOCATION records");
+  EXPECT_EQ(before, product.l1bNadirState);
 }
 
 TEST_F(Level1bProductTest, FailedStateIsLoggedAndReportedWithItsPlace) {

@@ -16,6 +16,7 @@
 #include "classes/Level1b/L1Product/Level1bNadirState.h"
 #include "classes/Level1b/L1Product/Level1bProductBase.h"
 #include "classes/Level1b/L1Product/Level1bState.h"
+#include "support/AllocationProbe.h"
 #include "support/ExpectThrown.h"
 #include "support/LogRecords.h"
 #include "support/TestFiles.h"
@@ -34,19 +35,11 @@ using Level1b::PolarisationValues;
 using PelvaneSample::Bytes;
 using PelvaneSample::Patch;
 using PelvaneTest::LogRecord;
+using PelvaneTest::expectAssertion;
 
 namespace {
 
 const std::string PATH = "src/classes/Level1b/L1Product/Level1bState_";
-
-void expectAssertion(const std::string& expected, const std::function<void()>& call) {
-  try {
-    call();
-    ADD_FAILURE() << "expected " << expected;
-  } catch (const Generic::AssertException& e) {
-    EXPECT_EQ(expected, e.getDescription());
-  }
-}
 
 // Readout i: signal (c, 7) = 1000 i + c, straylight scale of channel c = 10 + c, red-grass flags {i, 200},
 // ESM position 30 + i, footprint centre latitude 40 + i, time 2004-01-02 03:04:(5 + i).
@@ -590,22 +583,19 @@ TEST_F(ReadMds, BadStatesFailAloneAndCleanly) {
          EXPECT_EQ(0.0, state.getMeasurement(1).geolocation.esmPosition);
        }},
       {"file ending inside the PMD readouts of record 1",
-       // The PMD block begins at 25 + 2 + 4 + 2 + 2 x 108 + 2 x 72 = 393.
+       // Refused before sizing: S = 25 + 2 x (182 + 2) + 56 x 4 + 256 x 3 + (2 x 4 x 3 + 4 x 4) = 1425, and the
+       // file holds record 0 and 400 bytes of record 1.
        {Patch::truncateAt(layout.measurementRecord(6, 1) + 400)},
        6,
-       Raised::GENERIC,
-       recordFailed + "1 (from 0)",
-       "554",
-       {{"", "", "FATAL",
-         "src/utilities/General/Util_410: failed assertion `_offset + _count * sizeof(DataType) <= "
-         "_buffer->size()'",
-         ""}},
+       Raised::INVALID_PRODUCT,
+       "MDSRs of the state missing from the file: 3 MDSRs x 1425 bytes need 4275 bytes, the file holds 1825",
+       "341",
+       {refusal("MDSRs of the state missing from the file: 3 MDSRs x 1425 bytes need 4275 bytes, the file holds "
+                "1825")},
        [](const Level1b::GenericLevel1bState& s) {
-         ASSERT_EQ(6u, s.getNoOfMeasurements());
-         EXPECT_EQ(4, s.getGenericMeasurement(3).readoutFlag);
-         EXPECT_EQ(70.5, s.getIntegratedPmd(7).getValue(0));
-         EXPECT_EQ(0.0, s.getIntegratedPmd(8).getValue(0));
-         EXPECT_EQ(0.0, s.getGenericMeasurement(3).getSignal(0, 1));
+         EXPECT_EQ(0u, s.getNoOfMeasurements());
+         EXPECT_EQ(0u, s.integratedPmds.size());
+         EXPECT_EQ(0u, s.noiseError.size());
        }},
       {"pixel data type 7 consumes nothing",
        {Patch::u8(cluster(6, 1, 16), 7)},
@@ -615,6 +605,16 @@ TEST_F(ReadMds, BadStatesFailAloneAndCleanly) {
        "554",
        {{STATE_SUBSYSTEM, STATE_ERRNUM + "544", "ERROR", "Number of bytes read does not match MDS record length.", ""}},
        [](const Level1b::GenericLevel1bState& s) { EXPECT_EQ(0, s.getGenericMeasurement(2).readoutFlag); }},
+      {"nadir scan duration other than half the PMD count",
+       // numPmd stays 2 x 4 x 3 = 24; 2 x duration becomes 26.
+       {Patch::u16(stateField(6, 22), 13)},
+       6,
+       Raised::INVALID_PRODUCT,
+       "Number of PMDs, scan duration and longest IT do not match in nadir MDS.",
+       "301",
+       {{STATE_SUBSYSTEM, STATE_ERRNUM + "572", "ERROR",
+         "Number of PMDs, scan duration and longest IT do not match in nadir MDS.", ""}},
+       [](const Level1b::GenericLevel1bState& s) { EXPECT_EQ(0u, s.getNoOfMeasurements()); }},
       {"no integration times",
        {Patch::u16(stateField(6, 1121), 0)},
        6,
@@ -739,4 +739,182 @@ TEST_F(ReadMds, PositionBeyondTheFileIsAProgramFault) {
       {STATE_SUBSYSTEM, STATE_ERRNUM + "578", "ERROR", expected, "Correct program code."}};
   EXPECT_EQ(records, PelvaneTest::logRecords(log.text()));
   EXPECT_EQ(0u, state.getNoOfMeasurements());
+}
+
+TEST_F(ReadMds, LimbStateWithTheNumbersThatFailANadirStateReadsNormally) {
+  // Limb state 1: numPmd 25 and duration 13, where 2 x 8 x 3 = 48 PMD readouts are read.
+  const std::uint64_t record = layout.stateRecord(1);
+  open({Patch::u16(record + 1119, 25), Patch::u16(record + 22, 13)});
+  Level1bLimbState state;
+  read(state, 1);
+  EXPECT_EQ(0, log.count());
+  ASSERT_EQ(12u, state.getNoOfMeasurements());
+  ASSERT_EQ(48u, state.integratedPmds.size());
+  // PMD 0 of PMD readout 47: 10 x 47 + 0.5; cluster 1 on readout 11 as in the unpatched product.
+  EXPECT_EQ(470.5, state.getIntegratedPmd(47).getValue(0));
+  EXPECT_EQ(8, state.getMeasurement(7).getStraylightValue(3, 1023));
+}
+
+TEST_F(ReadMds, ClusterReadZeroTimesPerRecordContributesNothing) {
+  // Nadir state 6 gains a third cluster, channel 3 pixels 0 to 4, read 0 times per record: it adds a
+  // red-grass flag per readout and no pixel data.
+  PelvaneSample::State& nadir = description.states[6];
+  nadir.clusters.push_back({3, 3, 0, 5, 0.25f, 4, 1, 0, 1});
+  PelvaneSample::withPatternRecords(nadir);
+  layout = PelvaneSample::layoutOf(description);
+  open();
+  Level1bNadirState state;
+  read(state, 6);
+  EXPECT_EQ(0, log.count());
+  ASSERT_EQ(6u, state.getNoOfMeasurements());
+  // Readout 3 (g = 3, record 1, k = 1): red-grass flags (g + 10c + 100); the clusters read 2 and 1 times
+  // fill their pixels, signal 4096 d + 256 c + 16 r + i.
+  const Measurement<L1GeolocationNadir>& m = state.getMeasurement(3);
+  EXPECT_EQ((std::vector<unsigned char>{103, 113, 123}), m.redGrassFlag);
+  EXPECT_EQ(4096.0 + 16 + 2, m.getSignal(0, 2));
+  EXPECT_EQ(4096.0 + 256 + 3, m.getSignal(1, 3));
+  for (std::uint16_t k = 0; k < 6; ++k) {
+    SCOPED_TRACE(k);
+    for (int pixel = 0; pixel < 5; ++pixel) EXPECT_EQ(0.0, state.getMeasurement(k).getSignal(2, pixel));
+  }
+  EXPECT_EQ(40.5, state.getIntegratedPmd(4).getValue(0));
+}
+
+TEST_F(ReadMds, StatesWhoseRecordsCannotBackTheirSizeAreRefusedBeforeSizing) {
+  auto clusterReadouts = [&](std::size_t k, std::uint64_t c) { return layout.stateRecord(k) + 28 + 17 * c + 14; };
+  auto stateField = [&](std::size_t k, std::uint64_t offset) { return layout.stateRecord(k) + offset; };
+  struct Case {
+    const char* name;
+    std::function<void(PelvaneSample::ProductDescription&)> change;
+    std::function<std::vector<Patch>()> patches;
+    std::size_t state;
+    std::function<std::string()> description;
+    std::string errnum;
+  };
+  const Case cases[] = {
+      {"limb state: 65535 readouts per record, 1 record",
+       [](PelvaneSample::ProductDescription&) {},
+       [&] { return std::vector<Patch>{Patch::u16(clusterReadouts(1, 0), 65535), Patch::u16(stateField(1, 1381), 1)}; },
+       1,
+       // S = 25 + 4 x (186 + 2) + 56 x 8 + 256 x 5 + (4 x 6 x 5 + 6 x 4) = 2649; a readout takes
+       // 1 + 2 + 1 + 112 + 72 = 188 fixed bytes.
+       [] { return std::string("MDSR length too short for its readouts: 65535 readouts of 2 clusters need "
+                               "12320605 bytes, the MDSR length is 2649"); },
+       "313"},
+      {"nadir state: 65535 readouts per record, 1 record, counts made consistent",
+       [](PelvaneSample::ProductDescription&) {},
+       [&] {
+         return std::vector<Patch>{Patch::u16(clusterReadouts(6, 0), 65535), Patch::u16(stateField(6, 1381), 1),
+                                   Patch::u16(stateField(6, 22), 4), Patch::u16(stateField(6, 1119), 8)};
+       },
+       6,
+       // S = 1425; 1 + 2 + 1 + 108 + 72 = 184 fixed bytes a readout.
+       [] { return std::string("MDSR length too short for its readouts: 65535 readouts of 2 clusters need "
+                               "12058465 bytes, the MDSR length is 1425"); },
+       "313"},
+      {"monitoring state: 65535 readouts per record, 1 record",
+       [](PelvaneSample::ProductDescription&) {},
+       [&] { return std::vector<Patch>{Patch::u16(clusterReadouts(3, 0), 65535), Patch::u16(stateField(3, 1381), 1)}; },
+       3,
+       // S = 25 + 2 x (93 + 2) + (2 x 24 x 3 + 2 x 5) = 369; 1 + 2 + 20 + 72 = 95 fixed bytes a readout.
+       [] { return std::string("MDSR length too short for its readouts: 65535 readouts of 2 clusters need "
+                               "6225850 bytes, the MDSR length is 369"); },
+       "313"},
+      {"occultation state: 1000 records instead of 2",
+       [](PelvaneSample::ProductDescription&) {},
+       [&] { return std::vector<Patch>{Patch::u16(stateField(2, 1381), 1000)}; },
+       2,
+       // S = 25 + 2 x (186 + 1) + 56 x 4 + 256 x 3 + 2 x 8 x 4 = 1455; the file holds what the builder wrote
+       // from the state's first record on.
+       [&] {
+         return "MDSRs of the state missing from the file: 1000 MDSRs x 1455 bytes need 1455000 bytes, the file "
+                "holds " +
+                std::to_string(layout.totalSize - layout.measurementRecord(2, 0));
+       },
+       "341"},
+      {"monitoring state of 5100 readouts, its records all there",
+       [](PelvaneSample::ProductDescription& d) {
+         PelvaneSample::State& monitoring = d.states[3];
+         monitoring.clusters[0].readoutsPerDsr = 5100;
+         monitoring.clusters[0].length = 1;
+         monitoring.numDsr = 1;
+         PelvaneSample::withPatternRecords(monitoring);
+       },
+       [] { return std::vector<Patch>{}; },
+       3,
+       // 5100 x 8 x 1024 x (8 + 1 + 1 + 8 + 8) + 2 x 16 x 3 x 7 x 8 = 1086259200 + 5376.
+       [] { return std::string("State too large for memory: state ID 13 would take 1086264576 bytes, more than "
+                               "1073741824: 5100 readouts, 32 PMD readouts, 0 polarisation records"); },
+       "333"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    description = PelvaneSample::measurementProduct();
+    c.change(description);
+    layout = PelvaneSample::layoutOf(description);
+    open(c.patches());
+    std::unique_ptr<Level1b::GenericLevel1bState> state = makeState(c.state);
+    state->stateInfo = &product.getStateInfo(static_cast<std::uint16_t>(c.state));
+    const std::uint64_t position = layout.measurementRecord(c.state, 0);
+    std::uint64_t allocated = 0;
+    const std::string expected = c.description();
+    const Generic::GenericException e = PelvaneTest::expectThrown<Generic::InvalidL1FileException>(
+        [&] {
+          PelvaneTest::AllocationProbe probe;
+          try {
+            readMdsOf(*state, *file, position);
+          } catch (...) {
+            allocated = probe.bytes();
+            throw;
+          }
+        },
+        expected);
+    EXPECT_EQ(STATE_ERRNUM + c.errnum, e.getErrNum());
+    EXPECT_EQ("Check input file.", e.getAction());
+    EXPECT_EQ(std::vector<LogRecord>{refusal(expected)}, PelvaneTest::logRecords(log.text()));
+    EXPECT_EQ(0u, state->getNoOfMeasurements());
+    EXPECT_EQ(0u, state->integratedPmds.size());
+    // At most the records present and some text: far below one readout in memory.
+    EXPECT_LT(allocated, layout.totalSize + 65536);
+  }
+}
+
+TEST_F(ReadMds, RunningOutOfMemoryIsTheProjectsException) {
+  open();
+  // Every allocation of the read fails in turn, until the read needs none to fail.
+  bool outOfMemorySeen = false;
+  for (std::int64_t failing = 0;; ++failing) {
+    SCOPED_TRACE(failing);
+    ASSERT_LT(failing, 100000);
+    Level1bLimbState state;
+    state.stateInfo = &product.getStateInfo(2);
+    bool failed = false;
+    std::uint64_t allocations = 0;
+    try {
+      PelvaneTest::AllocationProbe probe(failing);
+      try {
+        state.readMds(*file, layout.measurementRecord(2, 0));
+      } catch (...) {
+        allocations = probe.count();
+        throw;
+      }
+      allocations = probe.count();
+    } catch (const Generic::GenericException& e) {
+      failed = true;
+      if (e.getErrNum() == STATE_ERRNUM + "582") {
+        outOfMemorySeen = true;
+        EXPECT_EQ("Out of memory while reading the MDSRs of the state: state ID 12, 2 MDSRs", e.getDescription());
+        EXPECT_EQ("Check input file.", e.getAction());
+        EXPECT_EQ(3, e.getSeverity());
+      }
+    } catch (...) {
+      ADD_FAILURE() << "an exception from outside the project";
+      failed = true;
+    }
+    if (!failed) {
+      EXPECT_LE(allocations, static_cast<std::uint64_t>(failing));
+      break;
+    }
+  }
+  EXPECT_TRUE(outOfMemorySeen);
 }

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "classes/Generic/GenericException.h"
+#include "support/ExpectThrown.h"
 
 using Level1b::GenericMeasurement;
+using PelvaneTest::expectAssertion;
 
 namespace {
 
@@ -40,16 +42,6 @@ void expectUnchanged(const GenericMeasurement& expected, const GenericMeasuremen
   EXPECT_TRUE(expected.signal == actual.signal);
   EXPECT_TRUE(expected.straylightValues == actual.straylightValues);
   EXPECT_TRUE(expected.memoryEffectValues == actual.memoryEffectValues);
-}
-
-template <typename Exception>
-void expectRaise(const std::string& expected, const std::function<void()>& call) {
-  try {
-    call();
-    ADD_FAILURE() << "expected " << expected;
-  } catch (const Exception& e) {
-    EXPECT_EQ(expected, e.getDescription());
-  }
 }
 
 }  // namespace
@@ -198,7 +190,7 @@ TEST(GenericMeasurement, ReadClusterChecksTheChannelFirst) {
     SCOPED_TRACE(dataType);
     GenericMeasurement measurement;
     std::uint32_t offset = START;
-    expectRaise<Generic::AssertException>(CHANNEL_ACCESS,
+    expectAssertion(CHANNEL_ACCESS,
                                           [&] { measurement.readCluster(&bytes, offset, 8, 0, 0, dataType); });
     EXPECT_EQ(START, offset);
   }
@@ -235,7 +227,7 @@ TEST(GenericMeasurement, AccessorsBoundChannelAndPixel) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    expectRaise<Generic::AssertException>(c.expected, c.call);
+    expectAssertion(c.expected, c.call);
   }
   EXPECT_EQ(std::vector<unsigned char>({0xFF, 0, 0, 0, 0, 0, 0, 9}), measurement.straylightScale);
 }
@@ -247,7 +239,7 @@ TEST(GenericMeasurement, RedGrassFlags) {
   measurement.setRedGrassFlag(0, 1);
   measurement.setNoOfRedGrassFlags(6);
   EXPECT_EQ(std::vector<unsigned char>({1, 0, 0, 0, 200, 0}), measurement.redGrassFlag);
-  expectRaise<Generic::AssertException>(
+  expectAssertion(
       "src/classes/Level1b/Measurement/GenericMeasurement_367: failed assertion `_redGrassFlag < redGrassFlag.size()'",
       [&] { measurement.setRedGrassFlag(6, 1); });
   measurement.setNoOfRedGrassFlags(2);
@@ -284,7 +276,7 @@ TEST(GenericMeasurement, ExtractChannelMakesAOneChannelCopy) {
   EXPECT_EQ(0x42, target.readoutFlag);
   EXPECT_TRUE(source.time == target.time);
   // The accessors of a one-channel measurement stop at channel 1.
-  expectRaise<Generic::AssertException>(ACCESSOR_PATH + "208" + CHANNEL_PIXEL, [&] { target.getSignal(1, 0); });
+  expectAssertion(ACCESSOR_PATH + "208" + CHANNEL_PIXEL, [&] { target.getSignal(1, 0); });
 }
 
 TEST(GenericMeasurement, ExtractChannelBeyondTheChannelsRaisesAfterTheFlags) {
@@ -294,7 +286,7 @@ TEST(GenericMeasurement, ExtractChannelBeyondTheChannelsRaisesAfterTheFlags) {
   source.viewFlag = 3;
   GenericMeasurement target;
   target.signal[0][0] = 5.0;
-  expectRaise<Generic::AssertException>(CONST_CHANNEL_ACCESS, [&] { source.extractChannel(target, 8); });
+  expectAssertion(CONST_CHANNEL_ACCESS, [&] { source.extractChannel(target, 8); });
   EXPECT_EQ(std::vector<unsigned char>({0, 7}), target.redGrassFlag);
   EXPECT_EQ(3, target.viewFlag);
   EXPECT_EQ(8u, target.signal.size());

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "classes/Generic/GenericException.h"
@@ -184,6 +185,35 @@ TEST(PolarisationValues, NaNReadsAndWritesAsZero) {
   offset = 0;
   record.write(&written, offset, false);
   EXPECT_EQ(ByteBuffer({0x00, 0x00, 0x00, 0x00}), ByteBuffer(written.begin() + 108, written.begin() + 112));
+}
+
+// A double beyond the float range has no float: it is written as 0, like NaN, never converted.
+TEST(PolarisationValues, WritesValuesBeyondTheFloatRangeAsZero) {
+  struct Case {
+    const char* name;
+    double value;  // stored in u[3] and in q[2], which is written negated
+    ByteBuffer u;  // bytes 108 to 111
+    ByteBuffer q;  // bytes 8 to 11
+  };
+  const Case cases[] = {
+      {"beyond the float range", 1e39, {0x00, 0x00, 0x00, 0x00}, {0x00, 0x00, 0x00, 0x00}},
+      {"below the float range", -1e300, {0x00, 0x00, 0x00, 0x00}, {0x00, 0x00, 0x00, 0x00}},
+      {"infinity", std::numeric_limits<double>::infinity(), {0x00, 0x00, 0x00, 0x00}, {0x00, 0x00, 0x00, 0x00}},
+      {"largest float", 3.4028234663852886e38, {0x7F, 0x7F, 0xFF, 0xFF}, {0xFF, 0x7F, 0xFF, 0xFF}},
+      {"one half", 0.5, {0x3F, 0x00, 0x00, 0x00}, {0xBF, 0x00, 0x00, 0x00}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PolarisationValues record;
+    record.u[3] = c.value;
+    record.q[2] = c.value;
+    ByteBuffer written(256, 0xAA);
+    std::uint32_t offset = 0;
+    record.write(&written, offset, false);
+    EXPECT_EQ(256u, offset);
+    EXPECT_EQ(c.u, ByteBuffer(written.begin() + 108, written.begin() + 112));
+    EXPECT_EQ(c.q, ByteBuffer(written.begin() + 8, written.begin() + 12));
+  }
 }
 
 TEST(PolarisationValues, ShortBufferRaisesTheCodecAssertion) {

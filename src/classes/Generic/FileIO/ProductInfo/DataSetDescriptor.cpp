@@ -11,19 +11,16 @@ namespace {
 const char* const LOGGER_NAME = "Generic.ProductInfo.DataSetDescriptor";
 const char* const REVISION = "$Revision: 8034 $_";
 const char* const SOURCE_PATH = "src/classes/Generic/FileIO/ProductInfo/DataSetDescriptor";
+const UnitName UNIT{LOGGER_NAME, REVISION, SOURCE_PATH};
 
 const AssertSite WRITE_BUFFER_SHORT{112, "_buffer->size() >= DSD_SIZE__"};
 const AssertSite LINE_WIDTH{76, "check_len + 1 == field_size"};
 
 // Data errors: severity ERROR, empty action, thrown without a record; the text is followed by the name.
-struct ErrorSite {
-  int line;
-  const char* description;
-};
-const ErrorSite WRITE_TYPE_INVALID{133, "Invalid value in DSD type for "};
-const ErrorSite READ_TYPE_INVALID{196, "Invalid value in DSD type in "};
+const ErrorSite WRITE_TYPE_INVALID{0, 133, SEVERITY_ERROR, "Invalid value in DSD type for ", ""};
+const ErrorSite READ_TYPE_INVALID{0, 196, SEVERITY_ERROR, "Invalid value in DSD type in ", ""};
 // Our own check: a buffer too short for the record is refused before anything is read.
-const ErrorSite READ_BUFFER_SHORT{171, "DSD buffer too short: "};
+const ErrorSite READ_BUFFER_SHORT{0, 171, SEVERITY_ERROR, "DSD buffer too short: ", ""};
 
 // The record: one line per field, each ending in a line feed. A line's size counts its LF.
 constexpr std::uint32_t OFF_NAME_LINE = 0;  // DS_NAME="<28 characters>"
@@ -56,11 +53,6 @@ constexpr std::uint32_t lineEnd(std::uint32_t lineOffset, std::uint32_t lineSize
 
 void endLine(ByteBuffer* buffer, std::uint32_t lineOffset, std::uint32_t lineSize, int produced) {
   HeaderText::endLine(buffer, lineOffset, lineSize, produced, SOURCE_PATH, LINE_WIDTH.line, LINE_WIDTH.expression);
-}
-
-InvalidL1FileException invalidRecord(const ErrorSite& site, const std::string& detail) {
-  return InvalidL1FileException(LOGGER_NAME, errorNumber(REVISION, SOURCE_PATH, site.line), site.description + detail,
-                                "");
 }
 }  // namespace
 
@@ -99,7 +91,7 @@ int DataSetDescriptor::write(ByteBuffer* buffer) const {
       letter = 'R';
       break;
     default:
-      throw invalidRecord(WRITE_TYPE_INVALID, name);
+      raiseInvalidL1File(UNIT, WRITE_TYPE_INVALID, name);
   }
   produced = HeaderText::format(buffer, OFF_TYPE_LINE, TYPE_LINE_SIZE, "DS_TYPE=%c", letter);
   endLine(buffer, OFF_TYPE_LINE, TYPE_LINE_SIZE, produced);
@@ -127,8 +119,8 @@ int DataSetDescriptor::write(ByteBuffer* buffer) const {
 
 void DataSetDescriptor::read(const ByteBuffer* buffer) {
   if (buffer->size() < DSD_SIZE__) {
-    throw invalidRecord(READ_BUFFER_SHORT,
-                        std::to_string(buffer->size()) + " bytes, expected " + std::to_string(DSD_SIZE__));
+    raiseInvalidL1File(UNIT, READ_BUFFER_SHORT,
+                       std::to_string(buffer->size()) + " bytes, expected " + std::to_string(DSD_SIZE__));
   }
   name = HeaderText::text(buffer, OFF_NAME, NAME_LENGTH);
 
@@ -151,9 +143,9 @@ void DataSetDescriptor::read(const ByteBuffer* buffer) {
         type = TYPE_SPARE;
         return;
       }
-      throw invalidRecord(READ_TYPE_INVALID, name);
+      raiseInvalidL1File(UNIT, READ_TYPE_INVALID, name);
     default:
-      throw invalidRecord(READ_TYPE_INVALID, name);
+      raiseInvalidL1File(UNIT, READ_TYPE_INVALID, name);
   }
 
   fileName = HeaderText::text(buffer, OFF_FILENAME, FILENAME_LENGTH);

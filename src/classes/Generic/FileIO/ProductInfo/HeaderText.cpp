@@ -85,8 +85,7 @@ std::uint64_t parseUnsigned64(const ByteBuffer* buffer, std::uint32_t start, std
 }
 
 double parseDouble(const ByteBuffer* buffer, std::uint32_t start, std::uint32_t end) {
-  const std::string digits = field(buffer, start, end);
-  return std::strtod(digits.c_str(), nullptr);
+  return readDecimal(field(buffer, start, end));
 }
 
 }  // namespace HeaderText

@@ -42,7 +42,7 @@ std::int32_t parseSigned32(const ByteBuffer* buffer, std::uint32_t start, std::u
 // An unsigned long of 32 bits: a minus sign negates modulo 2^32, an out-of-range number gives 2^32 - 1.
 std::uint32_t parseUnsigned32(const ByteBuffer* buffer, std::uint32_t start, std::uint32_t end);
 std::uint64_t parseUnsigned64(const ByteBuffer* buffer, std::uint32_t start, std::uint32_t end);
-// A decimal floating-point number; "+.281903" reads as 0.281903.
+// A decimal number as readDecimal (utilities/General/Util.h) reads it; "+.281903" reads as 0.281903.
 double parseDouble(const ByteBuffer* buffer, std::uint32_t start, std::uint32_t end);
 
 }  // namespace HeaderText

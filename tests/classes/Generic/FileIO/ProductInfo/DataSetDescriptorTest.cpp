@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "classes/Generic/GenericException.h"
+#include "support/ExpectThrown.h"
 
 using Generic::DataSetDescriptor;
+using PelvaneTest::expectAssertion;
 
 namespace {
 
@@ -45,16 +47,6 @@ const ByteBuffer STATES_RECORD = record({
 
 std::string text(const ByteBuffer& buffer, std::size_t from, std::size_t count) {
   return std::string(buffer.begin() + from, buffer.begin() + from + count);
-}
-
-void expectAssertion(const std::function<void()>& action, const std::string& expected) {
-  try {
-    action();
-    ADD_FAILURE() << "expected the assertion " << expected;
-  } catch (const Generic::AssertException& e) {
-    EXPECT_EQ(expected, e.getDescription());
-    EXPECT_EQ(4, e.getSeverity());
-  }
 }
 
 void expectInvalidFile(const std::function<void()>& action, const std::string& errNum, const std::string& description) {
@@ -216,7 +208,7 @@ TEST(DataSetDescriptor, WriteRefusesLinesOfTheWrongWidth) {
     dsd.setType(2);
     c.set(dsd);
     ByteBuffer buffer(280, 0xAA);
-    expectAssertion([&] { dsd.write(&buffer); }, WIDTH_ASSERT);
+    expectAssertion(WIDTH_ASSERT, [&] { dsd.write(&buffer); });
     EXPECT_EQ('\n', buffer[38]);  // the line feed is stored before the check
     EXPECT_EQ(0xAA, buffer[39]);  // nothing after the failing line
   }
@@ -226,7 +218,7 @@ TEST(DataSetDescriptor, WriteRefusesAShortBufferAndAnInvalidKind) {
   DataSetDescriptor dsd;
   dsd.read(&STATES_RECORD);
   ByteBuffer shortBuffer(279, 0xAA);
-  expectAssertion([&] { dsd.write(&shortBuffer); }, BUFFER_ASSERT);
+  expectAssertion(BUFFER_ASSERT, [&] { dsd.write(&shortBuffer); });
   EXPECT_EQ(ByteBuffer(279, 0xAA), shortBuffer);
 
   for (std::int32_t type : {0, 6, -1}) {

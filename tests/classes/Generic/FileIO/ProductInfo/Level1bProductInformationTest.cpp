@@ -7,8 +7,10 @@
 #include <string>
 
 #include "classes/Generic/GenericException.h"
+#include "support/ExpectThrown.h"
 
 using Generic::Level1bProductInformation;
+using PelvaneTest::expectAssertion;
 
 namespace {
 
@@ -16,15 +18,6 @@ const char* const CONST_INDEX_ASSERT =
     "src/classes/Generic/FileIO/ProductInfo/Level1bProductInformation_71: failed assertion `_idx < getNoOfDsds()'";
 const char* const WRITABLE_INDEX_ASSERT =
     "src/classes/Generic/FileIO/ProductInfo/Level1bProductInformation_77: failed assertion `_idx < getNoOfDsds()'";
-
-void expectAssertion(const std::function<void()>& action, const std::string& expected) {
-  try {
-    action();
-    ADD_FAILURE() << "expected the assertion " << expected;
-  } catch (const Generic::AssertException& e) {
-    EXPECT_EQ(expected, e.getDescription());
-  }
-}
 
 }  // namespace
 
@@ -34,8 +27,8 @@ TEST(Level1bProductInformation, NewRecordHoldsNewHeadersAndNoDescriptor) {
   EXPECT_EQ(0, info.getNoOfDsds());
   EXPECT_EQ(Generic::Level1bSPH::GOOD, info.sph.darkCheckSum);
   EXPECT_EQ(0u, info.mph.numDsd);
-  expectAssertion([&] { readOnly.getDsd(0); }, CONST_INDEX_ASSERT);
-  expectAssertion([&] { info.getDsd(0); }, WRITABLE_INDEX_ASSERT);
+  expectAssertion(CONST_INDEX_ASSERT, [&] { readOnly.getDsd(0); });
+  expectAssertion(WRITABLE_INDEX_ASSERT, [&] { info.getDsd(0); });
 }
 
 TEST(Level1bProductInformation, IndexBelowTheCountReachesItsDescriptor) {
@@ -47,7 +40,7 @@ TEST(Level1bProductInformation, IndexBelowTheCountReachesItsDescriptor) {
   EXPECT_EQ(12u, readOnly.getDsd(2).getNumDsr());
   EXPECT_EQ(&info.dsdList[2], &readOnly.getDsd(2));
   EXPECT_EQ(10u, info.dsdList[0].getNumDsr());
-  expectAssertion([&] { readOnly.getDsd(3); }, CONST_INDEX_ASSERT);
-  expectAssertion([&] { info.getDsd(3); }, WRITABLE_INDEX_ASSERT);
-  expectAssertion([&] { info.getDsd(65535); }, WRITABLE_INDEX_ASSERT);
+  expectAssertion(CONST_INDEX_ASSERT, [&] { readOnly.getDsd(3); });
+  expectAssertion(WRITABLE_INDEX_ASSERT, [&] { info.getDsd(3); });
+  expectAssertion(WRITABLE_INDEX_ASSERT, [&] { info.getDsd(65535); });
 }

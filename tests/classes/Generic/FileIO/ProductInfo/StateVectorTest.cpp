@@ -112,6 +112,43 @@ TEST(StateVector, ReadsTheDifferenceItWrote) {
   EXPECT_DOUBLE_EQ(-0.25, vector.deltaUT1);
 }
 
+// The numbers are plain decimals: an exponent, hexadecimal, "inf" or "nan" ends the number before it.
+TEST(StateVector, NumbersEndAtTheFirstCharacterOfNoPlainDecimal) {
+  struct Case {
+    const char* name;
+    std::string from;  // a line of LINES
+    std::string to;    // the same line with another number of the same width
+    std::function<double(const StateVector&)> field;
+    double expected;
+  };
+  const Case cases[] = {
+      {"exponent", "X_POSITION=-6574921.123<m>", "X_POSITION=+1.5e+000300<m>", [](const StateVector& v) { return v.xPos; },
+       1.5},
+      {"hexadecimal", "X_POSITION=-6574921.123<m>", "X_POSITION=+0x1000000.0<m>",
+       [](const StateVector& v) { return v.xPos; }, 0.0},
+      {"hexadecimal with binary exponent", "Y_VELOCITY=+0000.000001<m/s>", "Y_VELOCITY=+0X1P+10.000<m/s>",
+       [](const StateVector& v) { return v.yVel; }, 0.0},
+      {"infinity", "Z_POSITION=+2745566.789<m>", "Z_POSITION=+infinity000<m>", [](const StateVector& v) { return v.zPos; },
+       0.0},
+      {"nan", "Z_VELOCITY=+6899.654321<m/s>", "Z_VELOCITY=-nan00000000<m/s>",
+       [](const StateVector& v) { return v.zVel; }, 0.0},
+      {"exponent without integer digit", "DELTA_UT1=+.281903<s>", "DELTA_UT1=+.28e+03<s>",
+       [](const StateVector& v) { return v.deltaUT1; }, 0.28},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(c.from.size(), c.to.size());
+    std::string lines = LINES;
+    const std::size_t at = lines.find(c.from);
+    ASSERT_NE(std::string::npos, at);
+    lines.replace(at, c.from.size(), c.to);
+    const ByteBuffer bytes = mphBuffer(lines);
+    StateVector vector;
+    vector.read(&bytes);
+    EXPECT_EQ(c.expected, c.field(vector));
+  }
+}
+
 TEST(StateVector, WriteRefusesNumbersAndTextsOfTheWrongWidth) {
   struct Case {
     const char* label;

@@ -1,0 +1,22 @@
+#include "tools/Pelvane/ToolConfig.h"
+
+ToolConfig::ToolConfig()
+    : vecCategory(CATEGORY_COUNT, -1),
+      vecClusters(CLUSTER_COUNT, CLUSTER_ON),
+      vecNadirClusters(CLUSTER_COUNT, CLUSTER_ON),
+      vecLimbClusters(CLUSTER_COUNT, CLUSTER_ON),
+      vecOccultationClusters(CLUSTER_COUNT, CLUSTER_ON),
+      vecMonitoringClusters(CLUSTER_COUNT, CLUSTER_ON),
+      listMdsKinds(1, MDS_KIND_MAIN),
+      fTopLeftLat(-90.0f),
+      fTopLeftLon(-180.0f),
+      fBottomRightLat(90.0f),
+      fBottomRightLon(180.0f),
+      nCalibratedStates{0, 0, 0, 0},
+      wClusterCount{CLUSTER_COUNT, CLUSTER_COUNT, CLUSTER_COUNT, CLUSTER_COUNT},
+      vecCalibrations(CAL_COUNT, false),
+      vecFlags(FLAG_COUNT, false),
+      vecStagesDone(STAGE_COUNT, false),
+      bDarkflagOverride(false),
+      bDarkflagLimb(false),
+      vecCompat(COMPAT_COUNT, false) {}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/RunProgram.h"
+
+namespace PelvaneTest {
+
+// Runs the built pelvane (PELVANE_BINARY, set by the build for the tests of the tool) in directory and
+// returns its output without the banner line and the empty line after it, which every run prints first.
+inline ProgramRun runPelvane(const std::vector<std::string>& arguments, const std::string& directory,
+                             const std::vector<std::pair<std::string, std::string>>& environment = {}) {
+  ProgramRun run = runProgram(PELVANE_BINARY, arguments, directory, environment);
+  static const std::regex banner(
+      "Pelvane version 3\\.2 based on L0-1 8\\+\\. Compiled on [A-Z][a-z]{2} [ 0-9]\\d \\d{4} \\d\\d:\\d\\d:\\d\\d"
+      " with NRT\\.\\n\\n");
+  std::smatch match;
+  if (!std::regex_search(run.output, match, banner, std::regex_constants::match_continuous)) {
+    ADD_FAILURE() << "no banner at the start of: " << run.output;
+    return run;
+  }
+  run.output = match.suffix().str();
+  return run;
+}
+
+}  // namespace PelvaneTest
