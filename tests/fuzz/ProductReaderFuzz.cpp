@@ -13,7 +13,7 @@
 #include <string>
 
 #include "classes/Generic/Log/Logger.h"
-#include "support/AllocationWatch.h"
+#include "support/AllocationProbe.h"
 #include "support/ProductReading.h"
 
 namespace {
@@ -57,19 +57,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!out) finding("cannot write " + productPath);
   }
   const std::size_t cap = PelvaneTest::memoryCapFor(size);
-  PelvaneTest::AllocationWatch watch(cap);
+  PelvaneTest::AllocationProbe probe(-1, cap);
   try {
     PelvaneTest::readToLastState(productPath, readerBounded ? 0 : cap);
   } catch (const std::exception& e) {
     finding(std::string("an exception outside the project's family: ") + e.what() +
-            (watch.largestRefused() != 0 ? " (a request of " + std::to_string(watch.largestRefused()) +
+            (probe.largestRefused() != 0 ? " (a request of " + std::to_string(probe.largestRefused()) +
                                                " bytes refused at the cap of " + std::to_string(cap) + " bytes)"
                                          : std::string()));
   } catch (...) {
     finding("an exception outside the project's family and std::exception");
   }
-  if (readerBounded && watch.largestRefused() != 0) {
-    finding("a request of " + std::to_string(watch.largestRefused()) + " bytes refused at the cap of " +
+  if (readerBounded && probe.largestRefused() != 0) {
+    finding("a request of " + std::to_string(probe.largestRefused()) + " bytes refused at the cap of " +
             std::to_string(cap) + " bytes for a product of " + std::to_string(size) + " bytes");
   }
   return 0;

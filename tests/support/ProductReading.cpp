@@ -13,7 +13,7 @@
 #include "classes/Level1b/L1Product/Level1bMonitoringState.h"
 #include "classes/Level1b/L1Product/Level1bNadirState.h"
 #include "classes/Level1b/L1Product/Level1bProduct.h"
-#include "support/AllocationWatch.h"
+#include "support/AllocationProbe.h"
 
 namespace PelvaneTest {
 
@@ -126,9 +126,9 @@ bool readerBoundsUnbackedStates(const std::string& path) {
   bool bounded = false;
   {
     // Far below the 13 GiB that 65,535 readouts take, and far above what the sample needs.
-    AllocationWatch watch(256ULL << 20);
+    AllocationProbe probe(-1, 256ULL << 20);
     try {
-      bounded = readToLastState(path, 0).opened && watch.largestRefused() == 0;
+      bounded = readToLastState(path, 0).opened && probe.largestRefused() == 0;
     } catch (const std::bad_alloc&) {
       bounded = false;
     }

@@ -40,7 +40,7 @@ ProductReadResult readToLastState(const std::string& path, std::size_t passOverA
 
 // Whether the state reader refuses, before sizing anything, a state whose counts ask for more memory than its
 // bytes back: reads the builder's measurement sample, whose limb state 1 is patched to claim 65,535 readouts
-// in one record, at path under an AllocationWatch. The file is removed again.
+// in one record, at path under an AllocationProbe with a cap. The file is removed again.
 bool readerBoundsUnbackedStates(const std::string& path);
 
 }  // namespace PelvaneTest

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "SampleProduct/SampleProduct.h"
-#include "support/AllocationWatch.h"
+#include "support/AllocationProbe.h"
 #include "support/ProductReading.h"
 #include "support/TestFiles.h"
 
@@ -24,18 +24,18 @@ namespace {
 // that names the variant. Returns whether a step of the reading failed with one of the project's exceptions.
 bool someStepFails(const std::string& path, std::size_t size, bool readerBounded, const std::string& variant) {
   const std::size_t cap = PelvaneTest::memoryCapFor(size);
-  PelvaneTest::AllocationWatch watch(cap);
+  PelvaneTest::AllocationProbe probe(-1, cap);
   PelvaneTest::ProductReadResult result;
   try {
     // Until the state reader bounds itself, its known over-allocation is passed over (see readToLastState).
     result = readToLastState(path, readerBounded ? 0 : cap);
   } catch (const std::exception& e) {
     ADD_FAILURE() << variant << ": an exception outside the project's family: " << e.what()
-                  << "; largest request refused at the cap of " << cap << " bytes: " << watch.largestRefused();
+                  << "; largest request refused at the cap of " << cap << " bytes: " << probe.largestRefused();
     return false;
   }
   if (readerBounded) {
-    EXPECT_EQ(0u, watch.largestRefused()) << variant << ": a request refused at the cap of " << cap << " bytes";
+    EXPECT_EQ(0u, probe.largestRefused()) << variant << ": a request refused at the cap of " << cap << " bytes";
   }
   return !result.opened || result.statesRefused > 0;
 }
