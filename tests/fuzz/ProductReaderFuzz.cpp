@@ -44,8 +44,9 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   logger.minSeverity = 0;
   readerBounded = PelvaneTest::readerBoundsUnbackedStates(productPath);
   if (!readerBounded) {
-    std::fprintf(stderr, "pelvane-fuzz-reader: the state reader sizes states before checking their bytes; "
-                         "states that ask for more memory than their bytes back are passed over\n");
+    std::fprintf(stderr,
+                 "pelvane-fuzz-reader: the state reader sizes states before checking their bytes; "
+                 "states that ask for more memory than their bytes back are passed over\n");
   }
   return 0;
 }

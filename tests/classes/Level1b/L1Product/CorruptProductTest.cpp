@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <iomanip>
 #include <random>
 #include <sstream>
 #include <string>
@@ -40,10 +41,12 @@ bool someStepFails(const std::string& path, std::size_t size, bool readerBounded
   return !result.opened || result.statesRefused > 0;
 }
 
-std::string hexBytes(const PelvaneSample::Bytes& bytes) {
+// The bytes as PelvaneTest::hex reads them back ("0a ff"), so that a failing variant can be pasted into a test.
+std::string hexPairs(const PelvaneSample::Bytes& bytes) {
   std::ostringstream text;
-  text << std::hex;
-  for (unsigned char b : bytes) text << " 0x" << static_cast<int>(b);
+  text << std::hex << std::setfill('0');
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    text << (i == 0 ? "" : " ") << std::setw(2) << static_cast<int>(bytes[i]);
   return text.str();
 }
 
@@ -102,7 +105,8 @@ Ranges statesFields(const PelvaneSample::ProductDescription& description, const 
     const PelvaneSample::State& state = description.states[k];
     const std::uint64_t record = layout.stateRecord(k);
     ranges.emplace_back(record, record + STATES_CLUSTERS + CLUSTER_SIZE * state.clusters.size());
-    ranges.emplace_back(record + STATES_MDS_TYPE, record + STATES_INTEGRATION_TIMES + 2 * state.integrationTimes.size());
+    ranges.emplace_back(record + STATES_MDS_TYPE,
+                        record + STATES_INTEGRATION_TIMES + 2 * state.integrationTimes.size());
     ranges.emplace_back(record + STATES_NUM_DSR, record + PelvaneSample::Layout::STATES_RECORD_SIZE);
   }
   return ranges;
@@ -170,7 +174,7 @@ TEST_P(CorruptProductSweep, EveryOverwriteFailsCleanlyInBoundedMemory) {
                               PelvaneSample::applyPatches(good, {PelvaneSample::Patch::overwrite(at, replacement)}));
     log.clear();
     const std::string name = "variant " + std::to_string(variant) + ", Patch::overwrite(" + std::to_string(at) +
-                             ", {" + hexBytes(replacement) + " })";
+                             ", hex(\"" + hexPairs(replacement) + "\"))";
     failed += someStepFails(path, good.size(), bounded, name) ? 1 : 0;
   }
   // Most of these bytes are counts, sizes, times, names and flags that some check reads; a sweep in which hardly
