@@ -19,9 +19,6 @@
 namespace {
 
 std::string productPath;
-// Until the state reader bounds its memory by the bytes present, its known over-allocation is passed over
-// (readToLastState) so that the engine looks for everything else.
-bool readerBounded = false;
 // Takes every record without writing it, so that the texts of every failure are still built.
 std::ostream discard(nullptr);
 
@@ -42,12 +39,6 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   Generic::Logger& logger = Generic::globalLogger();
   logger.setStream(&discard);
   logger.minSeverity = 0;
-  readerBounded = PelvaneTest::readerBoundsUnbackedStates(productPath);
-  if (!readerBounded) {
-    std::fprintf(stderr,
-                 "pelvane-fuzz-reader: the state reader sizes states before checking their bytes; "
-                 "states that ask for more memory than their bytes back are passed over\n");
-  }
   return 0;
 }
 
@@ -60,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t cap = PelvaneTest::memoryCapFor(size);
   PelvaneTest::AllocationProbe probe(-1, cap);
   try {
-    PelvaneTest::readToLastState(productPath, readerBounded ? 0 : cap);
+    PelvaneTest::readToLastState(productPath);
   } catch (const std::exception& e) {
     finding(std::string("an exception outside the project's family: ") + e.what() +
             (probe.largestRefused() != 0 ? " (a request of " + std::to_string(probe.largestRefused()) +
@@ -69,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (...) {
     finding("an exception outside the project's family and std::exception");
   }
-  if (readerBounded && probe.largestRefused() != 0) {
+  if (probe.largestRefused() != 0) {
     finding("a request of " + std::to_string(probe.largestRefused()) + " bytes refused at the cap of " +
             std::to_string(cap) + " bytes for a product of " + std::to_string(size) + " bytes");
   }

@@ -1,11 +1,8 @@
 #include "support/ProductReading.h"
 
-#include <cstdio>
 #include <ios>
 #include <memory>
-#include <new>
 
-#include "SampleProduct/SampleProduct.h"
 #include "classes/Generic/FileIO/InFile.h"
 #include "classes/Generic/FileIO/ProductInfo/Level1bDSD.h"
 #include "classes/Generic/GenericException.h"
@@ -13,25 +10,10 @@
 #include "classes/Level1b/L1Product/Level1bMonitoringState.h"
 #include "classes/Level1b/L1Product/Level1bNadirState.h"
 #include "classes/Level1b/L1Product/Level1bProduct.h"
-#include "support/AllocationProbe.h"
 
 namespace PelvaneTest {
 
 namespace {
-
-// Fields of a STATES record and of its 17-byte cluster entries, as the format gives them.
-constexpr std::uint64_t STATES_CLUSTERS = 28;
-constexpr std::uint64_t CLUSTER_READOUTS = 14;  // uint16 readouts per record
-constexpr std::uint64_t STATES_NUM_DSR = 1381;  // uint16 records of the state
-
-std::uint64_t readoutsOf(const Level1b::L1bStateInfo& info) {
-  std::uint64_t perRecord = 0;
-  for (std::uint16_t c = 0; c < info.getNoOfClusters(); ++c) {
-    const std::uint64_t n = info.getClusterConfiguration(c).readoutsPerDsr;
-    if (n > perRecord) perRecord = n;
-  }
-  return perRecord * info.getNumDsr();
-}
 
 // The state objects are the caller's, read in full or not: the tool deletes each one after its state.
 struct StateSlots {
@@ -81,7 +63,7 @@ std::size_t memoryCapFor(std::size_t productBytes) {
                                   READOUT_BYTES_IN_MEMORY + MEMORY_BESIDES_READOUTS);
 }
 
-ProductReadResult readToLastState(const std::string& path, std::size_t passOverAbove) {
+ProductReadResult readToLastState(const std::string& path) {
   ProductReadResult result;
   std::unique_ptr<Generic::InFile> file;
   Level1b::Level1bProduct product;
@@ -99,42 +81,14 @@ ProductReadResult readToLastState(const std::string& path, std::size_t passOverA
     const std::uint16_t s = static_cast<std::uint16_t>(index);
     const Level1b::L1bStateInfo& info = product.getStateInfo(s);
     if (!info.isReadable(0)) continue;
-    if (passOverAbove != 0 && readoutsOf(info) * READOUT_BYTES_IN_MEMORY > passOverAbove) {
-      ++result.statesPassedOver;
-      continue;
-    }
     try {
       readState(product, *file, s);
       ++result.statesRead;
     } catch (const Generic::GenericException&) {
       ++result.statesRefused;
-    } catch (const std::bad_alloc&) {
-      if (passOverAbove == 0) throw;
-      ++result.statesPassedOver;
     }
   }
   return result;
-}
-
-bool readerBoundsUnbackedStates(const std::string& path) {
-  const PelvaneSample::ProductDescription description = PelvaneSample::measurementProduct();
-  const std::uint64_t limb = PelvaneSample::layoutOf(description).stateRecord(1);
-  PelvaneSample::writeBytes(
-      path, PelvaneSample::applyPatches(PelvaneSample::buildProduct(description),
-                                        {PelvaneSample::Patch::u16(limb + STATES_CLUSTERS + CLUSTER_READOUTS, 65535),
-                                         PelvaneSample::Patch::u16(limb + STATES_NUM_DSR, 1)}));
-  bool bounded = false;
-  {
-    // Far below the 13 GiB that 65,535 readouts take, and far above what the sample needs.
-    AllocationProbe probe(-1, 256ULL << 20);
-    try {
-      bounded = readToLastState(path, 0).opened && probe.largestRefused() == 0;
-    } catch (const std::bad_alloc&) {
-      bounded = false;
-    }
-  }
-  std::remove(path.c_str());
-  return bounded;
 }
 
 }  // namespace PelvaneTest

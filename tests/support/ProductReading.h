@@ -23,24 +23,15 @@ constexpr std::uint64_t MEMORY_BESIDES_READOUTS = 64ULL << 20;
 std::size_t memoryCapFor(std::size_t productBytes);
 
 struct ProductReadResult {
-  bool opened = false;       // headers, STATES records and calibration data read
-  int statesRead = 0;        // read to their last record
-  int statesRefused = 0;     // ended by one of the project's exceptions
-  int statesPassedOver = 0;  // see passOverAbove
+  bool opened = false;    // headers, STATES records and calibration data read
+  int statesRead = 0;     // read to their last record
+  int statesRefused = 0;  // ended by one of the project's exceptions
 };
 
 // Reads the product at path as the tool does: headers, STATES records and calibration data, then every
 // readable state with the reader of its kind (a monitoring state as the tool's own reader does it), deleting
 // each state object before the next. The project's exceptions end the step they arise in, and a failed
 // opening ends the read; any other exception escapes, std::bad_alloc included.
-// passOverAbove, when not 0, is for a state reader that sizes a state before checking that its bytes can back
-// it (see readerBoundsUnbackedStates): a state whose readouts alone would take more bytes is left unread, and
-// a std::bad_alloc inside a state's reader ends only that state.
-ProductReadResult readToLastState(const std::string& path, std::size_t passOverAbove);
-
-// Whether the state reader refuses, before sizing anything, a state whose counts ask for more memory than its
-// bytes back: reads the builder's measurement sample, whose limb state 1 is patched to claim 65,535 readouts
-// in one record, at path under an AllocationProbe with a cap. The file is removed again.
-bool readerBoundsUnbackedStates(const std::string& path);
+ProductReadResult readToLastState(const std::string& path);
 
 }  // namespace PelvaneTest

@@ -23,21 +23,18 @@ namespace {
 
 // Reads one variant to its last state under the memory cap that its size allows; any other end is a failure
 // that names the variant. Returns whether a step of the reading failed with one of the project's exceptions.
-bool someStepFails(const std::string& path, std::size_t size, bool readerBounded, const std::string& variant) {
+bool someStepFails(const std::string& path, std::size_t size, const std::string& variant) {
   const std::size_t cap = PelvaneTest::memoryCapFor(size);
   PelvaneTest::AllocationProbe probe(-1, cap);
   PelvaneTest::ProductReadResult result;
   try {
-    // Until the state reader bounds itself, its known over-allocation is passed over (see readToLastState).
-    result = readToLastState(path, readerBounded ? 0 : cap);
+    result = readToLastState(path);
   } catch (const std::exception& e) {
     ADD_FAILURE() << variant << ": an exception outside the project's family: " << e.what()
                   << "; largest request refused at the cap of " << cap << " bytes: " << probe.largestRefused();
     return false;
   }
-  if (readerBounded) {
-    EXPECT_EQ(0u, probe.largestRefused()) << variant << ": a request refused at the cap of " << cap << " bytes";
-  }
+  EXPECT_EQ(0u, probe.largestRefused()) << variant << ": a request refused at the cap of " << cap << " bytes";
   return !result.opened || result.statesRefused > 0;
 }
 
@@ -56,9 +53,8 @@ TEST(CorruptProduct, EveryVariantFailsWithTheProjectsExceptions) {
   PelvaneTest::LogCapture log(3);
   const PelvaneSample::Bytes good = PelvaneSample::buildProduct(PelvaneSample::measurementProduct());
   const std::string path = PelvaneTest::tempPath("product");
-  const bool bounded = PelvaneTest::readerBoundsUnbackedStates(PelvaneTest::tempPath("probe"));
   PelvaneSample::writeBytes(path, good);
-  EXPECT_FALSE(someStepFails(path, good.size(), bounded, "the undamaged product"));
+  EXPECT_FALSE(someStepFails(path, good.size(), "the undamaged product"));
 
   // A fixed seed: every run tries the same variants, so a failure can be repeated.
   std::mt19937 random(20261217u);
@@ -78,7 +74,7 @@ TEST(CorruptProduct, EveryVariantFailsWithTheProjectsExceptions) {
     }
     PelvaneSample::writeBytes(path, bytes);
     log.clear();
-    failed += someStepFails(path, bytes.size(), bounded, "variant " + std::to_string(variant)) ? 1 : 0;
+    failed += someStepFails(path, bytes.size(), "variant " + std::to_string(variant)) ? 1 : 0;
   }
   // Damage in values no reader checks goes unseen; the truncations alone make sure that the variants
   // reach the failure paths at all.
@@ -156,7 +152,6 @@ TEST_P(CorruptProductSweep, EveryOverwriteFailsCleanlyInBoundedMemory) {
   const PelvaneSample::Layout layout = PelvaneSample::layoutOf(description);
   const PelvaneSample::Bytes good = PelvaneSample::buildProduct(description);
   const Ranges ranges = shard.statesRecords ? statesFields(description, layout) : headers(layout);
-  const bool bounded = PelvaneTest::readerBoundsUnbackedStates(PelvaneTest::tempPath("probe"));
   const std::string path = PelvaneTest::tempPath("product");
 
   std::mt19937 random(shard.seed);
@@ -175,7 +170,7 @@ TEST_P(CorruptProductSweep, EveryOverwriteFailsCleanlyInBoundedMemory) {
     log.clear();
     const std::string name = "variant " + std::to_string(variant) + ", Patch::overwrite(" + std::to_string(at) +
                              ", hex(\"" + hexPairs(replacement) + "\"))";
-    failed += someStepFails(path, good.size(), bounded, name) ? 1 : 0;
+    failed += someStepFails(path, good.size(), name) ? 1 : 0;
   }
   // Most of these bytes are counts, sizes, times, names and flags that some check reads; a sweep in which hardly
   // any variant fails has missed the fields it was meant for.
