@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -25,7 +26,6 @@ const char* const NOT_STARTED_END = " of the batch file: ";
 
 const char* const BATCH_NAME = "batchfile";      // "batch" and every prefix are prefixes of it
 const char* const OTHER_B_NAME = "bottomright";  // the only other long option beginning with b
-const char* const END_OF_OPTIONS = "--";
 
 bool isPrefixOf(const std::string& text, const char* reference) {
   return !text.empty() && std::strncmp(text.c_str(), reference, text.size()) == 0 &&
@@ -35,12 +35,11 @@ bool isPrefixOf(const std::string& text, const char* reference) {
 // Blank lines hold nothing but these.
 bool isBlank(const std::string& line) { return line.find_first_not_of(" \t\r\n") == std::string::npos; }
 
+// Every word counts, also after "--": that word may be the argument of the option before it. A run gets a
+// word only up to a zero byte in it, so that part is what is looked at.
 bool asksForBatch(const std::vector<std::string>& words) {
-  for (const std::string& word : words) {
-    if (word == END_OF_OPTIONS) return false;
-    if (isBatchOption(word)) return true;
-  }
-  return false;
+  return std::any_of(words.begin(), words.end(),
+                     [](const std::string& word) { return isBatchOption(std::string(word.c_str())); });
 }
 
 void reportNotStarted(std::ostream& out, unsigned long lineNumber, int error) {

@@ -98,7 +98,8 @@ CandidateCheck checkCandidate(const std::string& path, double startDays, double 
   } catch (const GenericException&) {
     return CandidateCheck::IMPOSSIBLE;
   }
-  // The time setter takes seconds up to 61, which no calendar day has.
+  // The setters have checked every field; second 60 converts as the first second of the next minute. Kept
+  // as a guard should the setters and the MJD2000 conversion ever disagree.
   if (!toMjdDays(candidate.creation, candidate.creationDays) ||
       !toMjdDays(candidate.validityStart, candidate.validityStartDays) ||
       !toMjdDays(candidate.validityEnd, candidate.validityEndDays)) {

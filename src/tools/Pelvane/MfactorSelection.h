@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iostream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -41,9 +42,10 @@ bool toMjdDays(const Generic::DateTime& time, double& days);
 
 // The position in candidates of the best m-factor file for the level-1b product at inputPath, whose
 // sensing interval is read from its main product header. Raises Generic::GenericException when the
-// product cannot be opened, its sensing times cannot be read or no candidate fits.
+// product cannot be opened, its sensing times cannot be read or no candidate fits. Warnings go to out, by
+// default standard output.
 std::size_t selectMfactorFile(const std::string& inputPath, const std::vector<std::string>& candidates,
-                              std::ostream& out);
+                              std::ostream& out = std::cout);
 // The same for a sensing interval already known, in MJD2000 days. A candidate whose stamps make no date or
 // time is skipped with a warning on out and in the log.
 std::size_t selectMfactorFile(double sensingStartDays, double sensingStopDays,

@@ -126,6 +126,36 @@ TEST(BatchMode, ProgramRunsOneLineAfterTheOther) {
   EXPECT_FALSE(PelvaneTest::fileExists(dir + "/pelvane-main.log"));
 }
 
+// "--" may be the argument of the option before it, so a batch option after it can still start batch mode
+// in the run of the line: such lines are refused as well.
+TEST(BatchMode, BatchOptionAfterDoubleDashIsRefused) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
+  const std::string dir = PelvaneTest::tempDir();
+  PelvaneTest::writeFile(dir + "/inner.txt", "-help l1b\n");
+  PelvaneTest::writeFile(dir + "/lines.txt",
+                         "-out -- -b inner.txt\n"
+                         "in.dat -- -batch=inner.txt\n");
+  const PelvaneTest::ProgramRun run = PelvaneTest::runPelvane({"-b", "lines.txt"}, dir);
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ(
+      "ERROR: Line 1 of the batch file is not run, because it asks for batch mode again: -out -- -b inner.txt\n"
+      "ERROR: Line 2 of the batch file is not run, because it asks for batch mode again: in.dat -- -batch=inner.txt\n",
+      run.output);
+}
+
+// A run receives each word only up to a zero byte in it, so the guard must look at that part.
+TEST(BatchMode, BatchOptionCutAtAZeroByteIsRefused) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
+  const std::string dir = PelvaneTest::tempDir();
+  PelvaneTest::writeFile(dir + "/inner.txt", "-help l1b\n");
+  const std::string line = "--batch" + std::string(1, '\0') + "x inner.txt";
+  PelvaneTest::writeFile(dir + "/lines.txt", line + "\n");
+  const PelvaneTest::ProgramRun run = PelvaneTest::runPelvane({"-b", "lines.txt"}, dir);
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ("ERROR: Line 1 of the batch file is not run, because it asks for batch mode again: " + line + "\n",
+            run.output);
+}
+
 TEST(BatchMode, CompleteLinesRunAndLogInOrder) {
   const PelvaneTest::RemoveTempDir removeTempDir;
   const std::string dir = PelvaneTest::tempDir();

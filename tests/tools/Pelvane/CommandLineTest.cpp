@@ -548,6 +548,142 @@ TEST(CommandLine, TextOptionsAndSwitches) {
   });
 }
 
+// Every option name, alone before the input file: the flags it sets (and nothing else), the types that
+// follow from them, and the field it fills.
+TEST(CommandLine, EveryOptionNameSetsItsFlagsAndField) {
+  typedef ToolConfig T;
+  struct NameCase {
+    std::vector<std::string> arguments;
+    std::vector<int> flags;
+    std::function<void(const ToolConfig&)> field;
+  };
+  const auto calibrations = [](std::vector<int> ids) {
+    return [ids](const ToolConfig& c) { EXPECT_EQ(ids, indexesOn(c.vecCalibrations)); };
+  };
+  const auto categories = [](const ToolConfig& c) { EXPECT_EQ(std::vector<int>{7}, categoriesOn(c.vecCategory)); };
+  const auto dataSets = [](const ToolConfig& c) {
+    EXPECT_TRUE(c.dataSetSelection.isSelectedById("3"));
+    EXPECT_FALSE(c.dataSetSelection.isSelectedById("1"));
+  };
+  const auto allClusters = [](const ToolConfig& c) {
+    for (const std::vector<std::uint8_t>* mask : {&c.vecClusters, &c.vecNadirClusters, &c.vecLimbClusters,
+                                                  &c.vecOccultationClusters, &c.vecMonitoringClusters}) {
+      EXPECT_EQ(std::vector<int>{9}, clustersOn(*mask));
+    }
+    EXPECT_EQ((std::array<std::uint16_t, 4>{1, 1, 1, 1}), c.wClusterCount);
+  };
+  // Only the mask of one type changes, and only that type's count.
+  const auto typeClusters = [](std::vector<std::uint8_t> ToolConfig::*mask, std::size_t type) {
+    return [mask, type](const ToolConfig& c) {
+      for (std::vector<std::uint8_t> ToolConfig::*each :
+           {&T::vecNadirClusters, &T::vecLimbClusters, &T::vecOccultationClusters, &T::vecMonitoringClusters}) {
+        EXPECT_EQ(each == mask ? std::vector<int>{9} : allNumbers(1, 64), clustersOn(c.*each));
+      }
+      EXPECT_EQ(allNumbers(1, 64), clustersOn(c.vecClusters));
+      for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(i == type ? 1 : 64, c.wClusterCount[i]) << "count " << i;
+    };
+  };
+  const auto noClusters = [](const ToolConfig& c) {
+    EXPECT_EQ(std::vector<int>(), clustersOn(c.vecClusters));
+    EXPECT_EQ(std::vector<int>(), clustersOn(c.vecNadirClusters));
+    EXPECT_EQ((std::array<std::uint16_t, 4>{0, 0, 0, 0}), c.wClusterCount);
+  };
+  const auto asciiPrefix = [](const ToolConfig& c) { EXPECT_EQ("p_", c.strAsciiPrefix); };
+  const NameCase cases[] = {
+      {{"-cal", "0"}, {}, calibrations({0})},
+      {{"-calibration", "0"}, {}, calibrations({0})},
+      {{"-allcal"}, {}, calibrations({0, 1, 2, 4, 5, 6, 7, 8})},
+      {{"-allcalibrations"}, {}, calibrations({0, 1, 2, 4, 5, 6, 7, 8})},
+      {{"-type", "limb"}, {T::FLAG_TYPE}, [](const ToolConfig& c) { EXPECT_EQ((Types{2}), c.vecTypes); }},
+      {{"-cat", "7"}, {T::FLAG_CATEGORY, T::FLAG_ALL_TYPES}, categories},
+      {{"-category", "7"}, {T::FLAG_CATEGORY, T::FLAG_ALL_TYPES}, categories},
+      {{"-ds", "3"}, {T::FLAG_DATA_SET}, dataSets},
+      {{"-dataset", "3"}, {T::FLAG_DATA_SET}, dataSets},
+      {{"-clus", "9"}, {}, allClusters},
+      {{"-cluster", "9"}, {}, allClusters},
+      {{"-nadirclus", "9"}, {}, typeClusters(&T::vecNadirClusters, 0)},
+      {{"-nadircluster", "9"}, {}, typeClusters(&T::vecNadirClusters, 0)},
+      {{"-limbclus", "9"}, {}, typeClusters(&T::vecLimbClusters, 1)},
+      {{"-limbcluster", "9"}, {}, typeClusters(&T::vecLimbClusters, 1)},
+      {{"-occclus", "9"}, {}, typeClusters(&T::vecOccultationClusters, 2)},
+      {{"-occcluster", "9"}, {}, typeClusters(&T::vecOccultationClusters, 2)},
+      {{"-monclus", "9"}, {}, typeClusters(&T::vecMonitoringClusters, 3)},
+      {{"-moncluster", "9"}, {}, typeClusters(&T::vecMonitoringClusters, 3)},
+      {{"-noclus"}, {T::FLAG_NO_CLUSTER}, noClusters},
+      {{"-nocluster"}, {T::FLAG_NO_CLUSTER}, noClusters},
+      {{"-state", "3"},
+       {T::FLAG_ALL_TYPES, T::FLAG_STATE},
+       [](const ToolConfig& c) { EXPECT_EQ(std::vector<std::uint32_t>{2}, c.vecStates); }},
+      {{"-list"}, {T::FLAG_ALL_TYPES, T::FLAG_LIST}, {}},
+      {{"-starttime", "05-MAR-2004 07:08:09"},
+       {T::FLAG_ALL_TYPES, T::FLAG_START_TIME},
+       [](const ToolConfig& c) {
+         EXPECT_EQ("05-MAR-2004", c.dtStart.getUtcDateString());
+         EXPECT_EQ("07:08:09.000000", c.dtStart.getTimeString());
+       }},
+      {{"-stoptime", "05-MAR-2004 07:08:09"},
+       {T::FLAG_ALL_TYPES, T::FLAG_STOP_TIME},
+       [](const ToolConfig& c) {
+         EXPECT_EQ("05-MAR-2004", c.dtStop.getUtcDateString());
+         EXPECT_EQ("07:08:09.000000", c.dtStop.getTimeString());
+       }},
+      {{"-topleft", "\t1.5, 2.5"},
+       {T::FLAG_TOP_LEFT, T::FLAG_ALL_TYPES},
+       [](const ToolConfig& c) {
+         EXPECT_EQ(1.5f, c.fTopLeftLat);
+         EXPECT_EQ(2.5f, c.fTopLeftLon);
+         EXPECT_EQ(90.0f, c.fBottomRightLat);
+       }},
+      {{"-bottomright", "-1.5 -2.5"},
+       {T::FLAG_BOTTOM_RIGHT, T::FLAG_ALL_TYPES},
+       [](const ToolConfig& c) {
+         EXPECT_EQ(-1.5f, c.fBottomRightLat);
+         EXPECT_EQ(-2.5f, c.fBottomRightLon);
+         EXPECT_EQ(-90.0f, c.fTopLeftLat);
+       }},
+      {{"-fracpol"},
+       {T::FLAG_FRAC_POL},
+       [](const ToolConfig& c) {
+         EXPECT_EQ((std::list<MdsKind>{MDS_KIND_FRAC_POL, MDS_KIND_MAIN}), c.listMdsKinds);
+       }},
+      {{"-pmd"},
+       {T::FLAG_PMD},
+       [](const ToolConfig& c) {
+         EXPECT_EQ((std::list<MdsKind>{MDS_KIND_PMD, MDS_KIND_MAIN}), c.listMdsKinds);
+       }},
+      {{"-darkflag", "GADS"},
+       {},
+       [](const ToolConfig& c) {
+         EXPECT_TRUE(c.bDarkflagOverride);
+         EXPECT_FALSE(c.bDarkflagLimb);
+       }},
+      {{"-ascii", "p_"}, {}, asciiPrefix},
+      {{"-asciifile", "p_"}, {}, asciiPrefix},
+      {{"-ascii-smr", "smr"}, {}, [](const ToolConfig& c) { EXPECT_EQ("smr", c.strSmrAsciiFile); }},
+      {{"-mfactorfile", "mf"},
+       {},
+       [](const ToolConfig& c) { EXPECT_EQ(std::vector<std::string>{"mf"}, c.vecMfactorFiles); }},
+      {{"-out", "o"}, {T::FLAG_OUT_DIR}, [](const ToolConfig& c) { EXPECT_EQ("o", c.strOutputDir); }},
+      {{"-clearlog"}, {T::FLAG_CLEAR_LOG}, {}},
+      {{"-compat", "6"}, {}, [](const ToolConfig& c) { EXPECT_EQ(std::vector<int>{5}, indexesOn(c.vecCompat)); }},
+  };
+  for (const NameCase& c : cases) {
+    SCOPED_TRACE(c.arguments[0]);
+    std::vector<std::string> arguments = c.arguments;
+    arguments.push_back("in.dat");
+    ToolConfig config;
+    const Parsed parsed = parse(arguments, config);
+    ASSERT_EQ(CommandLineResult::RUN, parsed.result.action);
+    EXPECT_EQ("", parsed.output);
+    EXPECT_EQ("in.dat", config.strInputFile);
+    EXPECT_EQ(c.flags, indexesOn(config.vecFlags));
+    if (!config.vecFlags[T::FLAG_TYPE]) {
+      EXPECT_EQ(config.vecFlags[T::FLAG_ALL_TYPES] ? ALL_TYPES : NADIR_ONLY, config.vecTypes);
+    }
+    if (c.field) c.field(config);
+  }
+}
+
 TEST(CommandLine, MfactorOptionsInEitherOrder) {
   const PelvaneTest::RemoveTempDir removeTempDir;
   const std::string dir = PelvaneTest::tempPath("mfactors");
@@ -615,6 +751,12 @@ TEST(CommandLine, HelpBatchAndParserErrors) {
        {"-nadirc", "1", "f"},
        2,
        "ERROR: Program could not process option '-nadirc',\n" + OPTION_HINT + SYNTAX_LINES,
+       {}},
+      // Under getopt_long_only two dashes change nothing: any prefix of two names is ambiguous.
+      {"a prefix of two names of one option is ambiguous, with two dashes too",
+       {"--clu", "1", "f"},
+       2,
+       "ERROR: Program could not process option '--clu',\n" + OPTION_HINT + SYNTAX_LINES,
        {}},
       {"an argument for an option without one",
        {"-list=yes", "f"},

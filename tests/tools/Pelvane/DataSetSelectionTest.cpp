@@ -42,6 +42,78 @@ TEST(DataSetSelection, DefaultTableSelectsTwentySevenEntries) {
   }
 }
 
+// The whole table in entry order: id, default, name padded to 28 characters as in a descriptor.
+TEST(DataSetSelection, EveryEntryInOrder) {
+  struct Row {
+    const char* id;
+    bool selected;
+    const char* name;
+  };
+  const Row rows[] = {
+      {"1", true, "SUMMARY_QUALITY             "},    // 1
+      {"2", true, "GEOLOCATION                 "},    // 2
+      {"3", false, "INSTRUMENT_PARAMS           "},   // 3
+      {"4", false, "LEAKAGE_CONSTANT            "},   // 4
+      {"5", false, "LEAKAGE_VARIABLE            "},   // 5
+      {"6", true, "PPG_ETALON                  "},    // 6
+      {"7", false, "SPECTRAL_BASE               "},   // 7
+      {"8", false, "SPECTRAL_CALIBRATION        "},   // 8
+      {"9", true, "SUN_REFERENCE               "},    // 9
+      {"10", false, "POL_SENS_NADIR              "},  // 10
+      {"11", false, "POL_SENS_LIMB               "},  // 11
+      {"12", false, "POL_SENS_OCC                "},  // 12
+      {"13", false, "RAD_SENS_NADIR              "},  // 13
+      {"14", false, "RAD_SENS_LIMB               "},  // 14
+      {"15", false, "RAD_SENS_OCC                "},  // 15
+      {"16", false, "ERRORS_ON_KEY_DATA          "},  // 16
+      {"17", true, "SLIT_FUNCTION               "},   // 17
+      {"18", false, "SMALL_AP_SLIT_FUNCTION      "},  // 18
+      {"19", true, "STATES                      "},   // 19
+      {"x0", true, "CAL_OPTIONS                 "},   // 20
+      {"x1", true, "NADIR_PMD                   "},   // 21
+      {"x2", true, "LIMB_PMD                    "},   // 22
+      {"x3", true, "OCCULTATION_PMD             "},   // 23
+      {"x4", true, "NADIR_FRAC_POL              "},   // 24
+      {"x5", true, "LIMB_FRAC_POL               "},   // 25
+      {"x6", true, "OCCULTATION_FRAC_POL        "},   // 26
+      {"20", false, "PMD_PACKETS                 "},  // 27
+      {"21", false, "AUXILIARY_PACKETS           "},  // 28
+      {"22", false, "NEW_LEAKAGE                 "},  // 29
+      {"23", false, "DARK_AVERAGE                "},  // 30
+      {"24", false, "NEW_PPG_ETALON              "},  // 31
+      {"25", false, "NEW_SPECTRAL_CALIBRATION    "},  // 32
+      {"26", false, "NEW_SUN_REFERENCE           "},  // 33
+      {"27", true, "NADIR                       "},   // 34
+      {"28", true, "LIMB                        "},   // 35
+      {"29", true, "OCCULTATION                 "},   // 36
+      {"30", true, "MONITORING                  "},   // 37
+      {"31", true, "LEVEL_0_PRODUCT             "},   // 38
+      {"32", true, "LEAKAGE_FILE                "},   // 39
+      {"33", true, "PPG_ETALON_FILE             "},   // 40
+      {"34", true, "SPECTRAL_FILE               "},   // 41
+      {"35", true, "SUN_REF_FILE                "},   // 42
+      {"36", true, "KEY_DATA_FILE               "},   // 43
+      {"37", true, "M_FACTOR_FILE               "},   // 44
+      {"38", true, "INIT_FILE                   "},   // 45
+      {"39", true, "ORBIT_FILE                  "},   // 46
+      {"40", true, "ATTITUDE_FILE               "},   // 47
+  };
+  const DataSetSelection selection;
+  ASSERT_EQ(sizeof rows / sizeof rows[0], selection.size());
+  for (std::size_t i = 0; i < selection.size(); ++i) {
+    const Row& row = rows[i];
+    SCOPED_TRACE(row.id);
+    const DataSetSelection::Entry& entry = selection.getEntries()[i];
+    EXPECT_EQ(row.id, entry.id);
+    EXPECT_EQ(row.name, entry.dsdName);
+    EXPECT_EQ(row.selected, entry.selected);
+    // Each entry is found by its id and by its whole name, and the id leads back to it.
+    EXPECT_EQ(row.selected, selection.isSelectedById(row.id));
+    EXPECT_EQ(row.selected, selection.isSelected(row.name));
+    EXPECT_EQ(row.id, selection.idOfName(row.name));
+  }
+}
+
 TEST(DataSetSelection, SelectByIdOrGroupLetters) {
   struct Case {
     const char* name;

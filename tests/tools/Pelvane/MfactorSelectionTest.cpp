@@ -154,6 +154,20 @@ TEST(MfactorSelection, ChooseFromDirectory) {
        "",
        {mfactorName("DAY_", valid.c_str(), "20040332_000000", "20040401_000000")}},
       {"other file types are not gathered", {"OMY_MF1_BX" + wide.substr(10), "README"}, "", {}},
+      // The time setter takes second 60; as an MJD2000 time it is the first second of the next minute.
+      {"second 60 is the next minute: 07:07:60 begins after 07:07:59",
+       {mfactorName("S59_", valid.c_str(), "20040305_070759", "20040401_000000"),
+        mfactorName("S60_", valid.c_str(), "20040305_070760", "20040401_000000")},
+       mfactorName("S60_", valid.c_str(), "20040305_070760", "20040401_000000"),
+       {}},
+      {"second 60 is the next minute: 07:08:60 begins after the sensing start",
+       {mfactorName("S60_", valid.c_str(), "20040305_070860", "20040401_000000")},
+       "",
+       {}},
+      {"second 61 skipped with a warning",
+       {wide, mfactorName("S61_", valid.c_str(), "20040301_000061", "20040401_000000")},
+       wide,
+       {mfactorName("S61_", valid.c_str(), "20040301_000061", "20040401_000000")}},
   };
   const double start = days("05-MAR-2004 07:08:09");
   const double stop = days("05-MAR-2004 07:16:09");
@@ -223,6 +237,7 @@ TEST(MfactorSelection, SensingIntervalFromTheProduct) {
   std::ostringstream out;
   PelvaneTest::LogCapture log;
   EXPECT_EQ(0u, selectMfactorFile(product, candidates, out));
+  EXPECT_EQ(0u, selectMfactorFile(product, candidates));
 
   description.mph.sensingStop = "31-FEB-2004 07:16:09.250000";
   PelvaneSample::writeProduct(description, product);

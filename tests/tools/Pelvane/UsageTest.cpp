@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/PelvaneBinary.h"
 #include "support/PelvaneTexts.h"
@@ -356,6 +358,27 @@ TEST(Usage, FullHelp) {
   EXPECT_EQ(FULL_HELP, usage(USAGE_FULL, "cat"));
 }
 
+// What the code under it writes to standard output.
+class StandardOutput {
+ public:
+  StandardOutput() : saved(std::cout.rdbuf(text.rdbuf())) {}
+  ~StandardOutput() { std::cout.rdbuf(saved); }
+  std::string str() const { return text.str(); }
+
+ private:
+  std::ostringstream text;
+  std::streambuf* saved;
+};
+
+TEST(Usage, WritesToStandardOutputWithoutAStream) {
+  const StandardOutput out;
+  printUsage(USAGE_SYNTAX, nullptr);
+  printUsage(USAGE_TOPIC, "noclus");
+  EXPECT_EQ(
+      std::string(PelvaneTest::SYNTAX_LINES) + "Option:\n[<-noclus | -nocluster>]\n  Do not process any clusters.\n\n",
+      out.str());
+}
+
 TEST(Usage, SyntaxLinesAreTwentyEightLines) {
   const std::string text = usage(USAGE_SYNTAX, nullptr);
   EXPECT_EQ(PelvaneTest::SYNTAX_LINES, text);
@@ -395,6 +418,55 @@ TEST(Usage, TopicPrintsOneSection) {
     EXPECT_EQ(c.expected, usage(USAGE_TOPIC, c.topic));
   }
   EXPECT_EQ("Option:\n", usage(USAGE_TOPIC, nullptr));
+}
+
+// Every topic key of every section, in section order, with the section's syntax line.
+TEST(Usage, EveryKeyPrintsItsSection) {
+  struct Section {
+    std::vector<const char*> keys;
+    const char* syntax;
+  };
+  const Section sections[] = {
+      {{"cal", "calibration"}, "[<-cal | -calibration> CAL1[,CAL2[,...]]]"},
+      {{"allcal", "allcalibrations"}, "[<-allcal | -allcalibrations>]"},
+      {{"type"}, "[-type TYPE1[,TYPE2[,...]]]"},
+      {{"cat", "category"}, "[<-cat | -category> CAT1[,CAT2[,...]]]"},
+      {{"ds", "dataset"}, "[<-ds | -dataset> SET1[,SET2[,...]]]"},
+      {{"clus", "cluster"}, "[<-clus | -cluster> CLUS1[,CLUS2[,...]]]"},
+      {{"nadirclus", "nadircluster"}, "[<-nadirclus | -nadircluster> CLUS1[,CLUS2[,...]]]"},
+      {{"limbclus", "limbcluster"}, "[<-limbclus | -limbcluster> CLUS1[,CLUS2[,...]]]"},
+      {{"occclus", "occcluster"}, "[<-occclus | -occcluster> CLUS1[,CLUS2[,...]]]"},
+      {{"monclus", "moncluster"}, "[<-monclus | -moncluster> CLUS1[,CLUS2[,...]]]"},
+      {{"noclus", "nocluster"}, "[<-noclus | -nocluster>]"},
+      {{"state"}, "[-state NUM1[,NUM2[,...]]]"},
+      {{"list"}, "[-list]"},
+      {{"starttime", "stoptime"}, "[-starttime \"DATE TIME\"] [-stoptime \"DATE TIME\"]"},
+      {{"topleft", "bottomright"}, "[-topleft <LAT,LONG|\"LAT LONG\">] [-bottomright <LAT,LONG|\"LAT LONG\">]"},
+      {{"fracpol"}, "[-fracpol]"},
+      {{"pmd"}, "[-pmd]"},
+      {{"darkflag"}, "[-darkflag <LIMB|GADS>]"},
+      {{"ascii", "asciifile"}, "[-ascii FILENAMEPREFIX]"},
+      {{"ascii-smr"}, "[-ascii-smr FILENAME]"},
+      {{"mfactordir"}, "[-mfactordir DIRECTORYNAME]"},
+      {{"mfactorfile"}, "[-mfactorfile FILENAME]"},
+      {{"b", "batch", "batchfile"}, "[<-batch | -batchfile | -b> FILENAME]"},
+      {{"out"}, "[-out OUTPUTDIRECTORY]"},
+      {{"clearlog"}, "[-clearlog]"},
+      {{"compat"}, "[-compat NUM1[,NUM2[,...]]]"},
+      {{"help"}, "[-help [TOPIC]]"},
+      {{"l1b", "l1bfile", "l1bfilename"}, "[LEVEL_1B_INPUT_FILENAME]"},
+  };
+  const std::size_t count = sizeof sections / sizeof sections[0];
+  ASSERT_EQ(28u, count);
+  for (std::size_t i = 0; i < count; ++i) {
+    // A section runs from its syntax line to the next one; the last to the end of the help.
+    const std::string section = helpLines(sections[i].syntax, i + 1 < count ? sections[i + 1].syntax : "");
+    ASSERT_EQ(0u, section.find(std::string(sections[i].syntax) + "\n"));
+    for (const char* key : sections[i].keys) {
+      SCOPED_TRACE(key);
+      EXPECT_EQ("Option:\n" + section, usage(USAGE_TOPIC, key));
+    }
+  }
 }
 
 TEST(Usage, ProgramPrintsHelpAndEndsWithStatusOne) {

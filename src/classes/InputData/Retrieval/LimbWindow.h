@@ -1,0 +1,10 @@
+#pragma once
+
+#include "classes/InputData/Retrieval/FitWindow.h"
+
+namespace InputData {
+
+// A fit window of limb states.
+class LimbWindow : public FitWindow {};
+
+}  // namespace InputData

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+#include "utilities/General/Util.h"
+
+// Who the files of the unit Level1bProduct are in its texts: one logger name, revision and source path,
+// whichever file holds an operation.
+namespace Level1b {
+namespace ProductUnit {
+
+constexpr Generic::UnitName UNIT{"Level1b.L1Product.Level1bProduct", "$Revision: 8165 $_",
+                                 "src/classes/Level1b/L1Product/Level1bProduct"};
+
+// Generic::OutOfRangeException of the site; no record.
+[[noreturn]] void raiseOutOfRange(const Generic::ErrorSite& site);
+// The site's record with this description.
+void record(const Generic::ErrorSite& site, const std::string& description);
+
+}  // namespace ProductUnit
+}  // namespace Level1b
