@@ -1,7 +1,10 @@
 // pelvane-state-read-benchmark write FILE [MB]: writes a level-1b product of about MB megabytes (default 500)
 //   of nadir, limb, occultation and monitoring states with realistic cluster tables and readout counts.
 // pelvane-state-read-benchmark read FILE: reads every state of it one after the other, deleting each, and
-//   prints the rate and the peak memory. Not a test: run it on a Release build.
+//   prints the rate and the peak memory beside the time `cat` takes for the same warm file in the same run.
+//   Not a test: run it on a Release build.
+// pelvane-state-read-benchmark digest FILE: prints one digest of every value the state readers decode, to
+//   compare two builds of the reader on the same product.
 #include <sys/resource.h>
 
 #include <chrono>
@@ -17,6 +20,8 @@
 #include <vector>
 
 #include "SampleProduct/SampleProduct.h"
+#include "StateReadBenchmark/BenchmarkProduct.h"
+#include "StateReadBenchmark/StateDigest.h"
 #include "classes/Generic/FileIO/InFile.h"
 #include "classes/Generic/GenericException.h"
 #include "classes/Generic/Log/Logger.h"
@@ -27,82 +32,6 @@
 
 namespace {
 
-using PelvaneSample::Cluster;
-using PelvaneSample::State;
-
-// Clusters covering all 8 x 1024 pixels, `perChannel` to a channel, their integration times taken in turn
-// from the state's list; 16-bit types on channels 1 to 5 (with memory effect on 1 to 3), 24-bit on 6 to 8.
-std::vector<Cluster> clusterTable(int perChannel, const std::vector<std::uint16_t>& times, std::uint16_t longest) {
-  std::vector<Cluster> clusters;
-  std::uint8_t id = 1;
-  for (std::uint8_t channel = 1; channel <= 8; ++channel) {
-    const std::int8_t type = channel <= 3 ? 1 : channel <= 5 ? 3 : channel <= 7 ? 4 : 2;
-    std::uint16_t start = 0;
-    for (int c = 0; c < perChannel; ++c, ++id) {
-      const std::uint16_t length = static_cast<std::uint16_t>(c + 1 == perChannel ? 1024 - start : 1024 / perChannel);
-      const std::uint16_t time = times[static_cast<std::size_t>(id) % times.size()];
-      clusters.push_back(Cluster{id, channel, start, length, 0.0625f * time, time, 1,
-                                 static_cast<std::uint16_t>(longest / time), type});
-      start = static_cast<std::uint16_t>(start + length);
-    }
-  }
-  return clusters;
-}
-
-State makeState(std::uint8_t mdsType, std::uint32_t index, std::uint16_t longest, std::vector<std::uint16_t> times,
-                std::uint16_t numDsr, int perChannel) {
-  State st{};
-  // One state a minute from 05-MAR-2004 00:00:00 on; the days carry over.
-  const std::uint64_t seconds = 60ULL * index;
-  st.startTime = PelvaneSample::MjdTime{static_cast<std::int32_t>(1525 + seconds / 86400),
-                                        static_cast<std::uint32_t>(seconds % 86400), 0};
-  st.category = mdsType;
-  st.stateId = static_cast<std::uint16_t>(mdsType * 10);
-  st.duration = static_cast<std::uint16_t>(numDsr * longest);
-  st.longestIntegrationTime = longest;
-  st.clusters = clusterTable(perChannel, times, longest);
-  st.mdsType = mdsType;
-  st.numPmd = static_cast<std::uint16_t>(2 * st.duration);
-  st.integrationTimes = times;
-  st.polFractions.assign(times.size(), 1);
-  st.numDsr = numDsr;
-  for (int i = 0; i < 4; ++i) st.corners[i] = PelvaneSample::Corner{(i % 2) * 1000000, 10000000 + (i / 2) * 2000000};
-  PelvaneSample::withPatternRecords(st);
-  return st;
-}
-
-PelvaneSample::ProductDescription largeProduct(std::uint64_t targetBytes) {
-  PelvaneSample::ProductDescription d = PelvaneSample::sevenStateProduct();
-  d.mph.productName = "OMY_1B_BENCHMARK_PRODUCT";
-  d.states.clear();
-  std::uint64_t bytes = 0;
-  // An orbit's mix: mostly nadir and limb, now and then an occultation and a monitoring state.
-  for (std::uint32_t i = 0; bytes < targetBytes; ++i) {
-    State st;
-    switch (i % 8) {
-      case 0:
-      case 2:
-      case 4:
-        st = makeState(PelvaneSample::NADIR, i, 80, {80, 40, 20, 10, 5}, 13, 7);
-        break;
-      case 1:
-      case 3:
-      case 5:
-        st = makeState(PelvaneSample::LIMB, i, 24, {24, 12, 6, 3}, 34, 6);
-        break;
-      case 6:
-        st = makeState(PelvaneSample::OCCULTATION, i, 16, {16, 4, 1}, 20, 5);
-        break;
-      default:
-        st = makeState(PelvaneSample::MONITORING, i, 16, {16, 8, 4}, 10, 4);
-        break;
-    }
-    bytes += static_cast<std::uint64_t>(st.numDsr) * st.dsrLength;
-    d.states.push_back(st);
-  }
-  return d;
-}
-
 long peakKilobytes() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -110,20 +39,43 @@ long peakKilobytes() {
 }
 
 int writeProduct(const std::string& path, std::uint64_t megabytes) {
-  const PelvaneSample::ProductDescription description = largeProduct(megabytes * 1000000);
+  const PelvaneSample::ProductDescription description = BenchmarkProduct::largeProduct(megabytes * 1000000);
   PelvaneSample::writeProduct(description, path);
   std::cout << path << ": " << description.states.size() << " states, "
             << PelvaneSample::layoutOf(description).totalSize << " bytes\n";
   return 0;
 }
 
-int readProduct(const std::string& path) {
-  Generic::globalLogger().setLogFile(path + ".log");
-  Generic::InFile file(path, std::ios::binary);
+// Seconds that `cat` takes to copy the file to /dev/null; the first run warms the page cache.
+double catSeconds(const std::string& path) {
+  const std::string command = "cat '" + path + "' > /dev/null";
+  if (std::system(command.c_str()) != 0) return -1.0;
+  double best = 0.0;
+  for (int run = 0; run < 3; ++run) {
+    const auto begin = std::chrono::steady_clock::now();
+    if (std::system(command.c_str()) != 0) return -1.0;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    if (run == 0 || seconds < best) best = seconds;
+  }
+  return best;
+}
+
+struct OpenProduct {
+  explicit OpenProduct(const std::string& path) : file(path, std::ios::binary) {
+    Generic::globalLogger().setLogFile(path + ".log");
+    product.readHeaders(file);
+    product.readStateInfo(file);
+    product.readCalibrationData(file);
+  }
+  Generic::InFile file;
   Level1b::Level1bProduct product;
-  product.readHeaders(file);
-  product.readStateInfo(file);
-  product.readCalibrationData(file);
+};
+
+int readProduct(const std::string& path) {
+  const double cat = catSeconds(path);
+  OpenProduct opened(path);
+  Generic::InFile& file = opened.file;
+  Level1b::Level1bProduct& product = opened.product;
 
   std::uint64_t recordBytes = 0;
   std::size_t statesRead = 0;
@@ -170,11 +122,28 @@ int readProduct(const std::string& path) {
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   const double megabytes = static_cast<double>(recordBytes) / 1e6;
+  const double fileMegabytes = static_cast<double>(file.getSize()) / 1e6;
   std::printf("states read:                  %zu (%zu readouts)\n", statesRead, readouts);
-  std::printf("measurement records read:     %.1f MB in %.2f s\n", megabytes, seconds);
+  std::printf("measurement records read:     %.1f MB in %.3f s\n", megabytes, seconds);
   std::printf("rate:                         %.1f MB/s\n", megabytes / seconds);
+  if (cat > 0.0) {
+    std::printf("cat of the whole file:        %.1f MB in %.3f s, %.1f MB/s\n", fileMegabytes, cat,
+                fileMegabytes / cat);
+    std::printf("time of the reader / of cat:  %.1f\n", seconds / cat);
+  } else {
+    std::printf("cat of the whole file:        failed\n");
+  }
   std::printf("peak memory after 8 states:   %.1f MB\n", static_cast<double>(peakAfterFirstRound) / 1024.0);
   std::printf("peak memory after all states: %.1f MB\n", static_cast<double>(peakKilobytes()) / 1024.0);
+  return 0;
+}
+
+int digestProduct(const std::string& path) {
+  OpenProduct opened(path);
+  std::size_t read = 0;
+  std::size_t failed = 0;
+  const std::uint64_t digest = StateDigest::digestProduct(opened.product, opened.file, read, failed);
+  std::printf("%s %zu states read, %zu failed\n", StateDigest::hex(digest).c_str(), read, failed);
   return 0;
 }
 
@@ -187,6 +156,7 @@ int main(int argc, char** argv) {
       return writeProduct(argv[2], argc == 4 ? std::strtoull(argv[3], nullptr, 10) : 500);
     }
     if (command == "read" && argc == 3) return readProduct(argv[2]);
+    if (command == "digest" && argc == 3) return digestProduct(argv[2]);
   } catch (const Generic::GenericException& e) {
     std::cerr << "pelvane-state-read-benchmark: " << e.getDescription() << "\n";
     return 1;
@@ -194,6 +164,6 @@ int main(int argc, char** argv) {
     std::cerr << "pelvane-state-read-benchmark: " << e.what() << "\n";
     return 1;
   }
-  std::cerr << "usage: pelvane-state-read-benchmark write FILE [MB] | read FILE\n";
+  std::cerr << "usage: pelvane-state-read-benchmark write FILE [MB] | read FILE | digest FILE\n";
   return 2;
 }

@@ -4,6 +4,7 @@
 #include <iomanip>
 #include <string>
 
+#include "classes/InputData/Geolocation/GreatCircle.h"
 #include "utilities/General/Util.h"
 
 namespace InputData {
@@ -32,6 +33,22 @@ void printLongLine(std::ostream& out, const char* label, const std::array<double
   out << padded;
   printEntries(out, values, 14);
 }
+
+// A direction as a point on the sphere: latitude 90 - zenith, longitude the azimuth, checked latitude first.
+Coordinate directionPoint(const std::array<double, 3>& zenith, const std::array<double, 3>& azimuth, unsigned idx) {
+  checkIndex(idx);
+  Coordinate point;
+  point.setLatitude(90.0 - zenith[idx]);
+  point.setLongitude(azimuth[idx]);
+  return point;
+}
+
+void storeDirection(std::array<double, 3>& zenith, std::array<double, 3>& azimuth, unsigned idx,
+                    const Coordinate& point) {
+  checkIndex(idx);
+  zenith[idx] = 90.0 - point.getLatitude();
+  azimuth[idx] = point.getLongitude();
+}
 }  // namespace
 
 GeolocationAngles::GeolocationAngles()
@@ -51,6 +68,61 @@ void GeolocationAngles::updateRelativeAzimuth(unsigned idx) const {
 }
 
 void GeolocationAngles::invalidateRelativeAzimuth() { relativeAzimuthDirty = ALL_STALE; }
+
+// The callers pass 0 to 2; the index is checked all the same, since the entries are fixed arrays of three.
+void GeolocationAngles::setSunAzimuth(unsigned idx, double value) {
+  checkIndex(idx);
+  sunAzimuth[idx] = value;
+  markStale(idx);
+}
+
+void GeolocationAngles::setLosAzimuth(unsigned idx, double value) {
+  checkIndex(idx);
+  losAzimuth[idx] = value;
+  markStale(idx);
+}
+
+void GeolocationAngles::copyEntry(unsigned source, unsigned target, const GeolocationAngles& other) {
+  if (&other == this) return;
+  checkIndex(source);
+  checkIndex(target);
+  sunZenith[target] = other.sunZenith[source];
+  losZenith[target] = other.losZenith[source];
+  sunAzimuth[target] = other.sunAzimuth[source];
+  losAzimuth[target] = other.losAzimuth[source];
+  markStale(target);
+}
+
+void GeolocationAngles::interpolateEntry(unsigned idx, const GeolocationAngles& a, const GeolocationAngles& b,
+                                         double t) {
+  checkIndex(idx);
+  if (t == 0.0) {
+    copyEntry(idx, idx, a);
+    markStale(idx);
+    return;
+  }
+  // Both points are taken before the entry is written, so a or b may be this set.
+  const Coordinate sunA = a.getSunPoint(idx);
+  const Coordinate sunB = b.getSunPoint(idx);
+  setSunPoint(idx, interpolateGreatCircle(t, sunA, sunB));
+  const Coordinate losA = a.getLosPoint(idx);
+  const Coordinate losB = b.getLosPoint(idx);
+  setLosPoint(idx, interpolateGreatCircle(t, losA, losB));
+}
+
+Coordinate GeolocationAngles::getSunPoint(unsigned idx) const { return directionPoint(sunZenith, sunAzimuth, idx); }
+
+Coordinate GeolocationAngles::getLosPoint(unsigned idx) const { return directionPoint(losZenith, losAzimuth, idx); }
+
+void GeolocationAngles::setSunPoint(unsigned idx, const Coordinate& point) {
+  storeDirection(sunZenith, sunAzimuth, idx, point);
+  markStale(idx);
+}
+
+void GeolocationAngles::setLosPoint(unsigned idx, const Coordinate& point) {
+  storeDirection(losZenith, losAzimuth, idx, point);
+  markStale(idx);
+}
 
 std::ostream& GeolocationAngles::print(std::ostream& out) const {
   out << "sun angles" << std::endl;

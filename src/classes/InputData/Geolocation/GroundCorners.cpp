@@ -2,6 +2,8 @@
 
 #include <iomanip>
 
+#include "classes/InputData/Geolocation/GreatCircle.h"
+
 namespace InputData {
 
 GroundCorners::GroundCorners() : coordinates(4) {}
@@ -12,6 +14,11 @@ void GroundCorners::setTopLeft(const Coordinate& corner) { coordinates[TOP_LEFT]
 void GroundCorners::setTopRight(const Coordinate& corner) { coordinates[TOP_RIGHT] = corner; }
 void GroundCorners::setBottomLeft(const Coordinate& corner) { coordinates[BOTTOM_LEFT] = corner; }
 void GroundCorners::setBottomRight(const Coordinate& corner) { coordinates[BOTTOM_RIGHT] = corner; }
+
+Coordinate GroundCorners::getCenter() const {
+  return sphericalCentre(coordinates[TOP_LEFT], coordinates[BOTTOM_LEFT], coordinates[TOP_RIGHT],
+                         coordinates[BOTTOM_RIGHT]);
+}
 
 std::ostream& GroundCorners::print(std::ostream& out) const {
   out << "corner coordinates" << std::endl;

@@ -27,6 +27,9 @@ class GroundCorners {
   virtual ~GroundCorners();
   virtual std::ostream& print(std::ostream& out) const;
 
+  // The spherical centre of the four corners. A footprint's own getCenter, its stored centre, hides it.
+  Coordinate getCenter() const;
+
   // Mutable because a footprint refreshes its edge-middle entries from const getters.
   mutable std::vector<Coordinate> coordinates;
 };

@@ -13,6 +13,9 @@ class GenericObservation {
   // No PMD lists; the time stamp is the construction time (local now), not a product time.
   GenericObservation() = default;
 
+  // Gives pmdReflectance exactly n entries: new ones empty, surplus ones go from the end. Always true.
+  bool resizePmdReflectance(std::uint16_t n);
+
   // Replaces entry idx only; an observation gets no new entries this way.
   void setPmdReflectance(std::uint16_t idx, const std::vector<double>& values);
 

@@ -5,6 +5,9 @@
 namespace InputData {
 
 // A fit window of limb states.
-class LimbWindow : public FitWindow {};
+class LimbWindow : public FitWindow {
+ public:
+  const char* getKind() const override { return "limb"; }
+};
 
 }  // namespace InputData

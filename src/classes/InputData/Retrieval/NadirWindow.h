@@ -5,6 +5,9 @@
 namespace InputData {
 
 // A fit window of nadir states.
-class NadirWindow : public FitWindow {};
+class NadirWindow : public FitWindow {
+ public:
+  const char* getKind() const override { return "nadir"; }
+};
 
 }  // namespace InputData

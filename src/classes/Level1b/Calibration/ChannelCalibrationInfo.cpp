@@ -5,7 +5,6 @@ namespace Level1b {
 ChannelCalibrationInfo::ChannelCalibrationInfo(std::uint16_t _channel, std::uint32_t _channelId,
                                                CalibrationFlags* _flags, GenericLevel1bState* _state)
     : channel(_channel), channelId(_channelId), flags(_flags), state(_state), ownsState(false) {
-  // The names are string literals of the switches' table, so the keys outlive the defaults read here.
   const CalibrationFlags defaults;
   for (const auto& step : defaults.getFlagsByName()) stepsDone[step.first] = false;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 
 #include "classes/InputData/Retrieval/CalibrationFlags.h"
 
@@ -13,8 +14,8 @@ class GenericLevel1bState;
 // state: the product keeps both alive.
 class ChannelCalibrationInfo {
  public:
-  // Step name to done, by the text of the name.
-  typedef std::map<const char*, bool, CalibrationFlags::CStringLess> StepMap;
+  // Step name to done; strings order as their bytes, like the names of the switches.
+  typedef std::map<std::string, bool> StepMap;
 
   // Every step name of the calibration switches, not done; no state copy of its own.
   ChannelCalibrationInfo(std::uint16_t _channel, std::uint32_t _channelId, CalibrationFlags* _flags,

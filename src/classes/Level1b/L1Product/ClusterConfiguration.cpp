@@ -1,5 +1,6 @@
 #include "classes/Level1b/L1Product/ClusterConfiguration.h"
 
+#include <algorithm>
 #include <string>
 
 #include "classes/Generic/GenericException.h"
@@ -43,6 +44,11 @@ static_assert(OFF_CHANNEL == OFF_ID + 1 && OFF_START_PIXEL == OFF_CHANNEL + 1 &&
                   OFF_DATA_TYPE == OFF_READOUTS + 2,
               "each field follows the one before");
 static_assert(OFF_DATA_TYPE + 1 == ClusterConfiguration::ENTRY_SIZE, "fields must fill the entry");
+
+// The readout period: exposure times below 1/16 s count as 1/16 s; periods are in 1/16 s and 16 bits wide.
+constexpr double MINIMUM_EXPOSURE_TIME = 0.0625;
+constexpr double TICKS_PER_SECOND = 16.0;
+constexpr double PERIOD_LIMIT = 65536.0;
 }  // namespace
 
 ClusterConfiguration::ClusterConfiguration()
@@ -74,6 +80,24 @@ void ClusterConfiguration::read(const ByteBuffer* buffer, std::uint32_t& offset)
   if (channel < 1 || channel > 8) Generic::raiseInvalidL1File(UNIT, BAD_CHANNEL, std::to_string(channel));
   if (startPixel > 1023) Generic::raiseInvalidL1File(UNIT, BAD_START, std::to_string(startPixel));
   if (length == 0 || length > 1024) Generic::raiseInvalidL1File(UNIT, BAD_LENGTH, std::to_string(length));
+}
+
+}  // namespace Level1b
+
+namespace Level1b {
+
+// The product of the validated double is tested before it becomes an integer: converting a value beyond the
+// target's range is undefined, and a wrapped period would pick wrong readouts or divide by zero.
+std::uint16_t ClusterConfiguration::getReadoutPeriod() const {
+  const double exposure = std::max(MINIMUM_EXPOSURE_TIME, pixelExposureTime);
+  const double ticks = coAdding * exposure * TICKS_PER_SECOND + 0.5;
+  if (!(ticks >= 0.0 && ticks < PERIOD_LIMIT)) return 0;
+  return static_cast<std::uint16_t>(static_cast<std::uint64_t>(ticks));
+}
+
+bool ClusterConfiguration::isReadOutAt(std::uint32_t counter) const {
+  const std::uint64_t period = getReadoutPeriod();
+  return period != 0 && counter % period == 0;
 }
 
 }  // namespace Level1b

@@ -19,6 +19,14 @@ class ClusterConfiguration {
   // raises Generic::InvalidL1FileException and the entry keeps what it decoded.
   void read(const ByteBuffer* buffer, std::uint32_t& offset);
 
+  // The readout rule of the calibration steps, the level-1c writer and the retrieval export. Measurement i
+  // of a state has the counter (i + 1) x the state's shortest integration time (1/16 s); the cluster is read
+  // out in the measurements whose counter is a multiple of its period, floor(coAdding x max(1/16 s, PET) x
+  // 16 + 0.5). A period of 0 (co-adding 0) or one beyond 16 bits (an absurd exposure time) gives 0: the
+  // cluster is never read out.
+  std::uint16_t getReadoutPeriod() const;
+  bool isReadOutAt(std::uint32_t counter) const;
+
   std::uint8_t clusterId;
   std::uint8_t channel;
   std::uint16_t startPixel;

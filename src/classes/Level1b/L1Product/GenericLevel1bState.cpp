@@ -19,15 +19,18 @@ const AssertSite GET_NOISE_ERROR{372, EXPR_MEASUREMENTS};
 const AssertSite SET_DARK_ERROR{388, EXPR_MEASUREMENTS};
 const AssertSite GET_DARK_ERROR{402, EXPR_MEASUREMENTS};
 
-void check(bool condition, const AssertSite& site) {
-  if (!condition) Generic::raiseAssertion(SOURCE_PATH, site.line, site.expression);
-}
-
 // The error lists are sized with the measurements; one filled by hand out of step still fails the
 // same assertion instead of being read past its end.
 bool inErrorList(std::uint16_t _idx, std::uint32_t noOfMeasurements,
                  const std::vector<Generic::ChannelVector<double>>& errors) {
   return _idx < noOfMeasurements && _idx < errors.size();
+}
+
+// An error vector without channels holds no storage: the reader leaves them so until a calibration step
+// writes them, and they read as 8 channels of zeros.
+const Generic::ChannelVector<double>& stored(const Generic::ChannelVector<double>& error) {
+  static const Generic::ChannelVector<double> ZEROS(Generic::NR_OF_CHANNELS);
+  return error.empty() ? ZEROS : error;
 }
 }  // namespace
 
@@ -45,56 +48,56 @@ void GenericLevel1bState::extractChannel(GenericLevel1bState& target, std::uint1
   target.stateInfo = stateInfo;
 
   const std::size_t n_obs = noiseError.size();
-  check(n_obs == darkSignalSubtractionError.size(), ERROR_LISTS_DIFFER);
+  Generic::check(n_obs == darkSignalSubtractionError.size(), SOURCE_PATH, ERROR_LISTS_DIFFER);
   std::vector<Generic::ChannelVector<double>> noise(n_obs, Generic::ChannelVector<double>(1));
   std::vector<Generic::ChannelVector<double>> dark(n_obs, Generic::ChannelVector<double>(1));
   for (std::size_t i = 0; i < n_obs; ++i) {
-    noise[i][0] = noiseError[i][channel];
-    dark[i][0] = darkSignalSubtractionError[i][channel];
+    noise[i][0] = stored(noiseError[i])[channel];
+    dark[i][0] = stored(darkSignalSubtractionError[i])[channel];
   }
   target.noiseError.swap(noise);
   target.darkSignalSubtractionError.swap(dark);
 }
 
 const PmdValues& GenericLevel1bState::getIntegratedPmd(std::uint16_t _idx) const {
-  check(_idx < integratedPmds.size(), GET_INTEGRATED_PMD);
+  Generic::check(_idx < integratedPmds.size(), SOURCE_PATH, GET_INTEGRATED_PMD);
   return integratedPmds[_idx];
 }
 
 const PmdValues& GenericLevel1bState::getRadiancePmd(std::uint16_t _idx) const {
-  check(_idx < radiancePmds.size(), GET_RADIANCE_PMD);
+  Generic::check(_idx < radiancePmds.size(), SOURCE_PATH, GET_RADIANCE_PMD);
   return radiancePmds[_idx];
 }
 
 void GenericLevel1bState::setIntegratedPmd(std::uint16_t _idx, const PmdValues& values) {
-  check(_idx < integratedPmds.size(), SET_INTEGRATED_PMD);
+  Generic::check(_idx < integratedPmds.size(), SOURCE_PATH, SET_INTEGRATED_PMD);
   integratedPmds[_idx] = values;
 }
 
 void GenericLevel1bState::setRadiancePmd(std::uint16_t _idx, const PmdValues& values) {
-  check(_idx < radiancePmds.size(), SET_RADIANCE_PMD);
+  Generic::check(_idx < radiancePmds.size(), SOURCE_PATH, SET_RADIANCE_PMD);
   radiancePmds[_idx] = values;
 }
 
 void GenericLevel1bState::setNoiseError(std::uint16_t _idx, const Generic::ChannelVector<double>& error) {
-  check(inErrorList(_idx, getNoOfMeasurements(), noiseError), SET_NOISE_ERROR);
+  Generic::check(inErrorList(_idx, getNoOfMeasurements(), noiseError), SOURCE_PATH, SET_NOISE_ERROR);
   noiseError[_idx] = error;
 }
 
 const Generic::ChannelVector<double>& GenericLevel1bState::getNoiseError(std::uint16_t _idx) const {
-  check(inErrorList(_idx, getNoOfMeasurements(), noiseError), GET_NOISE_ERROR);
-  return noiseError[_idx];
+  Generic::check(inErrorList(_idx, getNoOfMeasurements(), noiseError), SOURCE_PATH, GET_NOISE_ERROR);
+  return stored(noiseError[_idx]);
 }
 
 void GenericLevel1bState::setDarkSignalSubtractionError(std::uint16_t _idx,
                                                         const Generic::ChannelVector<double>& error) {
-  check(inErrorList(_idx, getNoOfMeasurements(), darkSignalSubtractionError), SET_DARK_ERROR);
+  Generic::check(inErrorList(_idx, getNoOfMeasurements(), darkSignalSubtractionError), SOURCE_PATH, SET_DARK_ERROR);
   darkSignalSubtractionError[_idx] = error;
 }
 
 const Generic::ChannelVector<double>& GenericLevel1bState::getDarkSignalSubtractionError(std::uint16_t _idx) const {
-  check(inErrorList(_idx, getNoOfMeasurements(), darkSignalSubtractionError), GET_DARK_ERROR);
-  return darkSignalSubtractionError[_idx];
+  Generic::check(inErrorList(_idx, getNoOfMeasurements(), darkSignalSubtractionError), SOURCE_PATH, GET_DARK_ERROR);
+  return stored(darkSignalSubtractionError[_idx]);
 }
 
 }  // namespace Level1b

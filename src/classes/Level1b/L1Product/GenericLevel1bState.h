@@ -29,6 +29,9 @@ class GenericLevel1bState {
   virtual void extractChannel(GenericLevel1bState& target, std::uint16_t channel) const;
   virtual std::uint32_t getNoOfMeasurements() const = 0;
   virtual const GenericMeasurement& getGenericMeasurement(std::uint16_t _idx) const = 0;
+  // Measurement i to be changed where it is: the calibration steps rewrite its signals in place instead of
+  // storing a copy back, which gives the same state.
+  virtual GenericMeasurement& getGenericMeasurement(std::uint16_t _idx) = 0;
   // Takes the detector data, flags and time of the measurement; the stored geolocation stays.
   virtual void setMeasurement(std::uint16_t _idx, const GenericMeasurement& measurement) = 0;
 
@@ -36,7 +39,9 @@ class GenericLevel1bState {
   const PmdValues& getRadiancePmd(std::uint16_t _idx) const;
   void setIntegratedPmd(std::uint16_t _idx, const PmdValues& values);
   void setRadiancePmd(std::uint16_t _idx, const PmdValues& values);
-  // The error accessors bound the index by the number of measurements: the lists are sized together.
+  // The error accessors bound the index by the number of measurements: the lists are sized together. An
+  // entry without channels (as the reader leaves every entry, holding no storage) reads as 8 channels of
+  // 1024 zeros; a calibration step writes a whole vector with the setter.
   void setNoiseError(std::uint16_t _idx, const Generic::ChannelVector<double>& error);
   const Generic::ChannelVector<double>& getNoiseError(std::uint16_t _idx) const;
   void setDarkSignalSubtractionError(std::uint16_t _idx, const Generic::ChannelVector<double>& error);
@@ -50,7 +55,7 @@ class GenericLevel1bState {
   // One per PMD readout; the PMD sun normalisation rewrites them.
   std::vector<PmdValues> integratedPmds;
   std::vector<PmdValues> radiancePmds;
-  // One per readout.
+  // One per readout; an entry without channels stands for 8 channels of zeros (see getNoiseError).
   std::vector<Generic::ChannelVector<double>> noiseError;
   std::vector<Generic::ChannelVector<double>> darkSignalSubtractionError;
   // Sized like integratedPmds and copied with the state; nothing fills it.

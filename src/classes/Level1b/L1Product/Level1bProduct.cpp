@@ -17,9 +17,8 @@
 namespace Level1b {
 
 namespace {
-const char* const LOGGER_NAME = "Level1b.L1Product.Level1bProduct";
-const char* const REVISION = "$Revision: 8165 $_";
-const char* const SOURCE_PATH = "src/classes/Level1b/L1Product/Level1bProduct";
+const Generic::UnitName UNIT{"Level1b.L1Product.Level1bProduct", "$Revision: 8165 $_",
+                             "src/classes/Level1b/L1Product/Level1bProduct"};
 
 using Generic::SEVERITY_ERROR;
 
@@ -51,13 +50,6 @@ const StateReader OCCULTATION_READER{Generic::L1DSN_OCCULTATION,
                                      OCCULTATION,
                                      {0, 1422, SEVERITY_ERROR, "Failed to read MDS for OCCULTATION state ", ""}};
 
-std::string errorNumber(int line) { return Generic::errorNumber(REVISION, SOURCE_PATH, line); }
-
-[[noreturn]] void raiseInvalid(const ErrorSite& site, const std::string& detail) {
-  throw Generic::InvalidL1FileException(LOGGER_NAME, errorNumber(site.raiseLine), site.description + detail,
-                                        site.action);
-}
-
 // The steps shared by the three readers: find the state's descriptor, make the state object, bind and
 // attach it, and let it read its records.
 template <typename State>
@@ -66,7 +58,7 @@ void readState(Level1bProduct& product, Generic::InFile& file, std::uint16_t sta
   const L1bStateInfo& info = product.getStateInfo(stateIndex);
   const Generic::Level1bDSD dsd = product.getDsd(info.getMdsDsdIndex());
   if (dsd.getDsnType() != reader.dsnType) {
-    Generic::raiseAssertion(SOURCE_PATH, reader.wrongDescriptor.line, reader.wrongDescriptor.expression);
+    Generic::raiseAssertion(UNIT.sourcePath, reader.wrongDescriptor);
   }
   // Only a state that is read needs its corners: one beyond the GEOLOCATION records still gets its empty
   // object when it is not readable, and is refused before an object is made when it is.
@@ -90,12 +82,12 @@ void readState(Level1bProduct& product, Generic::InFile& file, std::uint16_t sta
     state->readMds(file, position.offset);
   } catch (const Generic::GenericException& e) {
     Generic::globalLogger().logException(e);
-    throw Generic::GenericException(LOGGER_NAME, errorNumber(reader.failed.raiseLine), reader.failed.severity,
-                                    reader.failed.description + std::to_string(stateIndex + 1) +
-                                        " (from 1). MDSRs for this state start at " +
-                                        std::to_string(position.recordsBefore) +
-                                        " (from 0). Number of MDSRs in the state: " + std::to_string(info.getNumDsr()),
-                                    reader.failed.action);
+    throw Generic::GenericException(
+        UNIT.loggerName, Generic::errorNumber(UNIT, reader.failed.raiseLine), reader.failed.severity,
+        reader.failed.description + std::to_string(stateIndex + 1) + " (from 1). MDSRs for this state start at " +
+            std::to_string(position.recordsBefore) +
+            " (from 0). Number of MDSRs in the state: " + std::to_string(info.getNumDsr()),
+        reader.failed.action);
   }
 }
 }  // namespace
@@ -128,8 +120,9 @@ Level1bProduct::MdsPosition Level1bProduct::getMdsPosition(std::uint16_t stateIn
 
 const InputData::GroundCorners& Level1bProduct::getStateCorners(std::uint16_t stateIndex) const {
   if (stateIndex >= groundCorners.size()) {
-    raiseInvalid(NO_CORNERS, std::to_string(stateIndex + 1) + " (from 1): the product has " +
-                                 std::to_string(groundCorners.size()) + " GEOLOCATION records");
+    Generic::raiseInvalidL1File(UNIT, NO_CORNERS,
+                                std::to_string(stateIndex + 1) + " (from 1): the product has " +
+                                    std::to_string(groundCorners.size()) + " GEOLOCATION records");
   }
   return groundCorners[stateIndex];
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -43,8 +44,8 @@ class Level1bLimbState;
 class Level1bNadirState;
 
 // The opened level-1b product with everything derived from it: the calibration key data, the m-factors of
-// an m-factor file, the calibration bookkeeping, the selections and the current state object of each kind.
-// The calibration chain joins it later.
+// an m-factor file, the calibration bookkeeping, the selections, the current state object of each kind and
+// the calibration steps on a state's measurements.
 class Level1bProduct : public Level1bProductBase {
  public:
   // The mirror-angle grids of the sensitivity tables.
@@ -52,6 +53,27 @@ class Level1bProduct : public Level1bProductBase {
   typedef Level1b::EsmAsmAngleGrid EsmAsmAngleGrid;
   // Number of values of a complete m-factor vector: element channel x 1024 + pixel.
   static constexpr std::uint32_t M_FACTOR_VALUES = 8192;
+
+  // Step bits of the calibration steps, in chain order; testFlagBit finds each in a flag word.
+  static constexpr std::uint16_t MEMORY_EFFECT_BIT = 0;
+  static constexpr std::uint16_t LEAKAGE_BIT = 1;
+  static constexpr std::uint16_t PPG_BIT = 2;
+  static constexpr std::uint16_t ETALON_BIT = 3;
+  static constexpr std::uint16_t STRAYLIGHT_BIT = 4;
+  static constexpr std::uint16_t ERRORS_BIT = 5;
+  static constexpr std::uint16_t POLARISATION_BIT = 6;
+  static constexpr std::uint16_t M_FACTOR_BIT = 7;
+  static constexpr std::uint16_t RADIOMETRIC_BIT = 8;
+  // The channel of the calibration request that serves every channel without a state copy of its own.
+  static constexpr std::uint16_t ALL_CHANNELS = 8;
+
+  // Pending work of one step on one state; the state is the key of the map getCalibrationRequests gives.
+  struct CalibrationRequest {
+    bool requested;
+    bool done;
+    std::uint16_t channel;  // 0-based, or ALL_CHANNELS
+  };
+  typedef std::map<GenericLevel1bState*, CalibrationRequest> CalibrationRequests;
 
   // Where a state's measurement records begin in its measurement data set.
   struct MdsPosition {
@@ -102,17 +124,77 @@ class Level1bProduct : public Level1bProductBase {
   // Generic::OutOfRangeException for a pixel position above 8191.
   void setSlitFunctionWavelengths(const InputData::SunObservation& observation);
 
-  // The sensitivity arrays at the mirror angles, for the channels of channelMask: polarisation records give
-  // mu2 and mu3, radiance records the sensitivity in result1. Without limbGrid the nadir table on esmGrid,
-  // with it the limb or occultation table.
-  template <typename NadirRecord, typename LimbRecord>
-  void interpolateKeyData(Generic::ChannelVector<double>& result1, Generic::ChannelVector<double>& result2,
-                          double esmAngle, double asmAngle, const std::vector<NadirRecord>& nadirTable,
-                          const std::vector<std::vector<LimbRecord>>& limbTable, const EsmAngleGrid& esmGrid,
-                          const EsmAsmAngleGrid* limbGrid) const {
-    interpolateSensitivity(result1, result2, esmAngle, asmAngle, nadirTable, limbTable, esmGrid, limbGrid,
-                           channelMask);
+  // The stable ascending sort of the grids: order[k] is the position before sorting of values[k] after it.
+  static void sortWithPermutation(std::vector<double>& values, std::vector<std::uint32_t>& order) {
+    Level1b::sortWithPermutation(values, order);
   }
+
+  // Bit n of the step table in a flag word: bit 7 - n for n below 8, bit 23 - n from 8 on (n up to 15 is
+  // meaningful; beyond 23, false).
+  static bool testFlagBit(std::uint16_t word, std::uint16_t n);
+  // Binds the state to the calibration entries: the first flag word of a channel calibrates on the state
+  // itself and gives the channel its word in channelFlagWords; every further word of the channel gets a
+  // one-channel copy, owned here until the entry is bound again or released. A state that is neither nadir
+  // nor limb (or null) cannot be copied: Generic::AssertException.
+  void assignStatesToCalibrations(GenericLevel1bState* state);
+  // The pending work of one step: one request per state copy, then one for the shared state covering all
+  // other channels. An unknown step name counts as not requested.
+  CalibrationRequests getCalibrationRequests(const char* stepName);
+  // Every cluster and channel off.
+  void clearSelections();
+  // Cluster icl on or off; switching a cluster of the state on also switches its channel on.
+  // Generic::AssertException for icl above 63, before anything changes.
+  void selectStateCluster(const GenericLevel1bState& state, std::uint32_t icl, bool on);
+  // selectStateCluster on the current nadir state, else on the current limb state; nothing without either.
+  void selectCluster(std::uint32_t icl, bool on);
+  // value x pet, pet (s) first reduced by 0.00118125 in channels (0-based) above 4 when above 0.031.
+  static double scaleWithExposureTime(double value, double pet, std::uint16_t channel);
+  // Spectrum index exists and has exactly this id.
+  bool testMfSmrId(std::uint16_t index, const std::string& id) const;
+  // The first spectrum with id "D0": its wavelengths and index through the outputs that are not null.
+  // False when there is none, no spectra at all, or both outputs are null.
+  bool findSmrD0(Generic::ChannelVector<double>* wavelength, std::uint32_t* index) const;
+  static bool doubleLess(const double* a, const double* b);
+
+  // The calibration steps on one state's measurements. perChannel false: the state is the current one and
+  // each step calibrates the clusters whose channel's flag word has its bit; true: the state is a
+  // one-channel copy and only clusters of channel (0-based) are calibrated. Each ends with its record of
+  // severity 0 (not the reflectance). Index faults raise Generic::AssertException; the measurements done
+  // before stay changed.
+  // Memory effect; limit non-zero: channels 1 to 5 only.
+  void applyMemoryEffect(GenericLevel1bState& state, bool perChannel, std::uint16_t channel, unsigned char limit);
+  // Leakage current, or limb dark where useLimbDark says so; writes the noise and dark-signal subtraction
+  // errors. Needs INSTRUMENT_PARAMS.
+  void applyLeakage(GenericLevel1bState& state, bool perChannel, std::uint16_t channel);
+  // Divides by the PPG factor (ppg non-zero, error propagated; needs INSTRUMENT_PARAMS) or the etalon factor.
+  void applyPpgEtalon(GenericLevel1bState& state, bool perChannel, std::uint16_t channel, unsigned char ppg);
+  // Radiances to reflectances: pi x signal / sun spectrum at currentWavelength. Generic::OutOfRangeException
+  // naming the channel when its sun reference spectrum is not held.
+  void computeReflectance(GenericLevel1bState& state, bool perChannel, std::uint16_t channel);
+
+  // Index of the spectral-calibration record valid at the orbit phase; Generic::OutOfRangeException when
+  // there is none.
+  std::uint16_t getWavelengthGrid(double orbitPhase) const;
+  // The 8 x 1024 pixel wavelengths at the orbit phase: that record's polynomials plus the spectral base.
+  Generic::ChannelVector<double> getWavelength(double orbitPhase) const;
+
+  // The sensitivity arrays at the mirror angles, for the channels of channelMask; other channels of the
+  // results stay as they are. Without limbGrid linear in ESM over nadirTable on esmGrid, with it bilinear over
+  // limbTable. keyDataKind names what the tables hold, 1 polarisation (result 1 mu2, result 2 mu3) or 0
+  // radiance (result 1 the sensitivity, result 2 untouched); another kind raises Generic::AssertException.
+  void interpolateKeyData(Generic::ChannelVector<double>& result1, Generic::ChannelVector<double>& result2,
+                          double esmAngle, double asmAngle, const std::vector<PolSensParamNadir>& nadirTable,
+                          const std::vector<std::vector<PolSensParamLimb>>& limbTable, const EsmAngleGrid& esmGrid,
+                          const EsmAsmAngleGrid* limbGrid, int keyDataKind) const;
+  void interpolateKeyData(Generic::ChannelVector<double>& result1, Generic::ChannelVector<double>& result2,
+                          double esmAngle, double asmAngle, const std::vector<RadSensParamNadir>& nadirTable,
+                          const std::vector<std::vector<RadSensParamLimb>>& limbTable, const EsmAngleGrid& esmGrid,
+                          const EsmAsmAngleGrid* limbGrid, int keyDataKind) const;
+
+  // Maps each requested two-character spectrum id to the index of the first sun reference spectrum carrying
+  // it and removes each id it finds from requested. The empty id maps to spectrum 0 whenever spectrum 0 was
+  // not requested. Ids that no spectrum carries raise the logged Generic::OutOfRangeException naming them.
+  std::map<std::string, std::uint16_t> selectSunReferenceSpectra(std::set<std::string>& requested) const;
 
   // Empties calibrationInfos and stateCopies and releases the switches and state copies the entries point
   // to; channelFlagWords stays.

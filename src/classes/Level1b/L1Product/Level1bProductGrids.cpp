@@ -2,15 +2,18 @@
 
 #include <algorithm>
 #include <numeric>
+#include <type_traits>
 
+#include "classes/Generic/Container/ChannelVector.h"
 #include "classes/Generic/GenericException.h"
 #include "classes/Level1b/Calibration/KeyDataCodec.h"
+#include "classes/Level1b/L1Product/Level1bProductUnit.h"
+#include "classes/Level1b/L1Product/Level1bProduct.h"
 
 namespace Level1b {
 
 namespace {
-const Generic::UnitName UNIT{"Level1b.L1Product.Level1bProductAux", "$Revision: 8100 $_",
-                             "src/classes/Level1b/L1Product/Level1bProductAux"};
+const Generic::UnitName& UNIT = ProductUnit::AUX_UNIT;
 
 // Grid failures are raised without a record; the calibration-data reader logs them.
 using Generic::ErrorSite;
@@ -21,7 +24,10 @@ const ErrorSite UNKNOWN_GRID{0, 267, Generic::SEVERITY_ERROR, "Unknown problem i
 using Generic::AssertSite;
 const AssertSite NADIR_RECORDS{101, "_n > 0"};
 const AssertSite LIMB_RECORDS{159, "_n > 0"};
-// Our own checks of the interpolation: a grid to bracket on, tables and arrays of the grid's shape.
+// Our own checks of the interpolation: tables of the kind named, a grid to bracket on, tables and arrays of
+// the grid's shape.
+const AssertSite POLARISATION_KIND{304, "keyDataKind == 1"};
+const AssertSite RADIANCE_KIND{306, "keyDataKind == 0"};
 const AssertSite EMPTY_GRID{312, "_grid.size() > 0"};
 const AssertSite TABLE_SLOTS{331, "table.size() == grid.size()"};
 const AssertSite CHANNEL_PIXELS{335, "pixels.size() == DETECTOR_PIXELS"};
@@ -52,6 +58,90 @@ std::uint32_t leadingRun(const ByteBuffer& buffer, std::uint32_t recordSize, std
   for (std::uint32_t r = 2; r < n && angleAt(buffer, recordSize, r, field) == first; ++r) k = r + 1;
   return k;
 }
+
+// The per-pixel arrays a sensitivity record kind offers for interpolation, in result order.
+template <typename Record>
+struct SensitivityArrays;
+
+template <>
+struct SensitivityArrays<PolSensParamNadir> {
+  static constexpr int COUNT = 2;
+  static const Generic::ChannelVector<double>& get(const PolSensParamNadir& record, int k) {
+    return k == 0 ? record.mu2 : record.mu3;
+  }
+};
+
+template <>
+struct SensitivityArrays<RadSensParamNadir> {
+  static constexpr int COUNT = 1;
+  static const Generic::ChannelVector<double>& get(const RadSensParamNadir& record, int /*k*/) {
+    return record.sensitivity;
+  }
+};
+
+void requireSlots(std::size_t tableSlots, std::size_t gridSlots) {
+  if (tableSlots != gridSlots) raise(TABLE_SLOTS);
+}
+
+// Checked once per channel, so that the pixel loops run on bare pointers.
+const double* pixelsOf(const Generic::ChannelVector<double>& array, std::uint16_t channel) {
+  const std::vector<double>& pixels = array[channel];
+  if (pixels.size() != Generic::DETECTOR_PIXELS) raise(CHANNEL_PIXELS);
+  return pixels.data();
+}
+
+double* outputPixelsOf(Generic::ChannelVector<double>& array, std::uint16_t channel) {
+  std::vector<double>& pixels = array[channel];
+  if (pixels.size() != Generic::DETECTOR_PIXELS) raise(CHANNEL_PIXELS);
+  return pixels.data();
+}
+
+// Both kinds of key data: the bracketing once per call, then per selected channel and array the pixel loop.
+template <typename NadirRecord, typename LimbRecord>
+void interpolateSensitivity(Generic::ChannelVector<double>& result1, Generic::ChannelVector<double>& result2,
+                            double esmAngle, double asmAngle, const std::vector<NadirRecord>& nadirTable,
+                            const std::vector<std::vector<LimbRecord>>& limbTable, const EsmAngleGrid& esmGrid,
+                            const EsmAsmAngleGrid* limbGrid, const std::vector<bool>& channelMask) {
+  static_assert(std::is_base_of<NadirRecord, LimbRecord>::value, "a limb record extends its nadir record");
+  typedef SensitivityArrays<NadirRecord> Arrays;
+  if (channelMask.size() < Generic::NR_OF_CHANNELS) raise(CHANNEL_MASK);
+  const GridBracket esm = bracketOnGrid(esmGrid.esmAngles, esmAngle);
+  GridBracket asmBracket{0, 0, 0.0};
+  if (limbGrid == nullptr) {
+    requireSlots(nadirTable.size(), esmGrid.esmAngles.size());
+  } else {
+    asmBracket = bracketOnGrid(limbGrid->asmAngles, asmAngle);
+    requireSlots(limbTable.size(), esmGrid.esmAngles.size());
+    for (const std::vector<LimbRecord>& row : limbTable) requireSlots(row.size(), limbGrid->asmAngles.size());
+  }
+  Generic::ChannelVector<double>* results[2] = {&result1, &result2};
+  for (std::uint16_t c = 0; c < Generic::NR_OF_CHANNELS; ++c) {
+    if (!channelMask[c]) continue;
+    for (int k = 0; k < Arrays::COUNT; ++k) {
+      double* out = outputPixelsOf(*results[k], c);
+      if (limbGrid == nullptr) {
+        const double* lo = pixelsOf(Arrays::get(nadirTable[esm.lo], k), c);
+        const double* hi = pixelsOf(Arrays::get(nadirTable[esm.hi], k), c);
+        const double w = esm.weight;
+        for (std::size_t p = 0; p < Generic::DETECTOR_PIXELS; ++p) out[p] = lo[p] + (hi[p] - lo[p]) * w;
+      } else {
+        const std::vector<LimbRecord>& rowLo = limbTable[esm.lo];
+        const std::vector<LimbRecord>& rowHi = limbTable[esm.hi];
+        const double* loLo = pixelsOf(Arrays::get(rowLo[asmBracket.lo], k), c);
+        const double* loHi = pixelsOf(Arrays::get(rowLo[asmBracket.hi], k), c);
+        const double* hiLo = pixelsOf(Arrays::get(rowHi[asmBracket.lo], k), c);
+        const double* hiHi = pixelsOf(Arrays::get(rowHi[asmBracket.hi], k), c);
+        const double wA = asmBracket.weight;
+        const double wE = esm.weight;
+        for (std::size_t p = 0; p < Generic::DETECTOR_PIXELS; ++p) {
+          const double tLo = loLo[p] + (loHi[p] - loLo[p]) * wA;
+          const double tHi = hiLo[p] + (hiHi[p] - hiLo[p]) * wA;
+          out[p] = tLo + (tHi - tLo) * wE;
+        }
+      }
+    }
+  }
+}
 }  // namespace
 
 void sortWithPermutation(std::vector<double>& values, std::vector<std::uint32_t>& order) {
@@ -66,15 +156,16 @@ void sortWithPermutation(std::vector<double>& values, std::vector<std::uint32_t>
   for (std::uint16_t k = 0; k < n; ++k) values[k] = unsorted[order[k]];
 }
 
-EsmAngleGrid::EsmAngleGrid(const ByteBuffer& buffer, std::uint32_t recordSize, std::uint16_t n) {
+EsmAngleGrid::EsmAngleGrid(const Level1bProduct* /*product*/, const ByteBuffer& buffer, std::uint32_t recordSize,
+                           std::uint16_t n, const std::string& /*dataSetName*/) {
   if (n == 0) raise(NADIR_RECORDS);
   esmAngles.resize(n);
   for (std::uint16_t i = 0; i < n; ++i) esmAngles[i] = angleAt(buffer, recordSize, i, OFF_ESM_ANGLE);
   sortWithPermutation(esmAngles, esmOrder);
 }
 
-EsmAsmAngleGrid::EsmAsmAngleGrid(const ByteBuffer& buffer, std::uint32_t recordSize, std::uint16_t n,
-                                 const std::string& dataSetName) {
+EsmAsmAngleGrid::EsmAsmAngleGrid(const Level1bProduct* /*product*/, const ByteBuffer& buffer,
+                                 std::uint32_t recordSize, std::uint16_t n, const std::string& dataSetName) {
   if (n == 0) raise(LIMB_RECORDS);
   const double esm0 = angleAt(buffer, recordSize, 0, OFF_ESM_ANGLE);
   const double asm0 = angleAt(buffer, recordSize, 0, OFF_ASM_ANGLE);
@@ -126,13 +217,26 @@ std::vector<std::uint32_t> slotsOf(const std::vector<std::uint32_t>& order) {
   for (std::uint32_t k = 0; k < order.size(); ++k) slots[order[k]] = k;
   return slots;
 }
-
-void raiseShortChannel() { raise(CHANNEL_PIXELS); }
-void raiseShortChannelMask() { raise(CHANNEL_MASK); }
-
-void requireSlots(std::size_t tableSlots, std::size_t gridSlots) {
-  if (tableSlots != gridSlots) raise(TABLE_SLOTS);
-}
 }  // namespace GridDetail
+
+void Level1bProduct::interpolateKeyData(Generic::ChannelVector<double>& result1,
+                                        Generic::ChannelVector<double>& result2, double esmAngle, double asmAngle,
+                                        const std::vector<PolSensParamNadir>& nadirTable,
+                                        const std::vector<std::vector<PolSensParamLimb>>& limbTable,
+                                        const EsmAngleGrid& esmGrid, const EsmAsmAngleGrid* limbGrid,
+                                        int keyDataKind) const {
+  if (keyDataKind != POLARISATION_KEY_DATA) raise(POLARISATION_KIND);
+  interpolateSensitivity(result1, result2, esmAngle, asmAngle, nadirTable, limbTable, esmGrid, limbGrid, channelMask);
+}
+
+void Level1bProduct::interpolateKeyData(Generic::ChannelVector<double>& result1,
+                                        Generic::ChannelVector<double>& result2, double esmAngle, double asmAngle,
+                                        const std::vector<RadSensParamNadir>& nadirTable,
+                                        const std::vector<std::vector<RadSensParamLimb>>& limbTable,
+                                        const EsmAngleGrid& esmGrid, const EsmAsmAngleGrid* limbGrid,
+                                        int keyDataKind) const {
+  if (keyDataKind != RADIANCE_KEY_DATA) raise(RADIANCE_KIND);
+  interpolateSensitivity(result1, result2, esmAngle, asmAngle, nadirTable, limbTable, esmGrid, limbGrid, channelMask);
+}
 
 }  // namespace Level1b

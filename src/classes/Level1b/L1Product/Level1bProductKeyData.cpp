@@ -98,17 +98,17 @@ void readList(const ByteBuffer& buffer, std::uint16_t records, std::vector<Recor
 
 // Grid first, then the table from it; the members change only when both are complete.
 template <typename Record>
-void readNadirTable(const ByteBuffer& buffer, const DataSetRead& read, EsmAngleGrid& gridMember,
-                    std::vector<Record>& table) {
-  EsmAngleGrid grid(buffer, Record::RECORD_SIZE, read.records);
+void readNadirTable(const Level1bProduct& product, const ByteBuffer& buffer, const DataSetRead& read,
+                    EsmAngleGrid& gridMember, std::vector<Record>& table) {
+  EsmAngleGrid grid(product, buffer, Record::RECORD_SIZE, read.records, read.dsd.getName());
   fillTable(grid, buffer, table);
   gridMember = grid;
 }
 
 template <typename Record>
-void readLimbTable(const ByteBuffer& buffer, const DataSetRead& read, EsmAsmAngleGrid& gridMember,
-                   std::vector<std::vector<Record>>& table) {
-  EsmAsmAngleGrid grid(buffer, Record::RECORD_SIZE, read.records, read.dsd.getName());
+void readLimbTable(const Level1bProduct& product, const ByteBuffer& buffer, const DataSetRead& read,
+                   EsmAsmAngleGrid& gridMember, std::vector<std::vector<Record>>& table) {
+  EsmAsmAngleGrid grid(product, buffer, Record::RECORD_SIZE, read.records, read.dsd.getName());
   fillTable(grid, buffer, table);
   gridMember = grid;
 }
@@ -213,27 +213,27 @@ const DataSetRow DATA_SETS[] = {
      }},
     {Generic::L1DSN_POL_SENS_NADIR, "L1DSN_POL_SENS_NADIR", "POL_SENS_NADIR", false, PolSensParamNadir::RECORD_SIZE,
      [](Level1bProduct& p, const ByteBuffer& b, const DataSetRead& r) {
-       readNadirTable(b, r, p.polSensNadirGrid, p.polSensNadir);
+       readNadirTable(p, b, r, p.polSensNadirGrid, p.polSensNadir);
      }},
     {Generic::L1DSN_POL_SENS_LIMB, "L1DSN_POL_SENS_LIMB", "POL_SENS_LIMB", false, PolSensParamLimb::RECORD_SIZE,
      [](Level1bProduct& p, const ByteBuffer& b, const DataSetRead& r) {
-       readLimbTable(b, r, p.polSensLimbGrid, p.polSensLimb);
+       readLimbTable(p, b, r, p.polSensLimbGrid, p.polSensLimb);
      }},
     {Generic::L1DSN_POL_SENS_OCC, "L1DSN_POL_SENS_OCC", "POL_SENS_OCC", false, PolSensParamLimb::RECORD_SIZE,
      [](Level1bProduct& p, const ByteBuffer& b, const DataSetRead& r) {
-       readLimbTable(b, r, p.polSensOccultationGrid, p.polSensOccultation);
+       readLimbTable(p, b, r, p.polSensOccultationGrid, p.polSensOccultation);
      }},
     {Generic::L1DSN_RAD_SENS_NADIR, "L1DSN_RAD_SENS_NADIR", "RAD_SENS_NADIR", false, RadSensParamNadir::RECORD_SIZE,
      [](Level1bProduct& p, const ByteBuffer& b, const DataSetRead& r) {
-       readNadirTable(b, r, p.radSensNadirGrid, p.radSensNadir);
+       readNadirTable(p, b, r, p.radSensNadirGrid, p.radSensNadir);
      }},
     {Generic::L1DSN_RAD_SENS_LIMB, "L1DSN_RAD_SENS_LIMB", "RAD_SENS_LIMB", false, RadSensParamLimb::RECORD_SIZE,
      [](Level1bProduct& p, const ByteBuffer& b, const DataSetRead& r) {
-       readLimbTable(b, r, p.radSensLimbGrid, p.radSensLimb);
+       readLimbTable(p, b, r, p.radSensLimbGrid, p.radSensLimb);
      }},
     {Generic::L1DSN_RAD_SENS_OCC, "L1DSN_RAD_SENS_OCC", "RAD_SENS_OCC", false, RadSensParamLimb::RECORD_SIZE,
      [](Level1bProduct& p, const ByteBuffer& b, const DataSetRead& r) {
-       readLimbTable(b, r, p.radSensOccultationGrid, p.radSensOccultation);
+       readLimbTable(p, b, r, p.radSensOccultationGrid, p.radSensOccultation);
      }},
     {Generic::L1DSN_ERRORS_ON_KEY_DATA, "L1DSN_ERRORS_ON_KEY_DATA", "ERRORS_ON_KEY_DATA", true,
      KeyDataErrors::RECORD_SIZE,

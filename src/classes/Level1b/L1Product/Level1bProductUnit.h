@@ -11,6 +11,9 @@ namespace ProductUnit {
 
 constexpr Generic::UnitName UNIT{"Level1b.L1Product.Level1bProduct", "$Revision: 8165 $_",
                                  "src/classes/Level1b/L1Product/Level1bProduct"};
+// The second unit of the product's operations: grids, bookkeeping, selections, wavelengths.
+constexpr Generic::UnitName AUX_UNIT{"Level1b.L1Product.Level1bProductAux", "$Revision: 8100 $_",
+                                     "src/classes/Level1b/L1Product/Level1bProductAux"};
 
 // Generic::OutOfRangeException of the site; no record.
 [[noreturn]] void raiseOutOfRange(const Generic::ErrorSite& site);

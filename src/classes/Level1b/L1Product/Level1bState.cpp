@@ -1,6 +1,8 @@
 #include "classes/Level1b/L1Product/Level1bState.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <ios>
 #include <limits>
 #include <new>
@@ -14,15 +16,15 @@
 #include "classes/Generic/Log/Logger.h"
 #include "classes/InputData/Geolocation/Coordinate.h"
 #include "classes/Level1b/L1Product/L1bStateInfo.h"
+#include "classes/Level1b/L1Product/ReadoutClock.h"
 #include "classes/Level1b/Measurement/PolarisationValues.h"
 #include "utilities/General/Util.h"
 
 namespace Level1b {
 
 namespace {
-const char* const LOGGER_NAME = "Level1b.L1Product.Level1bState";
-const char* const REVISION = "$Revision: 8184 $_";
-const char* const SOURCE_PATH = "src/classes/Level1b/L1Product/Level1bState";
+const Generic::UnitName UNIT{"Level1b.L1Product.Level1bState", "$Revision: 8184 $_",
+                             "src/classes/Level1b/L1Product/Level1bState"};
 
 using Generic::SEVERITY_ERROR;
 using Generic::SEVERITY_INFO;
@@ -101,19 +103,9 @@ constexpr std::uint32_t MONITORING_GEOLOCATION_SIZE = 20;
 constexpr double SECONDS_PER_TIME_UNIT = 0.0625;  // integration times count 1/16 s
 constexpr double SECONDS_PER_DAY = 86400.0;
 
-void check(bool condition, const AssertSite& site) {
-  if (!condition) Generic::raiseAssertion(SOURCE_PATH, site.line, site.expression);
-}
-
-std::string errorNumber(int line) { return Generic::errorNumber(REVISION, SOURCE_PATH, line); }
-
-[[noreturn]] void raiseInvalid(const ErrorSite& site, const std::string& detail) {
-  throw Generic::InvalidL1FileException(LOGGER_NAME, errorNumber(site.raiseLine), site.description + detail,
-                                        site.action);
-}
-
 void record(const ErrorSite& site, const std::string& description, const std::string& action) {
-  Generic::globalLogger().log(LOGGER_NAME, errorNumber(site.logLine), site.severity, description, action);
+  Generic::globalLogger().log(UNIT.loggerName, Generic::errorNumber(UNIT, site.logLine), site.severity, description,
+                              action);
 }
 
 std::string dec(std::uint64_t value) { return std::to_string(value); }
@@ -177,6 +169,159 @@ void readGeolocation(const ByteBuffer* buffer, std::uint32_t& offset, L1Geolocat
   geolocation.subSatellitePoint = subSatellitePoint;
 }
 
+// The pixel arrays of one readout, the bulk of its memory.
+struct PixelArrays {
+  // The channel-vector bases: made empty without allocating.
+  std::vector<std::vector<double>> signal;
+  std::vector<std::vector<unsigned char>> straylightValues;
+  std::vector<std::vector<signed char>> memoryEffectValues;
+
+  void swap(GenericMeasurement& readout) {
+    signal.swap(readout.signal);
+    straylightValues.swap(readout.straylightValues);
+    memoryEffectValues.swap(readout.memoryEffectValues);
+  }
+};
+
+// What the reader keeps of destroyed states for the next ones, so that a new state does not allocate the
+// 8 x 3 pixel arrays of every readout again: the pixel arrays, whatever the state's kind (the next state
+// reuses the memory the last one used, likely still in the cache), up to the readouts of the largest state
+// read; and per geolocation type the rest of the readouts. The system reads one state at a time on one
+// thread. Never freed, so that a state destroyed during the program's exit still finds them.
+struct KeptPixels {
+  std::vector<PixelArrays> arrays;
+  std::size_t limit = 0;
+};
+
+KeptPixels& keptPixels() {
+  static KeptPixels* const kept = new KeptPixels();
+  return *kept;
+}
+
+template <typename Geo>
+std::vector<Measurement<Geo>>& keptReadouts() {
+  static std::vector<Measurement<Geo>>* const kept = new std::vector<Measurement<Geo>>();
+  return *kept;
+}
+
+// Gives the state nObs readouts, those kept from earlier states first; their values are reset later.
+template <typename Geo>
+void takeKeptReadouts(std::vector<Measurement<Geo>>& measurements, std::uint16_t nObs) {
+  std::vector<Measurement<Geo>>& kept = keptReadouts<Geo>();
+  if (kept.size() > measurements.size()) measurements.swap(kept);
+  if (measurements.size() < nObs) {
+    // New readouts start without pixel arrays: kept ones go in below, the rest are made when reset.
+    Measurement<Geo> withoutArrays;
+    withoutArrays.signal.clear();
+    withoutArrays.straylightValues.clear();
+    withoutArrays.memoryEffectValues.clear();
+    measurements.resize(nObs, withoutArrays);
+  }
+  measurements.resize(nObs);
+  KeptPixels& pixels = keptPixels();
+  if (nObs > pixels.limit) pixels.limit = nObs;
+  for (Measurement<Geo>& readout : measurements) {
+    if (pixels.arrays.empty()) break;
+    if (!readout.signal.empty()) continue;
+    pixels.arrays.back().swap(readout);
+    pixels.arrays.pop_back();
+  }
+}
+
+// The state-wide lists of destroyed states, kept as the readouts are: PMD readouts and polarisation
+// slots, each of which would otherwise be an allocation of its own.
+struct KeptLists {
+  std::vector<PmdValues> integratedPmds;
+  std::vector<PmdValues> radiancePmds;
+  std::vector<PmdValues> reservedPmds;
+  std::vector<std::vector<PolarisationValues>> polarisation;
+};
+
+KeptLists& keptLists() {
+  static KeptLists* const kept = new KeptLists();
+  return *kept;
+}
+
+// The list of n PMD readouts of 7 zeros, from the kept one when it is longer.
+void takePmdList(std::vector<PmdValues>& list, std::vector<PmdValues>& kept, std::uint16_t n) {
+  if (kept.size() > list.size()) list.swap(kept);
+  list.resize(n);
+  for (PmdValues& pmd : list) {
+    if (pmd.values.size() == static_cast<std::size_t>(NR_OF_PMDS)) {
+      std::fill(pmd.values.begin(), pmd.values.end(), 0.0);
+    } else {
+      pmd.values.assign(NR_OF_PMDS, 0.0);
+    }
+  }
+}
+
+// nObs observations without slots, from the kept list when the state has none yet.
+void takePolarisation(L1Polarisation& polarisation, std::uint16_t nObs) {
+  std::vector<std::vector<PolarisationValues>>& kept = keptLists().polarisation;
+  if (polarisation.values.empty() && !kept.empty()) {
+    polarisation.values.swap(kept);
+    if (polarisation.values.size() > nObs) polarisation.values.resize(nObs);
+    for (std::vector<PolarisationValues>& slots : polarisation.values) slots.clear();
+  }
+  polarisation.setNoOfObservations(nObs);
+}
+
+void keepLists(GenericLevel1bState& state) noexcept {
+  KeptLists& kept = keptLists();
+  if (state.integratedPmds.size() > kept.integratedPmds.size()) kept.integratedPmds.swap(state.integratedPmds);
+  if (state.radiancePmds.size() > kept.radiancePmds.size()) kept.radiancePmds.swap(state.radiancePmds);
+  if (state.reservedPmds.size() > kept.reservedPmds.size()) kept.reservedPmds.swap(state.reservedPmds);
+  if (state.polarisation.values.size() > kept.polarisation.size()) kept.polarisation.swap(state.polarisation.values);
+}
+
+// Keeps the pixel arrays of a destroyed state's readouts, as many as the largest state needs (the others
+// are freed), and the rest of the readouts; never throws.
+template <typename Geo>
+void keepReadouts(std::vector<Measurement<Geo>>& measurements) noexcept {
+  KeptPixels& pixels = keptPixels();
+  for (Measurement<Geo>& readout : measurements) {
+    if (pixels.arrays.size() < pixels.limit && pixels.arrays.size() < pixels.arrays.capacity()) {
+      pixels.arrays.emplace_back();
+      pixels.arrays.back().swap(readout);
+    } else {
+      readout.signal.clear();
+      readout.straylightValues.clear();
+      readout.memoryEffectValues.clear();
+    }
+  }
+  std::vector<Measurement<Geo>>& kept = keptReadouts<Geo>();
+  if (measurements.size() > kept.size()) kept.swap(measurements);
+}
+
+// Gives channels x 1024 zeros to a pixel array, allocating only when an earlier user changed its shape.
+template <typename T>
+void zeroChannels(Generic::ChannelVector<T>& values) {
+  if (values.size() != Generic::NR_OF_CHANNELS) values.resize(Generic::NR_OF_CHANNELS);
+  for (std::vector<T>& channel : values) {
+    if (channel.size() == Generic::DETECTOR_PIXELS) {
+      std::memset(channel.data(), 0, Generic::DETECTOR_PIXELS * sizeof(T));
+    } else {
+      channel.assign(Generic::DETECTOR_PIXELS, T());
+    }
+  }
+}
+
+// Makes a readout (possibly one of an earlier state) what a new default readout of this read is: zero
+// pixels, scales and flags, no red-grass flags, the default geolocation and the time at which the read
+// sized the state.
+template <typename Geo>
+void resetReadout(Measurement<Geo>& readout, const Geo& defaultGeolocation, const Generic::DateTime& madeAt) {
+  zeroChannels(readout.signal);
+  zeroChannels(readout.straylightValues);
+  zeroChannels(readout.memoryEffectValues);
+  readout.straylightScale.assign(Generic::NR_OF_CHANNELS, 0);
+  readout.redGrassFlag.clear();
+  readout.viewFlag = 0;
+  readout.readoutFlag = 0;
+  readout.time = madeAt;
+  readout.geolocation = defaultGeolocation;
+}
+
 // Where the readouts of one cluster go: readout r of an MDSR lands on readout (r + 1) x step - 1.
 struct ClusterPlan {
   std::uint16_t channel;  // from 0
@@ -201,6 +346,7 @@ class MdsDecoder {
   void checkMemory() const;
   void prepare();
   void decodeRecord(std::uint16_t d);
+  [[noreturn]] void handleRecordFailure(std::uint16_t d);
   void decodePolarisation(std::uint16_t firstReadout);
 
   Level1bState<Geo>& state;
@@ -231,6 +377,10 @@ class MdsDecoder {
   PmdValues pmd;
   PolarisationValues polarisationRecord;
   Generic::DateTime recordTime;
+  ReadoutClock clock;
+  // What a readout holds before its record is decoded.
+  const Geo defaultGeolocation{};
+  Generic::DateTime madeAt;
 };
 
 template <typename Geo>
@@ -250,14 +400,15 @@ void MdsDecoder<Geo>::read(Generic::InFile& file, std::uint64_t position) {
   pmdsPerRecord = static_cast<std::uint16_t>(2 * info.getLongestIntegrationTime());
   const std::uint16_t nPmd = static_cast<std::uint16_t>(pmdsPerRecord * numDsr);
   if (info.getMdsType() == NADIR && (nPmd != 2 * info.getDuration() || nPmd != info.getNumPmd())) {
-    raiseInvalid(NADIR_COUNTS, "");
+    Generic::raiseInvalidL1File(UNIT, NADIR_COUNTS, "");
   }
 
   const std::uint32_t recordBytes = static_cast<std::uint32_t>(static_cast<std::uint64_t>(numDsr) * recordLength);
   buffer.reset(file.read(std::streampos(static_cast<std::streamoff>(position)), recordBytes));
   if (buffer->size() < recordBytes) {
-    raiseInvalid(RECORDS_MISSING, dec(numDsr) + " MDSRs x " + dec(recordLength) + " bytes need " +
-                                      dec(recordBytes) + " bytes, the file holds " + dec(buffer->size()));
+    Generic::raiseInvalidL1File(UNIT, RECORDS_MISSING,
+                                dec(numDsr) + " MDSRs x " + dec(recordLength) + " bytes need " + dec(recordBytes) +
+                                    " bytes, the file holds " + dec(buffer->size()));
   }
 
   const std::uint16_t shortest =
@@ -265,27 +416,49 @@ void MdsDecoder<Geo>::read(Generic::InFile& file, std::uint64_t position) {
   // In this order: another grouping can round differently.
   readoutSpacing = shortest * SECONDS_PER_TIME_UNIT / SECONDS_PER_DAY;
 
-  state.measurements.assign(nObs, Measurement<Geo>());
-  state.noiseError.assign(nObs, Generic::ChannelVector<double>(Generic::NR_OF_CHANNELS));
-  state.darkSignalSubtractionError.assign(nObs, Generic::ChannelVector<double>(Generic::NR_OF_CHANNELS));
-  state.polarisation.setNoOfObservations(nObs);
-  state.integratedPmds.assign(nPmd, PmdValues());
-  state.reservedPmds.assign(nPmd, PmdValues());
-  state.radiancePmds.assign(nPmd, PmdValues());
+  madeAt.setToNow();
+  // The readouts of an earlier state serve again; each is reset when its record is decoded.
+  takeKeptReadouts(state.measurements, nObs);
+  KeptPixels& pixels = keptPixels();
+  if (pixels.arrays.capacity() < pixels.limit) pixels.arrays.reserve(pixels.limit);
+  // The error vectors hold nothing until a calibration step writes them.
+  state.noiseError.assign(nObs, Generic::ChannelVector<double>(0));
+  state.darkSignalSubtractionError.assign(nObs, Generic::ChannelVector<double>(0));
+  takePolarisation(state.polarisation, nObs);
+  KeptLists& lists = keptLists();
+  takePmdList(state.integratedPmds, lists.integratedPmds, nPmd);
+  takePmdList(state.reservedPmds, lists.reservedPmds, nPmd);
+  takePmdList(state.radiancePmds, lists.radiancePmds, nPmd);
   if (numDsr == 0) return;
 
   prepare();
   for (std::uint16_t d = 0; d < numDsr; ++d) {
     try {
       decodeRecord(d);
-    } catch (const Generic::GenericException& e) {
-      Generic::globalLogger().logException(e);
-      throw Generic::GenericException(LOGGER_NAME, errorNumber(RECORD_FAILED.raiseLine), RECORD_FAILED.severity,
-                                      RECORD_FAILED.description + dec(d) + " (from 0)", RECORD_FAILED.action);
     } catch (...) {
-      record(RECORD_FAILED, RECORD_FAILED.description + dec(d) + " (from 0)", RECORD_FAILED.action);
-      throw;
+      // The readouts of the records after the failing one stay as new ones.
+      for (std::size_t g = static_cast<std::size_t>(d + 1) * readouts; g < nObs; ++g) {
+        resetReadout(state.measurements[g], defaultGeolocation, madeAt);
+      }
+      handleRecordFailure(d);
     }
+  }
+}
+
+// The handler around one record: a project exception is logged and raised as a plain one naming the
+// record, anything else logged and passed on.
+template <typename Geo>
+void MdsDecoder<Geo>::handleRecordFailure(std::uint16_t d) {
+  try {
+    throw;
+  } catch (const Generic::GenericException& e) {
+    Generic::globalLogger().logException(e);
+    throw Generic::GenericException(UNIT.loggerName, Generic::errorNumber(UNIT, RECORD_FAILED.raiseLine),
+                                    RECORD_FAILED.severity, RECORD_FAILED.description + dec(d) + " (from 0)",
+                                    RECORD_FAILED.action);
+  } catch (...) {
+    record(RECORD_FAILED, RECORD_FAILED.description + dec(d) + " (from 0)", RECORD_FAILED.action);
+    throw;
   }
 }
 
@@ -295,36 +468,40 @@ template <typename Geo>
 void MdsDecoder<Geo>::checkLimits() const {
   const std::uint64_t nObs = static_cast<std::uint64_t>(readouts) * numDsr;
   if (nObs > std::numeric_limits<std::uint16_t>::max()) {
-    raiseInvalid(READOUTS_OVERFLOW, dec(readouts) + " readouts per MDSR x " + dec(numDsr) + " MDSRs");
+    Generic::raiseInvalidL1File(UNIT, READOUTS_OVERFLOW,
+                                dec(readouts) + " readouts per MDSR x " + dec(numDsr) + " MDSRs");
   }
   const std::uint16_t longest = info.getLongestIntegrationTime();
   if (2ULL * longest * numDsr > std::numeric_limits<std::uint16_t>::max()) {
-    raiseInvalid(PMDS_OVERFLOW, "2 x " + dec(longest) + " x " + dec(numDsr) + " MDSRs");
+    Generic::raiseInvalidL1File(UNIT, PMDS_OVERFLOW, "2 x " + dec(longest) + " x " + dec(numDsr) + " MDSRs");
   }
   if (static_cast<std::uint64_t>(numDsr) * recordLength > std::numeric_limits<std::uint32_t>::max()) {
-    raiseInvalid(RECORDS_TOO_LARGE, dec(numDsr) + " MDSRs x " + dec(recordLength) + " bytes");
+    Generic::raiseInvalidL1File(UNIT, RECORDS_TOO_LARGE, dec(numDsr) + " MDSRs x " + dec(recordLength) + " bytes");
   }
   for (std::uint16_t c = 0; c < clusters; ++c) {
     const ClusterConfiguration& cluster = info.getClusterConfiguration(c);
     if (static_cast<std::uint32_t>(cluster.startPixel) + cluster.length > Generic::DETECTOR_PIXELS) {
-      raiseInvalid(CLUSTER_PAST_CHANNEL,
-                   dec(c) + " (from 0), start pixel " + dec(cluster.startPixel) + ", length " + dec(cluster.length));
+      Generic::raiseInvalidL1File(
+          UNIT, CLUSTER_PAST_CHANNEL,
+          dec(c) + " (from 0), start pixel " + dec(cluster.startPixel) + ", length " + dec(cluster.length));
     }
   }
   const std::vector<std::uint16_t>& times = info.getIntegrationTimes();
   if (monitoring || times.empty()) return;
   for (std::size_t j = 0; j < times.size(); ++j) {
-    if (times[j] == 0) raiseInvalid(ZERO_INTEGRATION_TIME, dec(j) + " (from 0)");
+    if (times[j] == 0) Generic::raiseInvalidL1File(UNIT, ZERO_INTEGRATION_TIME, dec(j) + " (from 0)");
   }
   const std::uint16_t shortest = times.back();
   for (std::size_t j = 0; j < times.size(); ++j) {
     if (times[j] % shortest != 0) {
-      raiseInvalid(NOT_A_MULTIPLE, dec(j) + " (from 0), " + dec(times[j]) + ", shortest " + dec(shortest));
+      Generic::raiseInvalidL1File(UNIT, NOT_A_MULTIPLE,
+                                  dec(j) + " (from 0), " + dec(times[j]) + ", shortest " + dec(shortest));
     }
   }
   if (longest / shortest > readouts) {
-    raiseInvalid(TOO_MANY_SLOTS, dec(longest) + " spans " + dec(longest / shortest) + " integration times of " +
-                                     dec(shortest) + ", an MDSR holds " + dec(readouts) + " readouts");
+    Generic::raiseInvalidL1File(UNIT, TOO_MANY_SLOTS,
+                                dec(longest) + " spans " + dec(longest / shortest) + " integration times of " +
+                                    dec(shortest) + ", an MDSR holds " + dec(readouts) + " readouts");
   }
 }
 
@@ -333,12 +510,13 @@ void MdsDecoder<Geo>::checkLimits() const {
 template <typename Geo>
 void MdsDecoder<Geo>::checkMemory() const {
   if (numDsr == 0) return;
-  const std::uint64_t perReadout = 1ULL + clusters + (monitoring ? 0 : 1) + geolocationSize<Geo>() +
-                                   UNUSED_BYTES_PER_READOUT;
+  const std::uint64_t perReadout =
+      1ULL + clusters + (monitoring ? 0 : 1) + geolocationSize<Geo>() + UNUSED_BYTES_PER_READOUT;
   const std::uint64_t fixedBytes = OFF_READOUT_FLAGS + perReadout * readouts;
   if (recordLength < fixedBytes) {
-    raiseInvalid(RECORD_TOO_SHORT, dec(readouts) + " readouts of " + dec(clusters) + " clusters need " +
-                                       dec(fixedBytes) + " bytes, the MDSR length is " + dec(recordLength));
+    Generic::raiseInvalidL1File(UNIT, RECORD_TOO_SHORT,
+                                dec(readouts) + " readouts of " + dec(clusters) + " clusters need " + dec(fixedBytes) +
+                                    " bytes, the MDSR length is " + dec(recordLength));
   }
   // Polarisation slots of one record: readout k has one for every integration time whose step divides k.
   std::uint64_t slotsPerRecord = 0;
@@ -351,9 +529,10 @@ void MdsDecoder<Geo>::checkMemory() const {
   const std::uint64_t slots = slotsPerRecord * numDsr;
   const std::uint64_t bytes = nObs * READOUT_BYTES + nPmd * PMD_READOUT_BYTES + slots * POLARISATION_RECORD_BYTES;
   if (bytes > MAXIMUM_STATE_BYTES) {
-    raiseInvalid(STATE_TOO_LARGE, dec(info.getStateId()) + " would take " + dec(bytes) + " bytes, more than " +
-                                      dec(MAXIMUM_STATE_BYTES) + ": " + dec(nObs) + " readouts, " + dec(nPmd) +
-                                      " PMD readouts, " + dec(slots) + " polarisation records");
+    Generic::raiseInvalidL1File(UNIT, STATE_TOO_LARGE,
+                                dec(info.getStateId()) + " would take " + dec(bytes) + " bytes, more than " +
+                                    dec(MAXIMUM_STATE_BYTES) + ": " + dec(nObs) + " readouts, " + dec(nPmd) +
+                                    " PMD readouts, " + dec(slots) + " polarisation records");
   }
 }
 
@@ -399,7 +578,19 @@ void MdsDecoder<Geo>::decodeRecord(std::uint16_t d) {
   const std::uint16_t firstReadout = static_cast<std::uint16_t>(d * readouts);
   const std::uint16_t firstPmd = static_cast<std::uint16_t>(d * pmdsPerRecord);
 
+  for (std::uint16_t k = 0; k < readouts; ++k) {
+    resetReadout(state.measurements[firstReadout + k], defaultGeolocation, madeAt);
+  }
+
+  // The fields once more for the readout clock; decode checks them first.
+  std::uint32_t fieldOffset = offset;
+  std::int32_t days = 0;
+  std::uint32_t seconds = 0;
+  std::uint32_t microseconds = 0;
   recordTime.decode(data, offset);
+  Generic::readValue(data, fieldOffset, days);
+  Generic::readValue(data, fieldOffset, seconds);
+  Generic::readValue(data, fieldOffset, microseconds);
   if (d == 0 && !(recordTime == info.getStartTime())) {
     const Generic::DateTime& start = info.getStartTime();
     record(START_TIMES,
@@ -409,7 +600,7 @@ void MdsDecoder<Geo>::decodeRecord(std::uint16_t d) {
   }
   std::uint32_t length = 0;
   Generic::readValue(data, offset, length);
-  if (length != recordLength) raiseInvalid(RECORD_LENGTH, "");
+  if (length != recordLength) Generic::raiseInvalidL1File(UNIT, RECORD_LENGTH, "");
   skip(data, offset, 1);
 
   Generic::readValues(data, offset, Generic::NR_OF_CHANNELS, straylightScale);
@@ -417,19 +608,18 @@ void MdsDecoder<Geo>::decodeRecord(std::uint16_t d) {
   Generic::readValues(data, offset, static_cast<std::uint32_t>(redGrassFlags.size()), redGrassFlags);
   if (!monitoring) Generic::readValues(data, offset, readouts, viewFlags);
 
+  clock.start(recordTime, days, seconds, microseconds);
   for (std::uint16_t k = 0; k < readouts; ++k) {
     Measurement<Geo>& readout = state.measurements[firstReadout + k];
-    for (std::uint16_t c = 0; c < Generic::NR_OF_CHANNELS; ++c) readout.setStraylightScale(c, straylightScale[c]);
+    readout.straylightScale.assign(straylightScale.begin(), straylightScale.end());
     readout.readoutFlag = readoutFlags[k];
-    readout.setNoOfRedGrassFlags(clusters);
     readout.time = recordTime;
-    for (std::uint16_t c = 0; c < clusters; ++c) {
-      readout.setRedGrassFlag(c, redGrassFlags[static_cast<std::size_t>(k) * clusters + c]);
-    }
+    const auto flags = redGrassFlags.begin() + static_cast<std::ptrdiff_t>(k) * clusters;
+    readout.redGrassFlag.assign(flags, flags + clusters);
     readout.viewFlag = viewFlags[k];
-    // Repeated conversion, as the readout times have always been made: k x spacing in one step can come
-    // out a microsecond apart.
-    recordTime.setMjd(recordTime.getMjd() + readoutSpacing);
+    // Repeated steps, as the readout times have always been made: k x spacing in one step can come out a
+    // microsecond apart.
+    clock.step(readoutSpacing);
   }
   for (std::uint16_t k = 0; k < readouts; ++k) {
     readGeolocation(data, offset, geolocation, state.measurements[firstReadout + k]);
@@ -452,7 +642,7 @@ void MdsDecoder<Geo>::decodeRecord(std::uint16_t d) {
           data, offset, plan.channel, plan.firstPixel, plan.lastPixel, plan.dataType);
     }
   }
-  if (offset - recordStart != recordLength) raiseInvalid(BYTES_CONSUMED, "");
+  if (offset - recordStart != recordLength) Generic::raiseInvalidL1File(UNIT, BYTES_CONSUMED, "");
 }
 
 // The slots of a readout fill from the highest down: the first integration time that reaches the readout
@@ -467,7 +657,7 @@ void MdsDecoder<Geo>::decodePolarisation(std::uint16_t firstReadout) {
     for (std::uint16_t r = 0; r < recordsOfTime[j]; ++r) {
       polarisationRecord.read(buffer.get(), offset, negateU);
       const std::uint32_t obs = static_cast<std::uint32_t>(r) * stepOfTime[j];
-      check(obs < n_its_per_obs.size() && n_its_per_obs[obs] > 0, POLARISATION_SLOT);
+      Generic::check(obs < n_its_per_obs.size() && n_its_per_obs[obs] > 0, UNIT.sourcePath, POLARISATION_SLOT);
       --n_its_per_obs[obs];
       state.polarisation.set(static_cast<std::uint16_t>(firstReadout + obs), n_its_per_obs[obs], polarisationRecord);
     }
@@ -478,8 +668,12 @@ void MdsDecoder<Geo>::decodePolarisation(std::uint16_t firstReadout) {
 template <typename Geo>
 Level1bState<Geo>::Level1bState() = default;
 
+// The readouts and the state-wide lists go back to the reader for the next states.
 template <typename Geo>
-Level1bState<Geo>::~Level1bState() = default;
+Level1bState<Geo>::~Level1bState() {
+  keepReadouts(measurements);
+  keepLists(*this);
+}
 
 template <typename Geo>
 std::uint32_t Level1bState<Geo>::getNoOfMeasurements() const {
@@ -488,25 +682,31 @@ std::uint32_t Level1bState<Geo>::getNoOfMeasurements() const {
 
 template <typename Geo>
 const Measurement<Geo>& Level1bState<Geo>::getMeasurement(std::uint16_t _idx) const {
-  check(_idx < measurements.size(), GET_MEASUREMENT);
+  Generic::check(_idx < measurements.size(), UNIT.sourcePath, GET_MEASUREMENT);
   return measurements[_idx];
 }
 
 template <typename Geo>
 const GenericMeasurement& Level1bState<Geo>::getGenericMeasurement(std::uint16_t _idx) const {
-  check(_idx < measurements.size(), GET_GENERIC_MEASUREMENT);
+  Generic::check(_idx < measurements.size(), UNIT.sourcePath, GET_GENERIC_MEASUREMENT);
+  return measurements[_idx];
+}
+
+template <typename Geo>
+GenericMeasurement& Level1bState<Geo>::getGenericMeasurement(std::uint16_t _idx) {
+  Generic::check(_idx < measurements.size(), UNIT.sourcePath, GET_GENERIC_MEASUREMENT);
   return measurements[_idx];
 }
 
 template <typename Geo>
 void Level1bState<Geo>::setMeasurement(std::uint16_t _idx, const Measurement<Geo>& measurement) {
-  check(_idx < measurements.size(), SET_MEASUREMENT);
+  Generic::check(_idx < measurements.size(), UNIT.sourcePath, SET_MEASUREMENT);
   measurements[_idx] = measurement;
 }
 
 template <typename Geo>
 void Level1bState<Geo>::setMeasurement(std::uint16_t _idx, const GenericMeasurement& measurement) {
-  check(_idx < measurements.size(), SET_GENERIC_MEASUREMENT);
+  Generic::check(_idx < measurements.size(), UNIT.sourcePath, SET_GENERIC_MEASUREMENT);
   measurements[_idx] = measurement;  // the generic assignment of Measurement keeps the geolocation
 }
 
@@ -539,9 +739,10 @@ void Level1bState<Geo>::readMds(Generic::InFile& file, std::uint64_t position) {
     // The limits above keep a state small; should memory still run out, the caller goes on with the next
     // state.
     const std::uint16_t numDsr = stateInfo->getNumDsr();
-    throw Generic::GenericException(LOGGER_NAME, errorNumber(OUT_OF_MEMORY.raiseLine), OUT_OF_MEMORY.severity,
-                                    std::string(OUT_OF_MEMORY.description) + "state ID " + dec(stateInfo->getStateId()) + ", " +
-                                        dec(numDsr) + " MDSRs",
+    throw Generic::GenericException(UNIT.loggerName, Generic::errorNumber(UNIT, OUT_OF_MEMORY.raiseLine),
+                                    OUT_OF_MEMORY.severity,
+                                    std::string(OUT_OF_MEMORY.description) + "state ID " +
+                                        dec(stateInfo->getStateId()) + ", " + dec(numDsr) + " MDSRs",
                                     OUT_OF_MEMORY.action);
   }
 }

@@ -21,11 +21,13 @@ template <typename Geo>
 class Level1bState : public GenericLevel1bState {
  public:
   Level1bState();
+  // Hands the readouts and the state-wide lists to the reader for the next states.
   ~Level1bState() override;
 
   std::uint32_t getNoOfMeasurements() const override;
   const Measurement<Geo>& getMeasurement(std::uint16_t _idx) const;
   const GenericMeasurement& getGenericMeasurement(std::uint16_t _idx) const override;
+  GenericMeasurement& getGenericMeasurement(std::uint16_t _idx) override;
   // Replaces the whole measurement, geolocation and time included.
   void setMeasurement(std::uint16_t _idx, const Measurement<Geo>& measurement);
   void setMeasurement(std::uint16_t _idx, const GenericMeasurement& measurement) override;
@@ -36,8 +38,10 @@ class Level1bState : public GenericLevel1bState {
 
   // Reads the state's numDsr measurement records of dsrLength bytes at position (bytes from the start of
   // the file) with one file read and decodes them into this new state: readouts with their geolocations,
-  // PMD readouts, polarisation values, and zero error vectors. Needs stateInfo; corners are not used. The
-  // records decoded before a failure stay in the state.
+  // PMD readouts, polarisation values, and error vectors that hold nothing until written (they read as
+  // zeros). Needs stateInfo; corners are not used. The records decoded before a failure stay in the state.
+  // The readouts and lists come from states destroyed before, kept by the reader: one state is read at a
+  // time, on one thread.
   virtual void readMds(Generic::InFile& file, std::uint64_t position);
 
   // One per readout, in readout order.

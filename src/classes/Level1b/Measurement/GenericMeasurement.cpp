@@ -8,9 +8,8 @@
 namespace Level1b {
 
 namespace {
-const char* const LOGGER_NAME = "Level1b.Measurement.GenericMeasurement";
-const char* const REVISION = "$Revision: 7245 $_";
-const char* const SOURCE_PATH = "src/classes/Level1b/Measurement/GenericMeasurement";
+const Generic::UnitName UNIT{"Level1b.Measurement.GenericMeasurement", "$Revision: 7245 $_",
+                             "src/classes/Level1b/Measurement/GenericMeasurement"};
 
 const char* const EXPR_CHANNEL_PIXEL = "_channel < signal.getNoOfChannels() && _pixel < signal.getNoOfPixels()";
 const char* const EXPR_CHANNEL = "_channel < signal.getNoOfChannels()";
@@ -45,13 +44,9 @@ bool inSignalBounds(const Generic::ChannelVector<double>& signal, int channel) {
   return channel >= 0 && channel < signal.getNoOfChannels();
 }
 
-void check(bool condition, const AssertSite& site) {
-  if (!condition) Generic::raiseAssertion(SOURCE_PATH, site.line, site.expression);
-}
-
-[[noreturn]] void raiseInvalid(const ErrorSite& site, const std::string& description) {
-  throw Generic::InvalidL1FileException(LOGGER_NAME, Generic::errorNumber(REVISION, SOURCE_PATH, site.raiseLine),
-                                        description, site.action);
+// A pixel check passes only for a valid channel, so signal.getNoOfPixels() always finds channel 0.
+bool inPixelBounds(const Generic::ChannelVector<double>& signal, int channel, int pixel) {
+  return inSignalBounds(signal, channel) && pixel >= 0 && pixel < signal.getNoOfPixels();
 }
 
 // The byte as two's complement, without relying on the implementation's narrowing.
@@ -59,10 +54,41 @@ signed char asSigned(unsigned char byte) {
   return static_cast<signed char>(byte < 128 ? static_cast<int>(byte) : static_cast<int>(byte) - 256);
 }
 
-double bigEndian16(const unsigned char* bytes) { return static_cast<double>((bytes[0] << 8) | bytes[1]); }
+// The pixel loops work on plain pointers that alias nothing else, so that the compiler keeps the values in
+// registers and can vectorise; a store through a container's char element could alias anything. A pixel of
+// PIXEL_BYTES holds the memory-effect byte (types 1 and 2) or the straylight byte (types 3 and 4), the
+// big-endian signal of 2 or 3 bytes, and then the straylight byte (types 1 and 2).
+template <std::uint32_t PIXEL_BYTES, bool WITH_MEMORY_EFFECT>
+void decodeRun(const unsigned char* __restrict in, std::uint32_t pixels, double* __restrict counts,
+               unsigned char* __restrict straylight, signed char* __restrict memory) {
+  constexpr std::uint32_t SIGNAL_BYTES = PIXEL_BYTES - (WITH_MEMORY_EFFECT ? 2 : 1);
+  constexpr std::uint32_t STRAYLIGHT_AT = WITH_MEMORY_EFFECT ? PIXEL_BYTES - 1 : 0;
+  for (std::uint32_t p = 0; p < pixels; ++p) {
+    const unsigned char* pixel = in + static_cast<std::size_t>(p) * PIXEL_BYTES;
+    if (WITH_MEMORY_EFFECT) memory[p] = asSigned(pixel[0]);
+    std::uint32_t value = static_cast<std::uint32_t>(pixel[1]) << 8 | pixel[2];
+    if (SIGNAL_BYTES == 3) value = value << 8 | pixel[3];
+    counts[p] = static_cast<double>(value);
+    straylight[p] = pixel[STRAYLIGHT_AT];
+  }
+}
 
-double bigEndian24(const unsigned char* bytes) {
-  return static_cast<double>((static_cast<std::uint32_t>(bytes[0]) << 16) | (bytes[1] << 8) | bytes[2]);
+void decodePixels(const unsigned char* in, std::uint32_t pixels, int dataType, double* counts,
+                  unsigned char* straylight, signed char* memory) {
+  switch (dataType) {
+    case MEMORY_EFFECT_16_BIT:
+      decodeRun<4, true>(in, pixels, counts, straylight, memory);
+      break;
+    case MEMORY_EFFECT_24_BIT:
+      decodeRun<5, true>(in, pixels, counts, straylight, memory);
+      break;
+    case STRAYLIGHT_16_BIT:
+      decodeRun<3, false>(in, pixels, counts, straylight, memory);
+      break;
+    default:  // STRAYLIGHT_24_BIT
+      decodeRun<4, false>(in, pixels, counts, straylight, memory);
+      break;
+  }
 }
 }  // namespace
 
@@ -76,41 +102,56 @@ GenericMeasurement::GenericMeasurement()
 
 GenericMeasurement::~GenericMeasurement() = default;
 
-// A pixel check passes only for a valid channel, so signal.getNoOfPixels() always finds channel 0.
 double GenericMeasurement::getSignal(int channel, int pixel) const {
-  check(inSignalBounds(signal, channel) && pixel >= 0 && pixel < signal.getNoOfPixels(), GET_SIGNAL);
+  Generic::check(inPixelBounds(signal, channel, pixel), UNIT.sourcePath, GET_SIGNAL);
   return signal(static_cast<std::uint16_t>(channel), static_cast<std::uint16_t>(pixel));
 }
 
 unsigned char GenericMeasurement::getStraylightValue(int channel, int pixel) const {
-  check(inSignalBounds(signal, channel) && pixel >= 0 && pixel < signal.getNoOfPixels(), GET_STRAYLIGHT_VALUE);
+  Generic::check(inPixelBounds(signal, channel, pixel), UNIT.sourcePath, GET_STRAYLIGHT_VALUE);
   return straylightValues(static_cast<std::uint16_t>(channel), static_cast<std::uint16_t>(pixel));
 }
 
 unsigned char GenericMeasurement::getStraylightScale(int channel) const {
-  check(inSignalBounds(signal, channel), GET_STRAYLIGHT_SCALE);
+  Generic::check(inSignalBounds(signal, channel), UNIT.sourcePath, GET_STRAYLIGHT_SCALE);
   return straylightScale[static_cast<std::size_t>(channel)];
 }
 
 signed char GenericMeasurement::getMemoryEffectValue(int channel, int pixel) const {
-  check(inSignalBounds(signal, channel) && pixel >= 0 && pixel < signal.getNoOfPixels(), GET_MEMORY_EFFECT_VALUE);
+  Generic::check(inPixelBounds(signal, channel, pixel), UNIT.sourcePath, GET_MEMORY_EFFECT_VALUE);
   return memoryEffectValues(static_cast<std::uint16_t>(channel), static_cast<std::uint16_t>(pixel));
 }
 
 void GenericMeasurement::setSignal(int channel, int pixel, double value) {
-  check(inSignalBounds(signal, channel) && pixel >= 0 && pixel < signal.getNoOfPixels(), SET_SIGNAL);
+  Generic::check(inPixelBounds(signal, channel, pixel), UNIT.sourcePath, SET_SIGNAL);
   signal[static_cast<std::uint16_t>(channel)][static_cast<std::size_t>(pixel)] = value;
 }
 
+// A channel shorter than channel 0 fails too, so that the run never reaches past its own storage.
+double* GenericMeasurement::getSignalRun(int channel, int end) {
+  Generic::check(inSignalBounds(signal, channel) && end >= 0 && end <= signal.getNoOfPixels() &&
+                     static_cast<std::size_t>(end) <= signal[static_cast<std::uint16_t>(channel)].size(),
+                 UNIT.sourcePath, SET_SIGNAL);
+  return signal[static_cast<std::uint16_t>(channel)].data();
+}
+
+const signed char* GenericMeasurement::getMemoryEffectRun(int channel, int end) const {
+  Generic::check(inSignalBounds(signal, channel) && end >= 0 && end <= signal.getNoOfPixels() &&
+                     static_cast<std::size_t>(channel) < memoryEffectValues.size() &&
+                     static_cast<std::size_t>(end) <= memoryEffectValues[static_cast<std::uint16_t>(channel)].size(),
+                 UNIT.sourcePath, GET_MEMORY_EFFECT_VALUE);
+  return memoryEffectValues[static_cast<std::uint16_t>(channel)].data();
+}
+
 void GenericMeasurement::setStraylightScale(int channel, unsigned char value) {
-  check(inSignalBounds(signal, channel), SET_STRAYLIGHT_SCALE);
+  Generic::check(inSignalBounds(signal, channel), UNIT.sourcePath, SET_STRAYLIGHT_SCALE);
   straylightScale[static_cast<std::size_t>(channel)] = value;
 }
 
 void GenericMeasurement::setNoOfRedGrassFlags(std::uint16_t n) { redGrassFlag.resize(n, 0); }
 
 void GenericMeasurement::setRedGrassFlag(std::uint16_t index, unsigned char flag) {
-  check(index < redGrassFlag.size(), SET_RED_GRASS_FLAG);
+  Generic::check(index < redGrassFlag.size(), UNIT.sourcePath, SET_RED_GRASS_FLAG);
   redGrassFlag[index] = flag;
 }
 
@@ -129,52 +170,24 @@ void GenericMeasurement::readCluster(const ByteBuffer* buffer, std::uint32_t& of
   std::size_t channelPixels = std::min(counts.size(), straylight.size());
   if (memory != nullptr) channelPixels = std::min(channelPixels, memory->size());
   if (lastPixel >= channelPixels) {
-    raiseInvalid(PIXELS_OUTSIDE_CHANNEL, PIXELS_OUTSIDE_CHANNEL.description + std::to_string(firstPixel) + " to " +
-                                             std::to_string(lastPixel) + " lie outside the " +
-                                             std::to_string(channelPixels) + " pixels of channel " +
-                                             std::to_string(channel) + " (from 0)");
+    Generic::raiseInvalidL1File(UNIT, PIXELS_OUTSIDE_CHANNEL,
+                                std::to_string(firstPixel) + " to " + std::to_string(lastPixel) + " lie outside the " +
+                                    std::to_string(channelPixels) + " pixels of channel " + std::to_string(channel) +
+                                    " (from 0)");
   }
   const std::uint32_t pixels = static_cast<std::uint32_t>(lastPixel - firstPixel) + 1;
   const std::uint64_t bytes = static_cast<std::uint64_t>(pixels) * BYTES_PER_PIXEL[dataType];
   if (static_cast<std::uint64_t>(offset) + bytes > buffer->size()) {
-    raiseInvalid(CLUSTER_PAST_BUFFER, CLUSTER_PAST_BUFFER.description + std::to_string(channel) + " (from 0), pixels " +
-                                          std::to_string(firstPixel) + " to " + std::to_string(lastPixel) +
-                                          ", needs " + std::to_string(bytes) + " bytes at offset " +
-                                          std::to_string(offset) + " of a " + std::to_string(buffer->size()) +
-                                          "-byte buffer");
+    Generic::raiseInvalidL1File(UNIT, CLUSTER_PAST_BUFFER,
+                                std::to_string(channel) + " (from 0), pixels " + std::to_string(firstPixel) + " to " +
+                                    std::to_string(lastPixel) + ", needs " + std::to_string(bytes) +
+                                    " bytes at offset " + std::to_string(offset) + " of a " +
+                                    std::to_string(buffer->size()) + "-byte buffer");
   }
 
   // Every byte of the cluster is inside the buffer and every pixel inside the channel from here on.
-  const unsigned char* in = buffer->data() + offset;
-  const std::size_t end = static_cast<std::size_t>(lastPixel) + 1;
-  switch (dataType) {
-    case MEMORY_EFFECT_16_BIT:
-      for (std::size_t p = firstPixel; p < end; ++p, in += 4) {
-        (*memory)[p] = asSigned(in[0]);
-        counts[p] = bigEndian16(in + 1);
-        straylight[p] = in[3];
-      }
-      break;
-    case MEMORY_EFFECT_24_BIT:
-      for (std::size_t p = firstPixel; p < end; ++p, in += 5) {
-        (*memory)[p] = asSigned(in[0]);
-        counts[p] = bigEndian24(in + 1);
-        straylight[p] = in[4];
-      }
-      break;
-    case STRAYLIGHT_16_BIT:
-      for (std::size_t p = firstPixel; p < end; ++p, in += 3) {
-        straylight[p] = in[0];
-        counts[p] = bigEndian16(in + 1);
-      }
-      break;
-    default:  // STRAYLIGHT_24_BIT
-      for (std::size_t p = firstPixel; p < end; ++p, in += 4) {
-        straylight[p] = in[0];
-        counts[p] = bigEndian24(in + 1);
-      }
-      break;
-  }
+  decodePixels(buffer->data() + offset, pixels, dataType, counts.data() + firstPixel, straylight.data() + firstPixel,
+               memory != nullptr ? memory->data() + firstPixel : nullptr);
   offset += static_cast<std::uint32_t>(bytes);
 }
 

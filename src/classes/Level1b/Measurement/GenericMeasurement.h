@@ -26,6 +26,10 @@ class GenericMeasurement {
   unsigned char getStraylightScale(int channel) const;
   signed char getMemoryEffectValue(int channel, int pixel) const;
   void setSignal(int channel, int pixel, double value);
+  // Pixels 0 to end - 1 of a channel, for the loops of the calibration steps over a cluster: the range is
+  // checked once, with the assertion getSignal and setSignal raise for a pixel outside it.
+  double* getSignalRun(int channel, int end);
+  const signed char* getMemoryEffectRun(int channel, int end) const;
   void setStraylightScale(int channel, unsigned char value);
   // Keeps the flags up to n; new flags are 0.
   void setNoOfRedGrassFlags(std::uint16_t n);

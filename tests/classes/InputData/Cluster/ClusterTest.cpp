@@ -5,6 +5,7 @@
 #include <string>
 
 #include "classes/Generic/GenericException.h"
+#include "classes/InputData/Cluster/EarthDetectorPixel.h"
 #include "classes/InputData/Cluster/SunDetectorPixel.h"
 
 using InputData::Cluster;
@@ -89,4 +90,33 @@ TEST(Cluster, CopyOwnsItsPixels) {
 
   copy.pixels[5].value = 7.5;
   EXPECT_EQ(0.0, original.getPixel(5).value);
+}
+
+TEST(Cluster, DefaultEarthClusterHoldsOneChannelOfZeroPixels) {
+  const Cluster<InputData::EarthDetectorPixel> cluster;
+  EXPECT_EQ(0u, cluster.id);
+  EXPECT_EQ(0, cluster.startPixel);
+  EXPECT_EQ(0.0, cluster.startWavelength);
+  EXPECT_EQ(0.0, cluster.endWavelength);
+  EXPECT_EQ(0, cluster.auxiliaryCount);
+  ASSERT_EQ(1024u, cluster.pixels.size());
+  for (const InputData::EarthDetectorPixel& pixel : cluster.pixels) {
+    EXPECT_EQ(0.0, pixel.wavelength);
+    EXPECT_EQ(0.0, pixel.value);
+    EXPECT_EQ(0.0, pixel.precision);
+    EXPECT_EQ(0.0, pixel.error);
+    EXPECT_EQ(0, pixel.flag);
+    for (double value : pixel.auxiliaryValues) EXPECT_EQ(0.0, value);
+  }
+  // A copy carries header and pixels.
+  Cluster<InputData::EarthDetectorPixel> source;
+  source.id = 0xC0EE0003u;
+  source.startPixel = 2 * 1024 + 17;
+  source.pixels.resize(3);
+  source.pixels[2].error = 0.25;
+  const Cluster<InputData::EarthDetectorPixel> copy(source);
+  EXPECT_EQ(0xC0EE0003u, copy.id);
+  EXPECT_EQ(2065, copy.startPixel);
+  ASSERT_EQ(3u, copy.pixels.size());
+  EXPECT_EQ(0.25, copy.pixels[2].error);
 }

@@ -47,6 +47,26 @@ TEST(GroundCorners, SettersStoreInCornerOrder) {
   expectEqual(Coordinate(10.0, 120.0), corners.coordinates[3]);
 }
 
+TEST(GroundCorners, CenterIsTheSphericalCentreOfTheCorners) {
+  GroundCorners corners;
+  corners.setBottomLeft(Coordinate(-10.0, 355.0));
+  corners.setTopLeft(Coordinate(10.0, 355.0));
+  corners.setBottomRight(Coordinate(-10.0, 15.0));
+  corners.setTopRight(Coordinate(10.0, 15.0));
+  // Symmetric about latitude 0 and longitude 5.
+  expectNear(0.0, 5.0, corners.getCenter());
+
+  // A footprint's own getCenter is its stored centre; the corners' centre ignores it.
+  Footprint footprint;
+  footprint.setBottomLeft(Coordinate(-10.0, 10.0));
+  footprint.setTopLeft(Coordinate(10.0, 10.0));
+  footprint.setBottomRight(Coordinate(-10.0, 20.0));
+  footprint.setTopRight(Coordinate(10.0, 20.0));
+  footprint.setCenter(Coordinate(40.0, 200.0));
+  expectNear(0.0, 15.0, static_cast<const GroundCorners&>(footprint).getCenter());
+  expectEqual(Coordinate(40.0, 200.0), footprint.getCenter());
+}
+
 TEST(GroundCorners, Print) {
   GroundCorners corners;
   setCorners(corners);

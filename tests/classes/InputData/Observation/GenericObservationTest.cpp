@@ -46,3 +46,26 @@ TEST(GenericObservation, SetPmdReflectanceReplacesExistingEntriesOnly) {
     }
   }
 }
+
+TEST(GenericObservation, ResizePmdReflectanceKeepsTheFirstEntries) {
+  InputData::GenericObservation observation;
+  EXPECT_TRUE(observation.resizePmdReflectance(3));
+  ASSERT_EQ(3u, observation.pmdReflectance.size());
+  EXPECT_TRUE(observation.pmdReflectance[2].empty());
+  observation.setPmdReflectance(0, {1.0, 2.0});
+  observation.setPmdReflectance(1, {3.0});
+  EXPECT_TRUE(observation.resizePmdReflectance(1));
+  ASSERT_EQ(1u, observation.pmdReflectance.size());
+  EXPECT_EQ((std::vector<double>{1.0, 2.0}), observation.pmdReflectance[0]);
+  EXPECT_TRUE(observation.resizePmdReflectance(0));
+  EXPECT_TRUE(observation.pmdReflectance.empty());
+
+  // A copy carries the vectors and the time.
+  InputData::GenericObservation source;
+  source.resizePmdReflectance(2);
+  source.setPmdReflectance(1, {7.0, 8.0});
+  source.time = Generic::DateTime(10, 20, 30);
+  const InputData::GenericObservation copy(source);
+  EXPECT_EQ((std::vector<double>{7.0, 8.0}), copy.pmdReflectance[1]);
+  EXPECT_TRUE(source.time == copy.time);
+}

@@ -8,13 +8,14 @@
 #include "classes/Generic/GenericException.h"
 #include "classes/Level1b/Calibration/PolSensParamLimb.h"
 #include "classes/Level1b/Calibration/RadSensParamLimb.h"
+#include "classes/Level1b/L1Product/Level1bProduct.h"
 #include "classes/Level1b/L1Product/Level1bProductGrids.h"
 #include "support/ExpectThrown.h"
 #include "support/RecordBytes.h"
 
 using Generic::ChannelVector;
-using Level1b::EsmAngleGrid;
-using Level1b::EsmAsmAngleGrid;
+typedef Level1b::Level1bProduct::EsmAngleGrid EsmAngleGrid;
+typedef Level1b::Level1bProduct::EsmAsmAngleGrid EsmAsmAngleGrid;
 using Level1b::PolSensParamLimb;
 using Level1b::PolSensParamNadir;
 using Level1b::RadSensParamLimb;
@@ -26,9 +27,12 @@ namespace {
 
 const std::string AUX = "src/classes/Level1b/L1Product/Level1bProductAux_";
 const std::string NAME = "RAD_SENS_LIMB               ";
-const std::vector<bool> ALL_CHANNELS(8, true);
+const std::string NADIR_NAME = "RAD_SENS_NADIR              ";
+// The grids take the product they belong to but read nothing from it.
+const Level1b::Level1bProduct PRODUCT;
 const std::vector<std::vector<RadSensParamLimb>> NO_LIMB_TABLE;
 const std::vector<RadSensParamNadir> NO_NADIR_TABLE;
+const std::vector<std::vector<PolSensParamLimb>> NO_POL_LIMB_TABLE;
 
 // Fills every cell of an array of 8 x 1024 floats starting at offset.
 void putArray(ByteBuffer& bytes, std::size_t offset, float value) {
@@ -70,12 +74,25 @@ ByteBuffer radLimb(const AnglePairs& angles) {
   return bytes;
 }
 
+// POL_SENS_LIMB records with the given angle pairs: mu2 holds the plane 10 ESM + ASM, mu3 ten times it.
+ByteBuffer polLimb(const AnglePairs& angles) {
+  ByteBuffer bytes(angles.size() * 65544, 0);
+  for (std::size_t r = 0; r < angles.size(); ++r) {
+    const float plane = 10 * angles[r].first + angles[r].second;
+    putFloat(bytes, 65544 * r, angles[r].first);
+    putFloat(bytes, 65544 * r + 4, angles[r].second);
+    putArray(bytes, 65544 * r + 8, plane);
+    putArray(bytes, 65544 * r + 32776, 10 * plane);
+  }
+  return bytes;
+}
+
 // ESM-fastest and ASM-fastest orders of the same unsorted grid: ESM 3, 1, 2 and ASM 7, 5.
 const AnglePairs ESM_FASTEST = {{3, 7}, {1, 7}, {2, 7}, {3, 5}, {1, 5}, {2, 5}};
 const AnglePairs ASM_FASTEST = {{3, 7}, {3, 5}, {1, 7}, {1, 5}, {2, 7}, {2, 5}};
 
 std::vector<std::vector<RadSensParamLimb>> limbTable(const ByteBuffer& bytes, EsmAsmAngleGrid& grid) {
-  grid = EsmAsmAngleGrid(bytes, 32776, static_cast<std::uint16_t>(bytes.size() / 32776), NAME);
+  grid = EsmAsmAngleGrid(PRODUCT, bytes, 32776, static_cast<std::uint16_t>(bytes.size() / 32776), NAME);
   std::vector<std::vector<RadSensParamLimb>> table;
   Level1b::fillTable(grid, bytes, table);
   return table;
@@ -104,12 +121,18 @@ TEST(SortWithPermutation, SortsStablyAndRemembersPositions) {
     Level1b::sortWithPermutation(values, order);
     EXPECT_EQ(c.sorted, values);
     EXPECT_EQ(c.order, order);
+    // The same sort as the product's own operation.
+    std::vector<double> productValues = c.values;
+    std::vector<std::uint32_t> productOrder;
+    Level1b::Level1bProduct::sortWithPermutation(productValues, productOrder);
+    EXPECT_EQ(c.sorted, productValues);
+    EXPECT_EQ(c.order, productOrder);
   }
 }
 
 TEST(EsmAngleGrid, OrdersTheRecordsByAngle) {
   const ByteBuffer bytes = radNadir({30, 10, 20}, {3, 1, 2});
-  const EsmAngleGrid grid(bytes, 32772, 3);
+  const EsmAngleGrid grid(PRODUCT, bytes, 32772, 3, NADIR_NAME);
   EXPECT_EQ((std::vector<double>{10, 20, 30}), grid.esmAngles);
   EXPECT_EQ((std::vector<std::uint32_t>{1, 2, 0}), grid.esmOrder);
   std::vector<RadSensParamNadir> table(5);
@@ -124,7 +147,7 @@ TEST(EsmAngleGrid, OrdersTheRecordsByAngle) {
 }
 
 TEST(EsmAngleGrid, NoRecordsIsAnAssertion) {
-  expectThrown<Generic::AssertException>([] { EsmAngleGrid(ByteBuffer(), 32772, 0); },
+  expectThrown<Generic::AssertException>([] { EsmAngleGrid(nullptr, ByteBuffer(), 32772, 0, NADIR_NAME); },
                                          AUX + "101: failed assertion `_n > 0'");
 }
 
@@ -196,7 +219,7 @@ TEST(EsmAsmAngleGrid, RecordsThatFormNoGridAreRefusedByName) {
     SCOPED_TRACE(c.name);
     const ByteBuffer bytes = radLimb(c.angles);
     const Generic::GenericException e = expectThrown<Generic::InvalidL1FileException>(
-        [&] { EsmAsmAngleGrid(bytes, 32776, static_cast<std::uint16_t>(c.angles.size()), NAME); },
+        [&] { EsmAsmAngleGrid(PRODUCT, bytes, 32776, static_cast<std::uint16_t>(c.angles.size()), NAME); },
         c.description + NAME);
     EXPECT_EQ("Level1b.L1Product.Level1bProductAux", e.getSubsystem());
     EXPECT_EQ("$Revision: 8100 $_" + AUX + std::to_string(c.line), e.getErrNum());
@@ -206,12 +229,12 @@ TEST(EsmAsmAngleGrid, RecordsThatFormNoGridAreRefusedByName) {
 }
 
 TEST(EsmAsmAngleGrid, NoRecordOrOneRecordIsAnAssertion) {
-  expectThrown<Generic::AssertException>([] { EsmAsmAngleGrid(ByteBuffer(), 32776, 0, NAME); },
+  expectThrown<Generic::AssertException>([] { EsmAsmAngleGrid(nullptr, ByteBuffer(), 32776, 0, NAME); },
                                          AUX + "159: failed assertion `_n > 0'");
   // Record 1 does not exist: the codec's bounds check.
   const ByteBuffer one = radLimb({{1, 5}});
   expectThrown<Generic::AssertException>(
-      [&] { EsmAsmAngleGrid(one, 32776, 1, NAME); },
+      [&] { EsmAsmAngleGrid(PRODUCT, one, 32776, 1, NAME); },
       "src/utilities/General/Util_352: failed assertion `_offset + sizeof(DataType) <= _buffer->size()'");
 }
 
@@ -244,10 +267,10 @@ TEST(GridBracket, BracketsInsideAndExtrapolatesOutside) {
   }
 }
 
-TEST(InterpolateSensitivity, LinearInEsmForNadir) {
+TEST(InterpolateKeyData, LinearInEsmForNadir) {
   // Angles 30, 10, 20 in file order with values 3, 1, 2: the grid 10, 20, 30 carries 1, 2, 3.
   const ByteBuffer bytes = radNadir({30, 10, 20}, {3, 1, 2});
-  const EsmAngleGrid grid(bytes, 32772, 3);
+  const EsmAngleGrid grid(PRODUCT, bytes, 32772, 3, NADIR_NAME);
   std::vector<RadSensParamNadir> table;
   Level1b::fillTable(grid, bytes, table);
   struct Case {
@@ -260,27 +283,26 @@ TEST(InterpolateSensitivity, LinearInEsmForNadir) {
     ChannelVector<double> result1(8);
     ChannelVector<double> result2(8);
     result2[0][0] = -7.0;
-    Level1b::interpolateSensitivity(result1, result2, c.esm, 99.0, table, NO_LIMB_TABLE, grid, nullptr, ALL_CHANNELS);
+    PRODUCT.interpolateKeyData(result1, result2, c.esm, 99.0, table, NO_LIMB_TABLE, grid, nullptr, 0);
     EXPECT_EQ(c.expected, result1[0][0]);
     EXPECT_EQ(c.expected, result1[7][1023]);
     EXPECT_EQ(-7.0, result2[0][0]);  // radiance leaves result 2 alone
   }
 }
 
-TEST(InterpolateSensitivity, PolarisationFillsMu2AndMu3) {
+TEST(InterpolateKeyData, PolarisationFillsMu2AndMu3) {
   const ByteBuffer bytes = polNadir({20, 10}, {2, 1});
-  const EsmAngleGrid grid(bytes, 65540, 2);
+  const EsmAngleGrid grid(PRODUCT, bytes, 65540, 2, NADIR_NAME);
   std::vector<PolSensParamNadir> table;
   Level1b::fillTable(grid, bytes, table);
-  const std::vector<std::vector<PolSensParamLimb>> noLimb;
   ChannelVector<double> mu2(8);
   ChannelVector<double> mu3(8);
-  Level1b::interpolateSensitivity(mu2, mu3, 12.5, 0.0, table, noLimb, grid, nullptr, ALL_CHANNELS);
+  PRODUCT.interpolateKeyData(mu2, mu3, 12.5, 0.0, table, NO_POL_LIMB_TABLE, grid, nullptr, 1);
   EXPECT_EQ(1.25, mu2[2][100]);  // 1 + (2 - 1) x 0.25
   EXPECT_EQ(12.5, mu3[2][100]);  // 10 + (20 - 10) x 0.25
 }
 
-TEST(InterpolateSensitivity, OneRecordOrRepeatedAnglesTakeASlotsValues) {
+TEST(InterpolateKeyData, OneRecordOrRepeatedAnglesTakeASlotsValues) {
   struct Case {
     const char* name;
     std::vector<float> angles;
@@ -298,17 +320,17 @@ TEST(InterpolateSensitivity, OneRecordOrRepeatedAnglesTakeASlotsValues) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const ByteBuffer bytes = radNadir(c.angles, c.values);
-    const EsmAngleGrid grid(bytes, 32772, static_cast<std::uint16_t>(c.angles.size()));
+    const EsmAngleGrid grid(PRODUCT, bytes, 32772, static_cast<std::uint16_t>(c.angles.size()), NADIR_NAME);
     std::vector<RadSensParamNadir> table;
     Level1b::fillTable(grid, bytes, table);
     ChannelVector<double> result1(8);
     ChannelVector<double> result2(8);
-    Level1b::interpolateSensitivity(result1, result2, c.esm, 0.0, table, NO_LIMB_TABLE, grid, nullptr, ALL_CHANNELS);
+    PRODUCT.interpolateKeyData(result1, result2, c.esm, 0.0, table, NO_LIMB_TABLE, grid, nullptr, 0);
     EXPECT_EQ(c.expected, result1[5][5]);
   }
 }
 
-TEST(InterpolateSensitivity, BilinearForLimbInEitherFastAxisOrder) {
+TEST(InterpolateKeyData, BilinearForLimbInEitherFastAxisOrder) {
   struct Case {
     double esm;
     double asmAngle;
@@ -324,25 +346,38 @@ TEST(InterpolateSensitivity, BilinearForLimbInEitherFastAxisOrder) {
       SCOPED_TRACE(testing::Message() << "esmFastest " << grid.esmFastest << " at " << c.esm << "," << c.asmAngle);
       ChannelVector<double> result1(8);
       ChannelVector<double> result2(8);
-      Level1b::interpolateSensitivity(result1, result2, c.esm, c.asmAngle, NO_NADIR_TABLE, table, grid, &grid,
-                                      ALL_CHANNELS);
+      PRODUCT.interpolateKeyData(result1, result2, c.esm, c.asmAngle, NO_NADIR_TABLE, table, grid, &grid, 0);
       EXPECT_DOUBLE_EQ(c.expected, result1[0][0]);
       EXPECT_DOUBLE_EQ(c.expected, result1[7][1023]);
     }
   }
 }
 
-TEST(InterpolateSensitivity, OnlySelectedChannelsChange) {
+TEST(InterpolateKeyData, PolarisationLimbFillsMu2AndMu3Bilinearly) {
+  const ByteBuffer bytes = polLimb(ASM_FASTEST);
+  const EsmAsmAngleGrid grid(PRODUCT, bytes, 65544, 6, "POL_SENS_OCC                ");
+  std::vector<std::vector<PolSensParamLimb>> table;
+  Level1b::fillTable(grid, bytes, table);
+  const std::vector<PolSensParamNadir> noNadir;
+  ChannelVector<double> mu2(8);
+  ChannelVector<double> mu3(8);
+  PRODUCT.interpolateKeyData(mu2, mu3, 2.5, 6.5, noNadir, table, grid, &grid, 1);
+  EXPECT_DOUBLE_EQ(31.5, mu2[6][700]);   // 10 x 2.5 + 6.5
+  EXPECT_DOUBLE_EQ(315.0, mu3[6][700]);  // ten times the plane
+}
+
+TEST(InterpolateKeyData, OnlyTheChannelsOfTheProductsMaskChange) {
   const ByteBuffer bytes = radNadir({10, 20}, {1, 2});
-  const EsmAngleGrid grid(bytes, 32772, 2);
+  const EsmAngleGrid grid(PRODUCT, bytes, 32772, 2, NADIR_NAME);
   std::vector<RadSensParamNadir> table;
   Level1b::fillTable(grid, bytes, table);
-  std::vector<bool> mask(8, false);
-  mask[3] = true;
+  Level1b::Level1bProduct product;
+  product.channelMask.assign(8, false);
+  product.channelMask[3] = true;  // channel index 3, that is channel 4
   ChannelVector<double> result1(8);
   ChannelVector<double> result2(8);
   for (std::uint16_t c = 0; c < 8; ++c) result1[c].assign(1024, -1.0);
-  Level1b::interpolateSensitivity(result1, result2, 15.0, 0.0, table, NO_LIMB_TABLE, grid, nullptr, mask);
+  product.interpolateKeyData(result1, result2, 15.0, 0.0, table, NO_LIMB_TABLE, grid, nullptr, 0);
   for (std::uint16_t c = 0; c < 8; ++c) {
     SCOPED_TRACE(c);
     const double expected = c == 3 ? 1.5 : -1.0;
@@ -351,51 +386,50 @@ TEST(InterpolateSensitivity, OnlySelectedChannelsChange) {
   }
 }
 
-TEST(InterpolateSensitivity, RefusesWhatCannotBeInterpolated) {
+TEST(InterpolateKeyData, RefusesWhatCannotBeInterpolated) {
   const ByteBuffer bytes = radNadir({10, 20}, {1, 2});
-  const EsmAngleGrid grid(bytes, 32772, 2);
+  const EsmAngleGrid grid(PRODUCT, bytes, 32772, 2, NADIR_NAME);
   std::vector<RadSensParamNadir> table;
   Level1b::fillTable(grid, bytes, table);
   const std::vector<RadSensParamNadir> shortTable(table.begin(), table.begin() + 1);
+  const std::vector<PolSensParamNadir> polTable(2);
   ChannelVector<double> result(8);
   ChannelVector<double> oneChannel(1);
   ChannelVector<double> shortChannels(8);
   shortChannels[2].resize(1000);
+  Level1b::Level1bProduct sevenChannels;
+  sevenChannels.channelMask.assign(7, true);
   struct Case {
     const char* name;
     std::function<void()> call;
     std::string description;
   };
   const Case cases[] = {
+      {"radiance tables named polarisation",
+       [&] { PRODUCT.interpolateKeyData(result, result, 15.0, 0.0, table, NO_LIMB_TABLE, grid, nullptr, 1); },
+       AUX + "306: failed assertion `keyDataKind == 0'"},
+      {"polarisation tables named radiance",
+       [&] { PRODUCT.interpolateKeyData(result, result, 15.0, 0.0, polTable, NO_POL_LIMB_TABLE, grid, nullptr, 0); },
+       AUX + "304: failed assertion `keyDataKind == 1'"},
       {"no data set: empty grid and table",
        [&] {
-         Level1b::interpolateSensitivity(result, result, 15.0, 0.0, NO_NADIR_TABLE, NO_LIMB_TABLE, EsmAngleGrid(),
-                                         nullptr, ALL_CHANNELS);
+         PRODUCT.interpolateKeyData(result, result, 15.0, 0.0, NO_NADIR_TABLE, NO_LIMB_TABLE, EsmAngleGrid(), nullptr,
+                                    0);
        },
        AUX + "312: failed assertion `_grid.size() > 0'"},
       {"table shorter than its grid",
-       [&] {
-         Level1b::interpolateSensitivity(result, result, 15.0, 0.0, shortTable, NO_LIMB_TABLE, grid, nullptr,
-                                         ALL_CHANNELS);
-       },
+       [&] { PRODUCT.interpolateKeyData(result, result, 15.0, 0.0, shortTable, NO_LIMB_TABLE, grid, nullptr, 0); },
        AUX + "331: failed assertion `table.size() == grid.size()'"},
       {"result of one channel",
-       [&] {
-         Level1b::interpolateSensitivity(oneChannel, oneChannel, 15.0, 0.0, table, NO_LIMB_TABLE, grid, nullptr,
-                                         ALL_CHANNELS);
-       },
+       [&] { PRODUCT.interpolateKeyData(oneChannel, oneChannel, 15.0, 0.0, table, NO_LIMB_TABLE, grid, nullptr, 0); },
        "src/classes/Generic/Container/ChannelVector_128: failed assertion `_idx < this->size()'"},
       {"result channel of 1000 pixels",
        [&] {
-         Level1b::interpolateSensitivity(shortChannels, shortChannels, 15.0, 0.0, table, NO_LIMB_TABLE, grid, nullptr,
-                                         ALL_CHANNELS);
+         PRODUCT.interpolateKeyData(shortChannels, shortChannels, 15.0, 0.0, table, NO_LIMB_TABLE, grid, nullptr, 0);
        },
        AUX + "335: failed assertion `pixels.size() == DETECTOR_PIXELS'"},
       {"mask of seven channels",
-       [&] {
-         Level1b::interpolateSensitivity(result, result, 15.0, 0.0, table, NO_LIMB_TABLE, grid, nullptr,
-                                         std::vector<bool>(7, true));
-       },
+       [&] { sevenChannels.interpolateKeyData(result, result, 15.0, 0.0, table, NO_LIMB_TABLE, grid, nullptr, 0); },
        AUX + "339: failed assertion `channelMask.size() >= NR_OF_CHANNELS'"},
   };
   for (const Case& c : cases) {

@@ -329,12 +329,12 @@ TEST_F(Level1bProductKeyDataTest, InterpolatesOnTheProductsTablesInTheSelectedCh
   mu2[1][0] = -1.0;
   // ESM 1.5, ASM 6 on the plane 10 ESM + ASM: 21.
   product.interpolateKeyData(mu2, mu3, 1.5, 6.0, product.polSensNadir, product.polSensLimb, product.polSensLimbGrid,
-                             &product.polSensLimbGrid);
+                             &product.polSensLimbGrid, 1);
   EXPECT_EQ(21.0, mu2[0][0]);
   EXPECT_EQ(-1.0, mu2[1][0]);
   // ESM 15 between the nadir slots 10 and 20 with mu2 1 and 2.
   product.interpolateKeyData(mu2, mu3, 15.0, 0.0, product.polSensNadir, product.polSensLimb, product.polSensNadirGrid,
-                             nullptr);
+                             nullptr, 1);
   EXPECT_EQ(1.5, mu2[0][0]);
 }
 
@@ -344,6 +344,28 @@ TEST_F(Level1bProductKeyDataTest, UnusedSpareAndUnknownDescriptorsArePassedOver)
   EXPECT_EQ(0, log.count());
   EXPECT_TRUE(product.sunReferenceSpectra.empty());
   EXPECT_EQ(3u, product.slitFunctionParams.size());
+}
+
+TEST_F(Level1bProductKeyDataTest, ASecondReadRefillsTheListsAndNoRecordsEmptyThem) {
+  open();
+  product.readCalibrationData(*file);
+  ASSERT_EQ(3u, product.slitFunctionParams.size());
+  ASSERT_EQ(2u, product.sunReferenceSpectra.size());
+  for (PelvaneSample::DataSet& set : description.dataSets) {
+    if (set.name == "SLIT_FUNCTION") {
+      set.records.clear();
+      set.numDsr = 0;
+    } else if (set.name == "SUN_REFERENCE") {
+      set.records.resize(163942);  // spectrum "D0" alone
+      set.numDsr = 1;
+    }
+  }
+  open();
+  product.readCalibrationData(*file);
+  EXPECT_TRUE(product.slitFunctionParams.empty());
+  ASSERT_EQ(1u, product.sunReferenceSpectra.size());
+  EXPECT_EQ("D0", product.sunReferenceSpectra[0].spectrumId);
+  EXPECT_EQ(2000.0, product.sunReferenceSpectra[0].meanSunSpectrum[0][0]);
 }
 
 TEST(Level1bProductKeyData, NoDescriptorsReadsNothingButEndsMFactorLoading) {

@@ -918,3 +918,182 @@ TEST_F(ReadMds, RunningOutOfMemoryIsTheProjectsException) {
   }
   EXPECT_TRUE(outOfMemorySeen);
 }
+
+TEST_F(ReadMds, ErrorVectorsHoldNothingUntilWritten) {
+  open();
+  Level1bNadirState state;
+  read(state, 0);
+  ASSERT_EQ(32u, state.noiseError.size());
+  ASSERT_EQ(32u, state.darkSignalSubtractionError.size());
+  for (std::uint16_t i = 0; i < 32; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(0u, state.noiseError[i].capacity());
+    EXPECT_EQ(0u, state.darkSignalSubtractionError[i].capacity());
+    EXPECT_EQ(ChannelVector<double>(Generic::NR_OF_CHANNELS), state.getNoiseError(i));
+    EXPECT_EQ(ChannelVector<double>(Generic::NR_OF_CHANNELS), state.getDarkSignalSubtractionError(i));
+  }
+  // A calibration step writes whole vectors; the others still read as zeros.
+  ChannelVector<double> noise(Generic::NR_OF_CHANNELS);
+  noise[3][9] = 2.5;
+  state.setNoiseError(5, noise);
+  EXPECT_EQ(2.5, state.getNoiseError(5)[3][9]);
+  EXPECT_EQ(0.0, state.getDarkSignalSubtractionError(5)[3][9]);
+  EXPECT_EQ(0u, state.noiseError[4].capacity());
+
+  Level1bNadirState copy;
+  state.copyChannelTo(copy, 3);
+  ASSERT_EQ(32u, copy.noiseError.size());
+  EXPECT_EQ(2.5, copy.getNoiseError(5)[0][9]);
+  EXPECT_EQ(std::vector<double>(1024, 0.0), copy.getNoiseError(4)[0]);
+  EXPECT_EQ(std::vector<double>(1024, 0.0), copy.getDarkSignalSubtractionError(5)[0]);
+  expectAssertion("src/classes/Generic/Container/ChannelVector_143: failed assertion `_idx < this->size()'",
+                  [&] { state.copyChannelTo(copy, 8); });
+}
+
+namespace {
+
+// Overwrites every value of a read state's readouts, as a calibration could leave them.
+template <typename Geo>
+void scribble(Level1b::Level1bState<Geo>& state) {
+  for (Measurement<Geo>& m : state.measurements) {
+    for (std::uint16_t c = 0; c < Generic::NR_OF_CHANNELS; ++c) {
+      m.signal[c].assign(1024, 7.0);
+      m.straylightValues[c].assign(1024, 9);
+      m.memoryEffectValues[c].assign(1024, -9);
+      m.straylightScale[c] = 99;
+    }
+    m.redGrassFlag.assign(6, 5);
+    m.readoutFlag = 77;
+    m.viewFlag = 78;
+    m.time.setDate(1, 1, 2010);
+    m.geolocation.esmPosition = 123.0;
+  }
+  for (std::vector<Level1b::PmdValues>* list : {&state.integratedPmds, &state.radiancePmds}) {
+    for (Level1b::PmdValues& pmd : *list) pmd.values.assign(Level1b::NR_OF_PMDS, 5.0);
+  }
+  for (Level1b::PmdValues& pmd : state.reservedPmds) pmd.values.assign(9, 5.0);
+  for (std::vector<PolarisationValues>& slots : state.polarisation.values) {
+    slots.resize(4);
+    for (PolarisationValues& values : slots) values.q[0] = 9.0;
+  }
+}
+
+}  // namespace
+
+// The state reader hands the readouts of a destroyed state to the next states, the pixel arrays to one of
+// any kind: whatever an earlier state left in them, even a one-channel shape, a state reads as a new one.
+TEST_F(ReadMds, ReadoutsOfAnEarlierStateServeAsNew) {
+  // Record 1 of nadir state 6 has a bad length field: its readouts 2 and 3 and those of record 2 stay new.
+  open({Patch::u32(layout.measurementRecord(6, 1) + 12, 1426)});
+  {
+    Level1bLimbState limb;
+    read(limb, 1);
+    scribble(limb);
+  }
+  {
+    Level1bNadirState earlier;
+    read(earlier, 0);
+    scribble(earlier);
+    // Destroyed while the earlier state holds the kept readouts, the copy's one-channel readouts, made from
+    // the scribbled ones, are the ones kept.
+    Level1bNadirState oneChannel;
+    earlier.copyChannelTo(oneChannel, 3);
+  }
+  Level1bNadirState state;
+  EXPECT_THROW(read(state, 6), Generic::GenericException);
+  ASSERT_EQ(6u, state.getNoOfMeasurements());
+  // State 6: cluster 0 (type 3, channel 0, pixels 0 to 3) read twice, cluster 1 (type 1, channel 1, pixels 0
+  // to 3) once per record. Readout 1 is readout 1 of record 0: signal 4096 d + 256 c + 16 r + i, straylight
+  // 3c + r + i, memory effect -1 - i, red-grass flags g + 10c + 100, scale 8d + c + 1, ESM g / 2, time
+  // 1/8 s after the record's.
+  const Measurement<L1GeolocationNadir>& m = state.getMeasurement(1);
+  EXPECT_EQ(16.0 + 2, m.getSignal(0, 2));
+  EXPECT_EQ(3, m.getStraylightValue(0, 2));
+  EXPECT_EQ(0, m.getMemoryEffectValue(0, 2));
+  EXPECT_EQ(256.0 + 3, m.getSignal(1, 3));
+  EXPECT_EQ(6, m.getStraylightValue(1, 3));
+  EXPECT_EQ(-4, m.getMemoryEffectValue(1, 3));
+  EXPECT_EQ((std::vector<unsigned char>{101, 111}), m.redGrassFlag);
+  EXPECT_EQ((std::vector<unsigned char>{1, 2, 3, 4, 5, 6, 7, 8}), m.straylightScale);
+  EXPECT_EQ(2, m.readoutFlag);
+  EXPECT_EQ(51, m.viewFlag);
+  EXPECT_EQ(0.5, m.geolocation.esmPosition);
+  EXPECT_EQ("05-MAR-2004 07:14:09.375000", timeOf(m));
+  // Readout 0: cluster 1 does not reach it.
+  EXPECT_EQ(0.0, state.getMeasurement(0).getSignal(1, 3));
+  EXPECT_EQ(0, state.getMeasurement(0).getMemoryEffectValue(1, 3));
+
+  // PMD readouts 0 to 7 of record 0 (10 x i + j + 0.5), the rest zeros; the polarisation records of record 0
+  // (integration times 4 and 2: readout 0 two slots, readout 1 one), no slots on the other readouts.
+  ASSERT_EQ(24u, state.integratedPmds.size());
+  ASSERT_EQ(24u, state.reservedPmds.size());
+  for (std::uint16_t i = 0; i < 24; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(7u, state.getIntegratedPmd(i).values.size());
+    ASSERT_EQ(7u, state.reservedPmds[i].values.size());
+    EXPECT_EQ(i < 8 ? 10.0 * i + 6 + 0.5 : 0.0, state.getIntegratedPmd(i).getValue(6));
+    EXPECT_EQ(i < 8 ? 10.0 * i + 0.5 : 0.0, state.getRadiancePmd(i).getValue(0));
+    EXPECT_EQ(0.0, state.reservedPmds[i].getValue(3));
+  }
+  ASSERT_EQ(6u, state.polarisation.values.size());
+  EXPECT_EQ(2u, state.polarisation.values[0].size());
+  EXPECT_EQ(1u, state.polarisation.values[1].size());
+  for (std::size_t k = 2; k < 6; ++k) EXPECT_EQ(0u, state.polarisation.values[k].size());
+  EXPECT_EQ(-0.125, state.polarisation.get(0, 1).q[0]);
+  EXPECT_EQ(-10.125, state.polarisation.get(0, 0).q[0]);
+  EXPECT_EQ(-20.125, state.polarisation.get(1, 0).q[0]);
+  EXPECT_EQ(-31.125, state.polarisation.get(1, 0).q[11]);
+
+  // Every pixel outside the clusters is zero, in every readout, and readouts 2 to 5 are new ones.
+  const Measurement<L1GeolocationNadir> fresh;
+  for (std::uint16_t k = 0; k < 6; ++k) {
+    SCOPED_TRACE(k);
+    const Measurement<L1GeolocationNadir>& readout = state.getMeasurement(k);
+    ASSERT_EQ(8u, readout.signal.size());
+    ASSERT_EQ(8u, readout.straylightValues.size());
+    ASSERT_EQ(8u, readout.memoryEffectValues.size());
+    for (std::uint16_t c = 0; c < Generic::NR_OF_CHANNELS; ++c) {
+      ASSERT_EQ(1024u, readout.signal[c].size());
+      ASSERT_EQ(1024u, readout.straylightValues[c].size());
+      ASSERT_EQ(1024u, readout.memoryEffectValues[c].size());
+      for (std::uint16_t p = c < 2 && k < 2 ? 4 : 0; p < 1024; ++p) {
+        ASSERT_EQ(0.0, readout.signal[c][p]) << c << " " << p;
+        ASSERT_EQ(0, readout.straylightValues[c][p]) << c << " " << p;
+        ASSERT_EQ(0, readout.memoryEffectValues[c][p]) << c << " " << p;
+      }
+    }
+    if (k < 2) continue;
+    EXPECT_TRUE(fresh.signal == readout.signal);
+    EXPECT_TRUE(fresh.straylightValues == readout.straylightValues);
+    EXPECT_TRUE(fresh.memoryEffectValues == readout.memoryEffectValues);
+    EXPECT_EQ(fresh.straylightScale, readout.straylightScale);
+    EXPECT_TRUE(readout.redGrassFlag.empty());
+    EXPECT_EQ(0, readout.readoutFlag);
+    EXPECT_EQ(0, readout.viewFlag);
+    EXPECT_EQ(0.0, readout.geolocation.esmPosition);
+    EXPECT_EQ(fresh.geolocation.footprint.getCenter().getLatitude(),
+              readout.geolocation.footprint.getCenter().getLatitude());
+    EXPECT_NE(2010, readout.time.getYear());
+  }
+}
+
+// Reading a state again after the first one is destroyed takes the kept readouts and lists: besides the
+// records' bytes, a few scratch blocks, where the first read needed 32 readouts of about 80 KiB each.
+TEST_F(ReadMds, StateAfterAStateOfItsSizeAllocatesAlmostNothing) {
+  open();
+  { Level1bNadirState first; read(first, 0); }
+  Level1bNadirState second;
+  std::uint64_t allocated = 0;
+  std::uint64_t allocations = 0;
+  {
+    PelvaneTest::AllocationProbe probe;
+    read(second, 0);
+    allocated = probe.bytes();
+    allocations = probe.count();
+  }
+  const std::uint64_t recordBytes = 2 * (layout.measurementRecord(0, 1) - layout.measurementRecord(0, 0));
+  EXPECT_LT(allocated, recordBytes + 65536);
+  EXPECT_LT(allocations, 200u);
+  EXPECT_EQ(32u, second.getNoOfMeasurements());
+  EXPECT_EQ(336.5, second.getIntegratedPmd(33).getValue(6));
+}

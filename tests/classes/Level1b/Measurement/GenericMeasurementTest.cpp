@@ -292,3 +292,44 @@ TEST(GenericMeasurement, ExtractChannelBeyondTheChannelsRaisesAfterTheFlags) {
   EXPECT_EQ(8u, target.signal.size());
   EXPECT_EQ(5.0, target.signal[0][0]);
 }
+
+TEST(GenericMeasurement, PixelRunsAreBoundedOnceLikeEachPixel) {
+  GenericMeasurement measurement;
+  measurement.signal[3][1023] = 5.0;
+  measurement.memoryEffectValues[3][1023] = -7;
+  // A run ending at the channel's end is the channel itself.
+  EXPECT_EQ(measurement.signal[3].data(), measurement.getSignalRun(3, 1024));
+  EXPECT_EQ(5.0, measurement.getSignalRun(3, 1024)[1023]);
+  EXPECT_EQ(-7, measurement.getMemoryEffectRun(3, 1024)[1023]);
+  EXPECT_EQ(measurement.signal[0].data(), measurement.getSignalRun(0, 0));
+
+  GenericMeasurement shortChannel;
+  shortChannel.signal[2].resize(10);
+  shortChannel.memoryEffectValues[2].resize(10);
+  GenericMeasurement oneChannel;
+  oneChannel.signal.resize(1);
+  struct Case {
+    const char* name;
+    std::function<void()> call;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"signal one pixel beyond", [&] { measurement.getSignalRun(3, 1025); }, ACCESSOR_PATH + "309" + CHANNEL_PIXEL},
+      {"signal channel 8", [&] { measurement.getSignalRun(8, 1); }, ACCESSOR_PATH + "309" + CHANNEL_PIXEL},
+      {"signal channel -1", [&] { measurement.getSignalRun(-1, 1); }, ACCESSOR_PATH + "309" + CHANNEL_PIXEL},
+      {"signal end -1", [&] { measurement.getSignalRun(0, -1); }, ACCESSOR_PATH + "309" + CHANNEL_PIXEL},
+      {"signal channel shorter than channel 0", [&] { shortChannel.getSignalRun(2, 11); },
+       ACCESSOR_PATH + "309" + CHANNEL_PIXEL},
+      {"signal channel 1 of a one-channel copy", [&] { oneChannel.getSignalRun(1, 1); },
+       ACCESSOR_PATH + "309" + CHANNEL_PIXEL},
+      {"memory effect one pixel beyond", [&] { measurement.getMemoryEffectRun(3, 1025); },
+       ACCESSOR_PATH + "250" + CHANNEL_PIXEL},
+      {"memory effect channel shorter than channel 0", [&] { shortChannel.getMemoryEffectRun(2, 11); },
+       ACCESSOR_PATH + "250" + CHANNEL_PIXEL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    expectAssertion(c.expected, c.call);
+  }
+  EXPECT_EQ(shortChannel.signal[2].data(), shortChannel.getSignalRun(2, 10));
+}

@@ -1,0 +1,501 @@
+// Level1bProduct: the detector corrections at the head of the calibration chain, memory effect and leakage
+// current with the limb dark. Texts of the unit Level1bProduct.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <locale>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "classes/Generic/GenericException.h"
+#include "classes/Generic/Log/Logger.h"
+#include "classes/Level1b/L1Product/GenericLevel1bState.h"
+#include "classes/Level1b/L1Product/L1bStateInfo.h"
+#include "classes/Level1b/L1Product/Level1bProduct.h"
+#include "classes/Level1b/L1Product/Level1bProductUnit.h"
+#include "classes/Level1b/L1Product/StepFrame.h"
+#include "classes/Level1b/Measurement/GenericMeasurement.h"
+
+namespace Level1b {
+
+namespace {
+using Generic::ErrorSite;
+using Generic::SEVERITY_INFO;
+using Generic::SEVERITY_WARNING;
+using ProductUnit::record;
+
+const ErrorSite NEW_MEMORY_EFFECT{2790, 0, SEVERITY_INFO,
+                                  "Software version 6+ or Init version 4+ detected, applying new memory-effect", ""};
+const ErrorSite OLD_MEMORY_EFFECT{2800, 0, SEVERITY_INFO, "Init version < 4 detected, applying old memory-effect", ""};
+// "Equal orbit phases <lo> found for regions <R1> and <R2>"
+const ErrorSite EQUAL_ORBIT_PHASES{1925, 0, SEVERITY_WARNING, "Equal orbit phases ", ""};
+// Our own: a product without variable leakage records is calibrated without variable and stray leakage.
+const ErrorSite NO_VARIABLE_LEAKAGE{1905, 0, SEVERITY_WARNING,
+                                    "No LEAKAGE_VARIABLE records: no variable or stray leakage applied",
+                                    "Check input file."};
+
+const char* const MEMORY_EFFECT_DONE = "Memory effect applied for ";
+const char* const LEAKAGE_DONE = "Leakage applied for ";
+
+// Memory-effect tables by key-data channel: the signal loses (memory-effect byte - offset) x gain x co-adding.
+struct MemoryEffectTable {
+  double gain[Generic::NR_OF_CHANNELS];
+  double offset[Generic::NR_OF_CHANNELS];
+};
+const MemoryEffectTable NEW_TABLE{{1.25, 1.25, 1.25, 1.25, 1.25, 1.25, 1.5, 1.25},
+                                  {-37, -37, -37, -37, -37, -102, 126, 126}};
+// Gain 0 leaves channels 6 to 8 as they are; they are rewritten all the same, as they always were.
+const MemoryEffectTable OLD_TABLE{{2, 2, 2, 2, 2, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0}};
+constexpr std::int32_t NEW_TABLE_INIT_VERSION = 399;  // INIT_VERSION above it
+constexpr float NEW_TABLE_SOFTWARE_VERSION = 6.0f;
+constexpr std::uint16_t LIMITED_CHANNELS = 5;  // channels 1 to 5 with the limit byte set
+
+// Leakage modes of INSTRUMENT_PARAMS, four bytes each, trailing blank included.
+const char* const MODE_ALL = "ALL ";
+const char* const MODE_LIMB = "LIMB";
+constexpr std::uint16_t LIMB_CATEGORY = 2;
+constexpr std::uint16_t FIRST_VARIABLE_CHANNEL = 5;  // key-data channel of channel 6
+// Limb dark: a window of 24/16 s = 1.5 s of readouts; thresholds 500 counts above the second darkest value.
+constexpr std::uint16_t LIMB_DARK_WINDOW = 24;
+constexpr double LIMB_DARK_MARGIN = 500.0;
+constexpr double MINIMUM_VARIANCE = 1e-20;
+
+// The software version of the main product header: from its first digit to the first white space after it.
+bool softwareVersion(const std::string& text, float& version) {
+  std::size_t start = 0;
+  while (start < text.size() && !std::isdigit(static_cast<unsigned char>(text[start]))) ++start;
+  if (start == text.size()) return false;
+  std::size_t end = start;
+  while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end]))) ++end;
+  if (end == text.size()) return false;
+  const double value = std::atof(text.substr(start, end - start).c_str());
+  // Beyond the float range the conversion is undefined; such a version is simply very large.
+  version = value >= Generic::FLOAT_OVERFLOW ? std::numeric_limits<float>::infinity() : static_cast<float>(value);
+  return true;
+}
+
+// The variable leakage records around a state's orbit phase: X = X[record1] + (X[record2] - X[record1]) x w.
+struct PhaseBracket {
+  std::uint16_t record1;
+  std::uint16_t record2;
+  double weight;
+};
+
+// Each record holds at the centre of its region, from its phase to the next record's (the last one's up to
+// 1), on an axis that wraps at 1. Rows 0 and N + 1 repeat the last and first regions one orbit away.
+PhaseBracket bracketOrbitPhase(const std::vector<LeakageVariable>& records, double phase) {
+  const std::size_t n = records.size();
+  std::vector<double> bound(n + 2);
+  std::vector<std::uint16_t> region(n + 2);
+  for (std::size_t k = 1; k < n; ++k) {
+    bound[k] = (records[k - 1].orbitPhase + records[k].orbitPhase) / 2;
+    region[k] = static_cast<std::uint16_t>(k - 1);
+  }
+  bound[n] = (records[n - 1].orbitPhase + 1) / 2;
+  region[n] = static_cast<std::uint16_t>(n - 1);
+  bound[0] = bound[n] - 1;
+  region[0] = static_cast<std::uint16_t>(n - 1);
+  bound[n + 1] = bound[1] + 1;
+  region[n + 1] = 0;
+
+  std::size_t idx = 0;
+  for (std::size_t i = 0; i < n + 2; ++i) {
+    if (phase >= bound[i]) idx = i;
+  }
+  // At or beyond the last bound the phase is taken as the last bound: row N + 1 has no upper neighbour.
+  const bool clamped = idx == n + 1;
+  if (clamped) idx = n;
+  const double lo = bound[idx];
+  double hi = bound[idx + 1];
+  PhaseBracket bracket{region[idx], region[idx + 1], 1.0};
+  if (lo == hi) {
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text << EQUAL_ORBIT_PHASES.description << lo << " found for regions " << bracket.record1 << " and "
+         << bracket.record2;
+    record(EQUAL_ORBIT_PHASES, text.str());
+    hi = lo + 0.001;
+  }
+  if (!clamped) bracket.weight = (phase - lo) / (hi - lo);
+  return bracket;
+}
+
+// One key-data array of the two bracketing records, at one channel.
+struct BracketedArray {
+  const double* first;
+  const double* second;
+  double interpolated(std::uint16_t p, double w) const { return first[p] + (second[p] - first[p]) * w; }
+};
+
+BracketedArray bracketed(const Generic::ChannelVector<double>& first, const Generic::ChannelVector<double>& second,
+                         std::uint16_t c) {
+  return BracketedArray{StepFrame::pixels(first, c, Generic::DETECTOR_PIXELS),
+                        StepFrame::pixels(second, c, Generic::DETECTOR_PIXELS)};
+}
+}  // namespace
+
+void Level1bProduct::applyMemoryEffect(GenericLevel1bState& state, bool perChannel, std::uint16_t channel,
+                                       unsigned char limit) {
+  const Generic::Level1bSPH& sph = productInformation.sph;
+  float version = 0.0f;
+  const bool hasVersion = softwareVersion(productInformation.mph.softwareVersion, version);
+  const bool newTable = (sph.initVersionValid && sph.initVersion > NEW_TABLE_INIT_VERSION) ||
+                        (hasVersion && version >= NEW_TABLE_SOFTWARE_VERSION);
+  const ErrorSite& choice = newTable ? NEW_MEMORY_EFFECT : OLD_MEMORY_EFFECT;
+  record(choice, choice.description);
+  const MemoryEffectTable& table = newTable ? NEW_TABLE : OLD_TABLE;
+
+  const StepFrame frame(*this, state, perChannel, channel, MEMORY_EFFECT_BIT);
+  const std::vector<StepFrame::Cluster>& clusters = frame.getClusters();
+  const std::uint16_t channelLimit = limit != 0 ? LIMITED_CHANNELS : Generic::NR_OF_CHANNELS;
+  std::vector<const StepFrame::Cluster*> readOut;
+  readOut.reserve(clusters.size());
+  std::uint32_t counter = 0;
+  for (std::uint32_t i = 0; i < frame.getNoOfMeasurements(); ++i) {
+    counter += frame.getShortestIntegrationTime();
+    GenericMeasurement& measurement = state.getGenericMeasurement(static_cast<std::uint16_t>(i));
+    // Every run is checked before the first pixel changes, so a failing measurement stays as it was.
+    readOut.clear();
+    for (const StepFrame::Cluster& cluster : clusters) {
+      if (counter % cluster.period != 0 || cluster.keyChannel >= channelLimit) continue;
+      measurement.getSignalRun(cluster.signalChannel, cluster.end);
+      measurement.getMemoryEffectRun(cluster.signalChannel, cluster.end);
+      readOut.push_back(&cluster);
+    }
+    for (const StepFrame::Cluster* cluster : readOut) {
+      double* signal = measurement.getSignalRun(cluster->signalChannel, cluster->end);
+      const signed char* memory = measurement.getMemoryEffectRun(cluster->signalChannel, cluster->end);
+      const double gain = table.gain[cluster->keyChannel];
+      const double offset = table.offset[cluster->keyChannel];
+      const double coAdding = cluster->configuration->coAdding;
+      for (std::uint16_t p = cluster->start; p < cluster->end; ++p) {
+        signal[p] = signal[p] - (memory[p] - offset) * gain * coAdding;
+      }
+    }
+  }
+  StepFrame::logEnd(MEMORY_EFFECT_DONE, perChannel, channel);
+}
+
+namespace {
+// The dark signal of one call: the model from the leakage key data and, for limb states, the limb dark.
+struct LeakageModel {
+  bool variableChannel[Generic::NR_OF_CHANNELS] = {};
+  bool strayChannel[Generic::NR_OF_CHANNELS] = {};
+  PhaseBracket bracket{0, 0, 0.0};
+  // Per key-data channel and pixel, from the clusters of the state; 0 where no cluster lies.
+  Generic::ChannelVector<double> coAdding{Generic::NR_OF_CHANNELS};
+  Generic::ChannelVector<double> exposure{Generic::NR_OF_CHANNELS};
+  Generic::ChannelVector<double> effectiveExposure{Generic::NR_OF_CHANNELS};
+  Generic::ChannelVector<double> dark{Generic::NR_OF_CHANNELS};
+};
+
+bool isSelected(const std::vector<bool>& mask, std::uint16_t index) { return index < mask.size() && mask[index]; }
+
+// The channel choice of the frame outside the frame's plan: the channel argument in per-channel mode (signal
+// channel 0), else the leakage bit of the channel's flag word (signal channel c).
+bool leakageChooses(std::map<std::uint16_t, std::uint16_t>& flagWords, bool perChannel, std::uint16_t channel,
+                    std::uint16_t c) {
+  if (perChannel) return c == channel;
+  return Level1bProduct::testFlagBit(flagWords[c], Level1bProduct::LEAKAGE_BIT);
+}
+
+// The limb dark: per pixel, the mean of the window's readouts no more than 500 counts above the second
+// darkest of them. The window is the last 1.5 s of readouts; pixels flagged in PPG_ETALON, pixels never
+// averaged and an empty window take the model dark.
+void estimateLimbDark(Level1bProduct& product, GenericLevel1bState& state, const StepFrame& frame, bool perChannel,
+                      std::uint16_t channel, const Generic::ChannelVector<double>& modelDark,
+                      Generic::ChannelVector<double>& limbDark) {
+  const std::uint16_t pixelsAll = Generic::DETECTOR_PIXELS;
+  const L1bStateInfo& info = frame.getInfo();
+  const std::uint16_t noOfClusters = info.getNoOfClusters();
+  const std::uint32_t n = frame.getNoOfMeasurements();
+  const std::uint32_t minIT = frame.getShortestIntegrationTime();
+  // A shortest integration time of 0 gives an empty window rather than a division by zero.
+  const std::uint32_t window = minIT == 0 ? 0 : LIMB_DARK_WINDOW / minIT;
+  Generic::ChannelVector<double> sum(Generic::NR_OF_CHANNELS);
+  Generic::ChannelVector<unsigned char> count(Generic::NR_OF_CHANNELS);
+
+  if (window > 0 && n >= window) {
+    const std::uint32_t first = n - window;
+    // Every window readout adds at most one value to a pixel: values and readouts of pixel p are the slots
+    // p x window onwards, sizes[c][p] of them in use.
+    bool hasRecords[Generic::NR_OF_CHANNELS] = {};
+    std::vector<std::vector<double>> values(Generic::NR_OF_CHANNELS);
+    std::vector<std::vector<std::uint32_t>> readouts(Generic::NR_OF_CHANNELS);
+    std::vector<std::vector<std::uint16_t>> sizes(Generic::NR_OF_CHANNELS);
+    Generic::ChannelVector<double> threshold(Generic::NR_OF_CHANNELS);
+    for (std::uint16_t c = 0; c < Generic::NR_OF_CHANNELS; ++c) {
+      hasRecords[c] = perChannel || isSelected(product.channelMask, c);
+      if (!hasRecords[c]) continue;
+      values[c].resize(static_cast<std::size_t>(pixelsAll) * window);
+      readouts[c].resize(static_cast<std::size_t>(pixelsAll) * window);
+      sizes[c].assign(pixelsAll, 0);
+    }
+
+    std::vector<unsigned char> marks(static_cast<std::size_t>(Generic::NR_OF_CHANNELS) * pixelsAll);
+    for (std::uint32_t i = first; i < n; ++i) {
+      const std::uint32_t counter = (i + 1) * minIT;
+      std::fill(marks.begin(), marks.end(), 0);
+      GenericMeasurement& measurement = state.getGenericMeasurement(static_cast<std::uint16_t>(i));
+      for (std::uint16_t j = 0; j < noOfClusters; ++j) {
+        const ClusterConfiguration& cluster = info.getClusterConfiguration(j);
+        if (!cluster.isReadOutAt(counter) || !isSelected(product.clusterMask, j)) continue;
+        const std::uint16_t c = static_cast<std::uint16_t>(cluster.channel - 1);
+        const std::uint16_t end = static_cast<std::uint16_t>(cluster.startPixel + cluster.length);
+        const unsigned char* flags = StepFrame::pixels(product.ppgEtalon.pixelFlags, c, end);
+        unsigned char* mark = marks.data() + static_cast<std::size_t>(c) * pixelsAll;
+        for (std::uint16_t p = cluster.startPixel; p < end; ++p) {
+          if (flags[p] == 0) mark[p] = 1;
+        }
+      }
+      for (std::uint16_t a = 0; a < Generic::NR_OF_CHANNELS; ++a) {
+        std::uint16_t readIndex = a;
+        if (perChannel) {
+          if (a != channel) continue;
+          readIndex = 0;
+        } else if (!Level1bProduct::testFlagBit(product.channelFlagWords[a], Level1bProduct::LEAKAGE_BIT) ||
+                   !isSelected(product.channelMask, a)) {
+          continue;
+        }
+        if (!hasRecords[a]) continue;
+        const unsigned char* mark = marks.data() + static_cast<std::size_t>(a) * pixelsAll;
+        const double* signal = nullptr;
+        for (std::uint16_t p = 0; p < pixelsAll; ++p) {
+          if (mark[p] == 0) continue;
+          if (signal == nullptr) signal = measurement.getSignalRun(readIndex, pixelsAll);
+          const std::size_t slot = static_cast<std::size_t>(p) * window + sizes[a][p]++;
+          values[a][slot] = signal[p];
+          readouts[a][slot] = i;
+        }
+      }
+    }
+
+    // 500 above the second smallest value, or above the only one; no value, no threshold.
+    for (std::uint16_t c = 0; c < Generic::NR_OF_CHANNELS; ++c) {
+      if (!hasRecords[c]) continue;
+      for (std::uint16_t p = 0; p < pixelsAll; ++p) {
+        const std::uint16_t size = sizes[c][p];
+        const double* v = values[c].data() + static_cast<std::size_t>(p) * window;
+        if (size == 1) {
+          threshold[c][p] = LIMB_DARK_MARGIN + v[0];
+        } else if (size > 1) {
+          double smallest = std::min(v[0], v[1]);
+          double second = std::max(v[0], v[1]);
+          for (std::uint16_t k = 2; k < size; ++k) {
+            if (v[k] < smallest) {
+              second = smallest;
+              smallest = v[k];
+            } else if (v[k] < second) {
+              second = v[k];
+            }
+          }
+          threshold[c][p] = LIMB_DARK_MARGIN + second;
+        }
+      }
+    }
+
+    // Averaging, tested against the cluster's integration time capped at the window, without clusterMask.
+    for (std::uint32_t i = first; i < n; ++i) {
+      const std::uint32_t counter = (i + 1) * minIT;
+      GenericMeasurement& measurement = state.getGenericMeasurement(static_cast<std::uint16_t>(i));
+      for (std::uint16_t j = 0; j < noOfClusters; ++j) {
+        const ClusterConfiguration& cluster = info.getClusterConfiguration(j);
+        const std::uint16_t c = static_cast<std::uint16_t>(cluster.channel - 1);
+        if (!leakageChooses(product.channelFlagWords, perChannel, channel, c)) continue;
+        const std::uint16_t m = perChannel ? 0 : c;
+        const std::uint32_t period = std::min<std::uint32_t>(cluster.integrationTime, LIMB_DARK_WINDOW);
+        // An integration time of 0 is never averaged.
+        if (period == 0 || counter % period != 0 || !hasRecords[c]) continue;
+        const std::uint16_t end = static_cast<std::uint16_t>(cluster.startPixel + cluster.length);
+        const double* signal = nullptr;
+        for (std::uint16_t p = cluster.startPixel; p < end; ++p) {
+          const std::uint32_t* listed = readouts[c].data() + static_cast<std::size_t>(p) * window;
+          const std::uint32_t* listedEnd = listed + sizes[c][p];
+          if (std::find(listed, listedEnd, i) == listedEnd) continue;
+          if (signal == nullptr) signal = measurement.getSignalRun(m, end);
+          const double v = signal[p];
+          if (v <= threshold[c][p]) {
+            sum[c][p] += v;
+            count[c][p] = static_cast<unsigned char>(count[c][p] + 1);
+          }
+        }
+      }
+    }
+  }
+
+  for (std::uint16_t j = 0; j < noOfClusters; ++j) {
+    const ClusterConfiguration& cluster = info.getClusterConfiguration(j);
+    const std::uint16_t c = static_cast<std::uint16_t>(cluster.channel - 1);
+    const std::uint16_t end = static_cast<std::uint16_t>(cluster.startPixel + cluster.length);
+    const unsigned char* flags = StepFrame::pixels(product.ppgEtalon.pixelFlags, c, end);
+    for (std::uint16_t p = cluster.startPixel; p < end; ++p) {
+      limbDark[c][p] = count[c][p] == 0 || flags[p] != 0 ? modelDark[c][p] : sum[c][p] / count[c][p];
+    }
+  }
+}
+}  // namespace
+
+void Level1bProduct::applyLeakage(GenericLevel1bState& state, bool perChannel, std::uint16_t channel) {
+  const StepFrame frame(*this, state, perChannel, channel, LEAKAGE_BIT);
+  const std::uint32_t n = frame.getNoOfMeasurements();
+  if (n == 0) {
+    StepFrame::logEnd(LEAKAGE_DONE, perChannel, channel);
+    return;
+  }
+  const InstrumentParam& param = getInstrumentParam();
+  const L1bStateInfo& info = frame.getInfo();
+  LeakageModel model;
+
+  // Leakage modes.
+  const bool limbCategory = info.getCategory() == LIMB_CATEGORY;
+  for (std::uint16_t c = FIRST_VARIABLE_CHANNEL; c < Generic::NR_OF_CHANNELS; ++c) {
+    const std::string& mode = param.variableLeakageMode[c - FIRST_VARIABLE_CHANNEL];
+    model.variableChannel[c] = mode == MODE_ALL || (limbCategory && mode == MODE_LIMB);
+  }
+  if (limbCategory) {
+    for (std::uint16_t c = 0; c < Generic::NR_OF_CHANNELS; ++c)
+      model.strayChannel[c] = param.strayLeakageMode[c] == MODE_LIMB;
+  }
+  const bool limb = useLimbDark(state);
+
+  const std::vector<LeakageVariable>& records = leakageCurrent.variable;
+  if (records.empty()) {
+    record(NO_VARIABLE_LEAKAGE, NO_VARIABLE_LEAKAGE.description);
+    for (std::uint16_t c = 0; c < Generic::NR_OF_CHANNELS; ++c) {
+      model.variableChannel[c] = false;
+      model.strayChannel[c] = false;
+    }
+  } else {
+    model.bracket = bracketOrbitPhase(records, info.getOrbitPhase());
+  }
+  const LeakageVariable* first = records.empty() ? nullptr : &records[model.bracket.record1];
+  const LeakageVariable* second = records.empty() ? nullptr : &records[model.bracket.record2];
+  const double w = model.bracket.weight;
+
+  // Cluster maps, from every cluster of the state; a later cluster wins on shared pixels.
+  const std::uint16_t noOfClusters = info.getNoOfClusters();
+  for (std::uint16_t j = 0; j < noOfClusters; ++j) {
+    const ClusterConfiguration& cluster = info.getClusterConfiguration(j);
+    const std::uint16_t c = static_cast<std::uint16_t>(cluster.channel - 1);
+    const double coAdding = cluster.coAdding;
+    const double effective = scaleWithExposureTime(coAdding, cluster.pixelExposureTime, c);
+    const std::uint32_t end = static_cast<std::uint32_t>(cluster.startPixel) + cluster.length;
+    for (std::uint32_t p = cluster.startPixel; p < end; ++p) {
+      model.coAdding[c][p] = coAdding;
+      model.exposure[c][p] = cluster.pixelExposureTime;
+      model.effectiveExposure[c][p] = effective;
+    }
+  }
+
+  // Model dark; a NaN exposure counts as one to apply.
+  const std::uint16_t pixelsAll = Generic::DETECTOR_PIXELS;
+  for (std::uint16_t c = 0; c < Generic::NR_OF_CHANNELS; ++c) {
+    const double* t = StepFrame::pixels(model.effectiveExposure, c, pixelsAll);
+    const double* coAdding = StepFrame::pixels(model.coAdding, c, pixelsAll);
+    double* dark = StepFrame::pixels(model.dark, c, pixelsAll);
+    if (perChannel || isSelected(channelMask, c)) {
+      const double* rate = StepFrame::pixels(leakageCurrent.darkRate, c, pixelsAll);
+      const double* offset = StepFrame::pixels(leakageCurrent.darkOffset, c, pixelsAll);
+      for (std::uint16_t p = 0; p < pixelsAll; ++p) {
+        if (t[p] != 0) dark[p] = t[p] * rate[p] + coAdding[p] * offset[p];
+      }
+      if (model.variableChannel[c]) {
+        const std::uint16_t v = static_cast<std::uint16_t>(c - FIRST_VARIABLE_CHANNEL);
+        const BracketedArray variable = bracketed(first->variableLeakage, second->variableLeakage, v);
+        for (std::uint16_t p = 0; p < pixelsAll; ++p) {
+          if (t[p] != 0) dark[p] += t[p] * variable.interpolated(p, w);
+        }
+      }
+    }
+    if (model.strayChannel[c]) {
+      const BracketedArray stray = bracketed(first->strayLeakage, second->strayLeakage, c);
+      for (std::uint16_t p = 0; p < pixelsAll; ++p) {
+        if (t[p] != 0) dark[p] += t[p] * stray.interpolated(p, w);
+      }
+    }
+  }
+
+  Generic::ChannelVector<double> limbDark(Generic::NR_OF_CHANNELS);
+  if (limb) estimateLimbDark(*this, state, frame, perChannel, channel, model.dark, limbDark);
+
+  // Measurements: corrected signal, noise and dark error from the signal before correction, then the signal.
+  const std::uint16_t errorChannels = frame.getErrorChannels();
+  Generic::ChannelVector<double> noiseBuffer(errorChannels);
+  Generic::ChannelVector<double> darkErrorBuffer(errorChannels);
+  Generic::ChannelVector<double> corrected(Generic::NR_OF_CHANNELS);
+  const std::vector<StepFrame::Cluster>& clusters = frame.getClusters();
+  std::vector<const StepFrame::Cluster*> readOut;
+  readOut.reserve(clusters.size());
+  std::uint32_t counter = 0;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    counter += frame.getShortestIntegrationTime();
+    const std::uint16_t index = static_cast<std::uint16_t>(i);
+    GenericMeasurement& measurement = state.getGenericMeasurement(index);
+    readOut.clear();
+    for (const StepFrame::Cluster& cluster : clusters) {
+      if (counter % cluster.period != 0) continue;
+      measurement.getSignalRun(cluster.signalChannel, cluster.end);
+      StepFrame::pixels(noiseBuffer, cluster.signalChannel, cluster.end);
+      StepFrame::pixels(darkErrorBuffer, cluster.signalChannel, cluster.end);
+      readOut.push_back(&cluster);
+    }
+    for (const StepFrame::Cluster* cluster : readOut) {
+      const std::uint16_t c = cluster->keyChannel;
+      const std::uint16_t m = cluster->signalChannel;
+      const double* signal = measurement.getSignalRun(m, cluster->end);
+      double* correctedRun = corrected[c].data();
+      double* noiseRun = noiseBuffer[m].data();
+      double* darkErrorRun = darkErrorBuffer[m].data();
+      const double* dark = model.dark[c].data();
+      const double* coAddingMap = model.coAdding[c].data();
+      const double* exposureMap = model.exposure[c].data();
+      const double* noiseKey = StepFrame::pixels(leakageCurrent.noise, c, cluster->end);
+      const double* offset = StepFrame::pixels(leakageCurrent.darkOffset, c, cluster->end);
+      const double* offsetError = StepFrame::pixels(leakageCurrent.darkOffsetError, c, cluster->end);
+      const double* rateError = StepFrame::pixels(leakageCurrent.darkRateError, c, cluster->end);
+      const double divisor = param.noiseDivisor[c];
+      const bool variable = model.variableChannel[c];
+      const bool stray = model.strayChannel[c];
+      const BracketedArray variableError = variable
+                                               ? bracketed(first->variableLeakageError, second->variableLeakageError,
+                                                           static_cast<std::uint16_t>(c - FIRST_VARIABLE_CHANNEL))
+                                               : BracketedArray{nullptr, nullptr};
+      const BracketedArray strayError =
+          stray ? bracketed(first->strayLeakageError, second->strayLeakageError, c) : BracketedArray{nullptr, nullptr};
+      for (std::uint16_t p = cluster->start; p < cluster->end; ++p) {
+        const double s = signal[p];
+        correctedRun[p] = s - dark[p];
+        const double coAdding = coAddingMap[p];
+        const double variance = noiseKey[p] * noiseKey[p] * coAdding + std::fabs(s - coAdding * offset[p]) / divisor;
+        const double noise = variance >= MINIMUM_VARIANCE ? std::sqrt(variance) : 0.0;
+        const double vErr = variable ? variableError.interpolated(p, w) : 0.0;
+        const double sErr = stray ? strayError.interpolated(p, w) : 0.0;
+        noiseRun[p] = noise;
+        darkErrorRun[p] =
+            limb ? 2 * noise + sErr
+                 : coAdding * exposureMap[p] * (vErr + rateError[p] + sErr) + std::sqrt(coAdding) * offsetError[p];
+      }
+    }
+    for (const StepFrame::Cluster* cluster : readOut) {
+      double* signal = measurement.getSignalRun(cluster->signalChannel, cluster->end);
+      const std::uint16_t c = cluster->keyChannel;
+      if (limb) {
+        const double* limbRun = limbDark[c].data();
+        for (std::uint16_t p = cluster->start; p < cluster->end; ++p) signal[p] = signal[p] - limbRun[p];
+      } else {
+        const double* correctedRun = corrected[c].data();
+        for (std::uint16_t p = cluster->start; p < cluster->end; ++p) signal[p] = correctedRun[p];
+      }
+    }
+    state.setNoiseError(index, noiseBuffer);
+    state.setDarkSignalSubtractionError(index, darkErrorBuffer);
+  }
+  StepFrame::logEnd(LEAKAGE_DONE, perChannel, channel);
+}
+
+}  // namespace Level1b

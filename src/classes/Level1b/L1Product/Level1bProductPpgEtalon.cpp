@@ -1,0 +1,66 @@
+// Level1bProduct: the pixel-to-pixel gain and etalon corrections, one step with a choice of factor. Texts of
+// the unit Level1bProduct.
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "classes/Level1b/L1Product/GenericLevel1bState.h"
+#include "classes/Level1b/L1Product/Level1bProduct.h"
+#include "classes/Level1b/L1Product/StepFrame.h"
+#include "classes/Level1b/Measurement/GenericMeasurement.h"
+
+namespace Level1b {
+
+namespace {
+const char* const PPG_DONE = "PPG applied for ";
+const char* const ETALON_DONE = "Etalon applied for ";
+}  // namespace
+
+void Level1bProduct::applyPpgEtalon(GenericLevel1bState& state, bool perChannel, std::uint16_t channel,
+                                    unsigned char ppg) {
+  const bool isPpg = ppg != 0;
+  const StepFrame frame(*this, state, perChannel, channel, isPpg ? PPG_BIT : ETALON_BIT);
+  const std::uint32_t n = frame.getNoOfMeasurements();
+  // Only the PPG step needs the instrument parameters, and only when it has measurements to correct.
+  const double relativeError = isPpg && n > 0 ? getInstrumentParam().ppgRelativeError : 0.0;
+  const Generic::ChannelVector<double>& factors = isPpg ? ppgEtalon.ppgFactor : ppgEtalon.etalonFactor;
+
+  Generic::ChannelVector<double> errorBuffer(frame.getErrorChannels());
+  const std::vector<StepFrame::Cluster>& clusters = frame.getClusters();
+  std::vector<const StepFrame::Cluster*> readOut;
+  readOut.reserve(clusters.size());
+  std::uint32_t counter = 0;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    counter += frame.getShortestIntegrationTime();
+    const std::uint16_t index = static_cast<std::uint16_t>(i);
+    GenericMeasurement& measurement = state.getGenericMeasurement(index);
+    const Generic::ChannelVector<double>& errors = state.getDarkSignalSubtractionError(index);
+    readOut.clear();
+    for (const StepFrame::Cluster& cluster : clusters) {
+      if (counter % cluster.period != 0) continue;
+      const std::uint16_t e = frame.errorChannel(cluster.keyChannel);
+      measurement.getSignalRun(cluster.signalChannel, cluster.end);
+      StepFrame::pixels(factors, cluster.keyChannel, cluster.end);
+      StepFrame::pixels(errors, e, cluster.end);
+      StepFrame::pixels(errorBuffer, e, cluster.end);
+      readOut.push_back(&cluster);
+    }
+    for (const StepFrame::Cluster* cluster : readOut) {
+      const std::uint16_t e = frame.errorChannel(cluster->keyChannel);
+      double* signal = measurement.getSignalRun(cluster->signalChannel, cluster->end);
+      const double* factor = factors[cluster->keyChannel].data();
+      const double* error = errors[e].data();
+      double* buffer = errorBuffer[e].data();
+      for (std::uint16_t p = cluster->start; p < cluster->end; ++p) {
+        const double s = signal[p] / factor[p];
+        signal[p] = s;
+        const double err = error[p];
+        buffer[p] = isPpg ? std::sqrt(err * err + (s * relativeError) * (s * relativeError)) : err;
+      }
+    }
+    state.setDarkSignalSubtractionError(index, errorBuffer);
+  }
+  StepFrame::logEnd(isPpg ? PPG_DONE : ETALON_DONE, perChannel, channel);
+}
+
+}  // namespace Level1b

@@ -1,0 +1,76 @@
+// Level1bProduct: calibrated radiances to sun-normalised reflectances. Texts of the unit Level1bProduct.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "classes/Generic/GenericException.h"
+#include "classes/Generic/Interpolation/AkimaInterpolation.h"
+#include "classes/Level1b/L1Product/GenericLevel1bState.h"
+#include "classes/Level1b/L1Product/Level1bProduct.h"
+#include "classes/Level1b/L1Product/Level1bProductUnit.h"
+#include "classes/Level1b/L1Product/StepFrame.h"
+#include "classes/Level1b/Measurement/GenericMeasurement.h"
+
+namespace Level1b {
+
+namespace {
+// Our own refusal, without a record: a channel whose sun reference spectrum the product does not hold.
+// "No sun reference spectrum for channel <c> (from 0): <reason>"
+const Generic::ErrorSite NO_SUN_SPECTRUM{0, 3020, Generic::SEVERITY_ERROR, "No sun reference spectrum for channel ",
+                                         "Check input file."};
+
+constexpr double PI = 3.141592653589793;
+
+[[noreturn]] void refuse(std::uint16_t channel, const std::string& reason) {
+  const Generic::UnitName& unit = ProductUnit::UNIT;
+  throw Generic::OutOfRangeException(unit.loggerName, Generic::errorNumber(unit, NO_SUN_SPECTRUM.raiseLine),
+                                     NO_SUN_SPECTRUM.description + std::to_string(channel) + " (from 0): " + reason,
+                                     NO_SUN_SPECTRUM.action);
+}
+}  // namespace
+
+void Level1bProduct::computeReflectance(GenericLevel1bState& state, bool perChannel, std::uint16_t channel) {
+  const StepFrame frame(*this, state, perChannel, channel, StepFrame::EVERY_CLUSTER);
+  if (frame.getNoOfMeasurements() == 0) return;
+
+  // The sun spectrum of every channel with a calibration entry, on the state's pixel wavelengths.
+  Generic::ChannelVector<double> sun(Generic::NR_OF_CHANNELS);
+  bool hasSun[Generic::NR_OF_CHANNELS] = {};
+  Generic::AkimaInterpolation<double> akima;
+  for (const auto& entry : calibrationInfos) {
+    const std::uint16_t b = perChannel ? channel : entry.second.channel;
+    if (!perChannel && !(b < channelMask.size() && channelMask[b])) continue;
+    if (b >= Generic::NR_OF_CHANNELS) refuse(b, "no such channel");
+    if (!instrumentParam.hasBeenRead()) refuse(b, "no INSTRUMENT_PARAMS record read");
+    const std::uint16_t s = instrumentParam.sunReferenceIndex[b];
+    if (s >= sunReferenceSpectra.size()) {
+      refuse(b, "index " + std::to_string(s) + ", " + std::to_string(sunReferenceSpectra.size()) + " spectra held");
+    }
+    const SunReferenceSpectrum& spectrum = sunReferenceSpectra[s];
+    sun[b] = akima.interpolate(spectrum.wavelength[b], spectrum.meanSunSpectrum[b], currentWavelength[b]);
+    hasSun[b] = true;
+  }
+
+  const std::vector<StepFrame::Cluster>& clusters = frame.getClusters();
+  std::vector<const StepFrame::Cluster*> readOut;
+  readOut.reserve(clusters.size());
+  std::uint32_t counter = 0;
+  for (std::uint32_t i = 0; i < frame.getNoOfMeasurements(); ++i) {
+    counter += frame.getShortestIntegrationTime();
+    GenericMeasurement& measurement = state.getGenericMeasurement(static_cast<std::uint16_t>(i));
+    readOut.clear();
+    for (const StepFrame::Cluster& cluster : clusters) {
+      if (counter % cluster.period != 0 || !hasSun[cluster.keyChannel]) continue;
+      measurement.getSignalRun(cluster.signalChannel, cluster.end);
+      StepFrame::pixels(sun, cluster.keyChannel, cluster.end);
+      readOut.push_back(&cluster);
+    }
+    for (const StepFrame::Cluster* cluster : readOut) {
+      double* signal = measurement.getSignalRun(cluster->signalChannel, cluster->end);
+      const double* sunRun = sun[cluster->keyChannel].data();
+      for (std::uint16_t p = cluster->start; p < cluster->end; ++p) signal[p] = PI * signal[p] / sunRun[p];
+    }
+  }
+}
+
+}  // namespace Level1b

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "classes/Generic/Container/ChannelVector.h"
+#include "utilities/General/Util.h"
+
+namespace Level1b {
+
+class ClusterConfiguration;
+class GenericLevel1bState;
+class L1bStateInfo;
+class Level1bProduct;
+
+// The common frame of the calibration steps for one call: which clusters of the state a step calibrates,
+// worked out once per call instead of once per readout. Checks that every cluster lies inside the detector
+// before a step touches any pixel. A state without measurements gives no clusters and checks nothing.
+class StepFrame {
+ public:
+  // A step that tests no flag word: with perChannel false every cluster is a candidate.
+  static constexpr int EVERY_CLUSTER = -1;
+
+  // One cluster the step calibrates, with every test that does not depend on the readout passed.
+  struct Cluster {
+    std::uint16_t index;          // in the state's cluster configuration
+    std::uint16_t keyChannel;     // c: key data, flag words and maps
+    std::uint16_t signalChannel;  // m: the measurement's signals
+    std::uint16_t start;
+    std::uint16_t end;     // start + length, at most 1024
+    std::uint16_t period;  // not 0
+    const ClusterConfiguration* configuration;
+  };
+
+  // Plans the call: the channel choice (flag word with stepBit, or the given channel in per-channel mode;
+  // channels missing from channelFlagWords are added with word 0), a readout period other than 0,
+  // clusterMask and a length other than 0, in this order. Generic::AssertException for a state without
+  // integration times or with a cluster outside the detector.
+  StepFrame(Level1bProduct& product, const GenericLevel1bState& state, bool perChannel, std::uint16_t channel,
+            int stepBit);
+
+  std::uint32_t getNoOfMeasurements() const { return noOfMeasurements; }
+  // In 1/16 s; the counter of measurement i is (i + 1) times it.
+  std::uint16_t getShortestIntegrationTime() const { return shortestIntegrationTime; }
+  const std::vector<Cluster>& getClusters() const { return clusters; }
+  // The state's STATES record; only when there are measurements.
+  const L1bStateInfo& getInfo() const { return *info; }
+  // Channels of the state's error vectors, from measurement 0; 0 without measurements. Asked only by the
+  // steps that write errors, so that the others need no error vectors.
+  std::uint16_t getErrorChannels() const;
+  // e: 0 when the error vectors hold one channel, else the key-data channel.
+  std::uint16_t errorChannel(std::uint16_t keyChannel) const { return getErrorChannels() == 1 ? 0 : keyChannel; }
+
+  // The end-of-step record of severity 0: prefix, then "channel <n>." or "current state.".
+  static void logEnd(const char* prefix, bool perChannel, std::uint16_t channel);
+
+  // Channel c of a key-data array or buffer for a loop over pixels below end, checked once with the
+  // channel vector's own assertions.
+  template <typename T>
+  static T* pixels(Generic::ChannelVector<T>& values, std::uint16_t c, std::uint16_t end) {
+    std::vector<T>& run = values[c];
+    if (end > run.size()) {
+      Generic::raiseAssertion(Generic::ChannelVectorDetail::SOURCE_PATH, Generic::ChannelVectorDetail::LINE_PIXEL,
+                              Generic::ChannelVectorDetail::EXPR_PIXEL);
+    }
+    return run.data();
+  }
+  template <typename T>
+  static const T* pixels(const Generic::ChannelVector<T>& values, std::uint16_t c, std::uint16_t end) {
+    const std::vector<T>& run = values[c];
+    if (end > run.size()) {
+      Generic::raiseAssertion(Generic::ChannelVectorDetail::SOURCE_PATH, Generic::ChannelVectorDetail::LINE_PIXEL,
+                              Generic::ChannelVectorDetail::EXPR_PIXEL);
+    }
+    return run.data();
+  }
+
+ private:
+  const GenericLevel1bState& state;
+  std::uint32_t noOfMeasurements;
+  std::uint16_t shortestIntegrationTime;
+  // Looked up on first use.
+  mutable int errorChannels;
+  const L1bStateInfo* info;
+  std::vector<Cluster> clusters;
+};
+
+}  // namespace Level1b
