@@ -27,11 +27,13 @@ fuzz_reader() {
 
 case "${1:-}" in
   test)
+    passed=0
     for preset in debug-asan release; do
       echo "== $preset: build"
       build "$preset"
       echo "== $preset: test"
-      ctest --preset "$preset" -j "$jobs"
+      ctest --preset "$preset" -j "$jobs" | tee "build/$preset/ctest.log"
+      passed=$((passed + $(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "build/$preset/ctest.log")))
     done
     echo "== fuzz: build"
     build fuzz
@@ -44,6 +46,8 @@ case "${1:-}" in
       exit 1
     fi
     grep -E '^(Done|stat::number_of_executed_units|pelvane-fuzz-reader:)' build/fuzz/ci-fuzz.log
+    # One closing line for both test runs; a failed test has stopped the script before it.
+    echo "tests: $passed passed, 0 failed"
     ;;
   fuzz)
     seconds=${2:-600}
