@@ -280,6 +280,13 @@ TEST(NadirStateGeolocation, ObservationFollowsTheScan) {
       {"backward sweep, L = 8", 8, 20, 64.0, 80.0, 0.0, 64.0, 80.0, 8, 9, 0.0,
        {-1, 8}, {1, 8}, {-1, 12}, {1, 12}, {0, 10},
        {38, 20, 10, 156}, {118, 26, 20, 336}, {119, 31, 20, 343}},
+      // L = 8, shift 4 on the backward sweep 64 to 80: f = 0.5, first 8, the shift takes the end to readout 10
+      // with endFrac 0.5; but the shifted end (80 + 4 + 1) mod 80 = 5 falls into the next scan, so the end goes
+      // back to readout 9 without fraction while the start keeps its half readout. Entry 0's line of sight
+      // runs over the pole: (80, 156) to (70, 336) is 30 degrees, half way is (85, 336).
+      {"a shifted backward sweep keeps its end in the scan", 8, 20, 64.0, 80.0, 4.0, 68.0, 80.0, 8, 9, 0.5,
+       {-1.00015229710421, 9}, {1.00015229710421, 9}, {-1, 12}, {1, 12}, {0, 10},
+       {77.9845198081681, 23.5355423111807, 5, 336}, {118, 26, 20, 336}, {119, 31, 20, 343}},
       // Shift 16 = 1 readout: first 1, last 2, no fractions; time of readout 1.
       {"shift by one readout", 16, 12, 0.0, 32.0, 16.0, 16.0, 48.0, 1, 2, 0.0,
        {-1, 354}, {1, 354}, {-1, 358}, {1, 358}, {0, 356},
