@@ -144,8 +144,9 @@ void Level1bProduct::applyMemoryEffect(GenericLevel1bState& state, bool perChann
   const Generic::Level1bSPH& sph = productInformation.sph;
   float version = 0.0f;
   const bool hasVersion = softwareVersion(productInformation.mph.softwareVersion, version);
-  const bool newTable = (sph.initVersionValid && sph.initVersion > NEW_TABLE_INIT_VERSION) ||
-                        (hasVersion && version >= NEW_TABLE_SOFTWARE_VERSION);
+  // INIT_VERSION is taken as the number it holds, also when its text did not parse cleanly.
+  const bool newTable =
+      sph.initVersion > NEW_TABLE_INIT_VERSION || (hasVersion && version >= NEW_TABLE_SOFTWARE_VERSION);
   const ErrorSite& choice = newTable ? NEW_MEMORY_EFFECT : OLD_MEMORY_EFFECT;
   record(choice, choice.description);
   const MemoryEffectTable& table = newTable ? NEW_TABLE : OLD_TABLE;

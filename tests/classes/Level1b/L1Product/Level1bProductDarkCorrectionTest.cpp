@@ -92,7 +92,8 @@ TEST(Level1bProductMemoryEffect, ChoosesTheTableByVersions) {
       {"version 6.0 exactly", "V6.0 ", 0, true},
       {"version 5.99", "V5.99 ", 0, false},
       {"a version beyond the float range", "V1e300 ", 0, true},
-      {"init version not parsed", "OMYR/5.04     ", -1, false},
+      // The rule reads INIT_VERSION as an integer, whether or not its text parsed cleanly.
+      {"init version 400 not marked as parsed", "OMYR/5.04     ", -1, true},
   };
   // Channels 1, 6 and 7 (c = 0, 5, 6), pixels 0 to 3, read out in every measurement (co-adding 2, PET 1/8:
   // period floor(2 x 0.125 x 16 + 0.5) = 4 = minIT).
