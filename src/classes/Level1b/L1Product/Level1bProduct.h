@@ -164,9 +164,9 @@ class Level1bProduct : public Level1bProductBase {
   // Memory effect; limit non-zero: channels 1 to 5 only.
   void applyMemoryEffect(GenericLevel1bState& state, bool perChannel, std::uint16_t channel, unsigned char limit);
   // Leakage current, or limb dark where useLimbDark says so; writes the noise and dark-signal subtraction
-  // errors. Needs INSTRUMENT_PARAMS.
+  // errors. Needs the leakage modes and noise divisors of INSTRUMENT_PARAMS.
   void applyLeakage(GenericLevel1bState& state, bool perChannel, std::uint16_t channel);
-  // Divides by the PPG factor (ppg non-zero, error propagated; needs INSTRUMENT_PARAMS) or the etalon factor.
+  // Divides by the PPG factor (ppg non-zero, error propagated) or the etalon factor.
   void applyPpgEtalon(GenericLevel1bState& state, bool perChannel, std::uint16_t channel, unsigned char ppg);
   // Radiances to reflectances: pi x signal / sun spectrum at currentWavelength. Generic::OutOfRangeException
   // naming the channel when its sun reference spectrum is not held.

@@ -370,6 +370,46 @@ TEST(Level1bProductLeakage, WithoutInstrumentParamsTheStateFails) {
   product.applyLeakage(empty.state(), false, 0);
 }
 
+TEST(Level1bProductLeakage, NeedsTheInstrumentListsItIndexesNotTheirReading) {
+  struct Case {
+    const char* name;
+    std::size_t variableModes;
+    std::size_t strayModes;
+    std::size_t divisors;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"every list filled in code", 3, 8, 8, false},
+      {"two variable modes", 2, 8, 8, true},
+      {"seven stray modes", 3, 7, 8, true},
+      {"no noise divisors", 3, 8, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture log;
+    Level1bProduct product;
+    allSteps(product);
+    product.instrumentParam.variableLeakageMode.assign(c.variableModes, "ALL ");
+    product.instrumentParam.strayLeakageMode.assign(c.strayModes, "NONE");
+    product.instrumentParam.noiseDivisor.assign(c.divisors, 2.0);
+    product.leakageCurrent.variable = {variableRecord(0.5, 0, 0, 0, 0)};
+    constantLeakage(product, 100, 0, 0, 0, 0);
+    InMemoryState state(stateDescription(PelvaneSample::NADIR, 1, 0.5f, {8}, {cluster(1, 0, 1, 0.5f, 8, 1)}), 1);
+    state.setSignal(0, 0, 0, 1000.0);
+    if (c.refused) {
+      const Generic::GenericException e = PelvaneTest::expectThrown<Generic::InvalidL1FileException>(
+          [&] { product.applyLeakage(state.state(), false, 0); },
+          "No INSTRUMENT_PARAMS data set read from the product");
+      EXPECT_EQ(PRODUCT_ERRNUM + "1510", e.getErrNum());
+      EXPECT_EQ(1000.0, state.signal(0, 0, 0));
+    } else {
+      product.applyLeakage(state.state(), false, 0);
+      // Model dark: co-adding 1 x dark offset 100.
+      EXPECT_EQ(900.0, state.signal(0, 0, 0));
+    }
+  }
+}
+
 TEST(Level1bProductLimbDark, AveragesTheDarkestReadoutsOfTheWindow) {
   LogCapture log;
   Level1bProduct product;
