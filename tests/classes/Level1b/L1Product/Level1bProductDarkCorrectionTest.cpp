@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -444,6 +445,73 @@ TEST(Level1bProductLimbDark, AveragesTheDarkestReadoutsOfTheWindow) {
   EXPECT_EQ(0.0, state.signal(2, 1, 0));
   // Dark error of the limb dark: 2 x noise; noise^2 = 1 x 1 x 1 + |100 - 50| / 2.
   EXPECT_DOUBLE_EQ(2 * std::sqrt(26.0), state.darkError(0, 0, 0));
+}
+
+TEST(Level1bProductLimbDark, CollectsAtTheReadoutPeriodAndAveragesAtMultiplesOf24) {
+  struct Case {
+    const char* name;
+    std::uint16_t readouts;
+    double dark;  // the limb dark of pixel 0
+  };
+  // minIT 8: window 3. The cluster (integration time 32, co-adding 4, PET 0.5: period floor(4 x 0.5 x 16 +
+  // 0.5) = 32) is collected at counters divisible by 32 and averaged at counters divisible by min(32, 24).
+  // Model dark: co-adding 4 x dark offset 50 = 200.
+  const Case cases[] = {
+      // Window counters 16, 24, 32: collected at 32, averaged at 24 only, where nothing was collected.
+      {"4 readouts: never averaged, model dark", 4, 200.0},
+      // Window counters 80, 88, 96: collected and averaged at 96 (readout 11, signal 700).
+      {"12 readouts: averaged at counter 96", 12, 700.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture log;
+    Level1bProduct product;
+    allSteps(product);
+    instrumentParams(product, "NONE", "NONE");
+    product.instrumentParam.do_use_limb_dark = true;
+    product.leakageCurrent.variable = {variableRecord(0.5, 0, 0, 0, 0)};
+    constantLeakage(product, 50, 0, 0, 0, 0);
+    InMemoryState state(stateDescription(PelvaneSample::LIMB, 2, 0.5f, {32, 8}, {cluster(1, 0, 1, 0.5f, 32, 4)}),
+                        c.readouts);
+    state.fillSignal(0, 0, 1, 1000.0);
+    state.setSignal(static_cast<std::uint16_t>(c.readouts - 1), 0, 0, 700.0);
+    product.applyLeakage(state.state(), false, 0);
+    for (std::uint16_t i = 0; i < c.readouts; ++i) {
+      SCOPED_TRACE(i);
+      const double before = i + 1 == c.readouts ? 700.0 : 1000.0;
+      // Corrected in the readouts of counter 32, 64, 96 only (i = 3, 7, 11).
+      EXPECT_EQ((i + 1) % 4 == 0 ? before - c.dark : before, state.signal(i, 0, 0));
+    }
+  }
+}
+
+TEST(Level1bProductLimbDark, PerChannelCopyCollectsItsOwnChannelAtIndexZero) {
+  LogCapture log(0);
+  Level1bProduct product;
+  instrumentParams(product, "NONE", "NONE");
+  product.instrumentParam.do_use_limb_dark = true;
+  product.leakageCurrent.variable = {variableRecord(0.5, 0, 0, 0, 0)};
+  constantLeakage(product, 50, 0, 0, 0, 0);
+  // Neither the channel mask nor a flag word is consulted for the copy's channel (0-based 1).
+  product.channelMask[1] = false;
+  product.channelFlagWords[1] = 0;
+  // minIT 8: window 3; both clusters read out in every readout (co-adding 1, PET 0.5: period 8).
+  InMemoryState state(stateDescription(PelvaneSample::LIMB, 2, 0.5f, {8},
+                                       {cluster(1, 0, 1, 0.5f, 8, 1), cluster(2, 0, 1, 0.5f, 8, 1)}),
+                      3);
+  const double pixel0[] = {100, 900, 300};
+  for (std::uint16_t i = 0; i < 3; ++i) {
+    state.setSignal(i, 0, 0, 5000.0);
+    state.setSignal(i, 1, 0, pixel0[i]);
+  }
+  std::unique_ptr<Level1b::Level1bLimbState> copy(state.limb()->newChannelState(1));
+  product.applyLeakage(*copy, true, 1);
+  // Sorted 100, 300, 900: threshold 800, limb dark (100 + 300) / 2 = 200.
+  const double expected[] = {-100.0, 700.0, 100.0};
+  for (std::uint16_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(expected[i], copy->getGenericMeasurement(i).getSignal(0, 0)) << "readout " << i;
+  }
+  EXPECT_EQ("Leakage applied for channel 1.", logRecords(log.text()).back().description);
 }
 
 TEST(Level1bProductLimbDark, EmptyWindowTakesTheModelDark) {
