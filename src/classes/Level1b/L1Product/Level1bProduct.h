@@ -145,6 +145,9 @@ class Level1bProduct : public Level1bProductBase {
   // Cluster icl on or off; switching a cluster of the state on also switches its channel on.
   // Generic::AssertException for icl above 63, before anything changes.
   void selectStateCluster(const GenericLevel1bState& state, std::uint32_t icl, bool on);
+  // The same for a state given by pointer, as the tool passes its monitoring state; a null state has no
+  // clusters, so only clusterMask changes.
+  void selectStateCluster(const GenericLevel1bState* state, std::uint32_t icl, bool on);
   // selectStateCluster on the current nadir state, else on the current limb state; nothing without either.
   void selectCluster(std::uint32_t icl, bool on);
   // value x pet, pet (s) first reduced by 0.00118125 in channels (0-based) above 4 when above 0.031.
