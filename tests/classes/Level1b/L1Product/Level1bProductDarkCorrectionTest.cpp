@@ -244,6 +244,38 @@ TEST(Level1bProductLeakage, ModelDarkNoiseAndDarkError) {
   EXPECT_EQ(LEAKAGE_DONE, logRecords(log.text()).back());
 }
 
+TEST(Level1bProductLeakage, LaterClusterOwnsSharedPixelsOfTheMaps) {
+  LogCapture log;
+  Level1bProduct product;
+  allSteps(product);
+  instrumentParams(product, "NONE", "NONE");
+  product.leakageCurrent.variable = {variableRecord(0.5, 0, 0, 0, 0)};
+  constantLeakage(product, 100, 1, 10, 0.5, 0);
+  // Channel 1: cluster 0 on pixels 0 to 3 (co-adding 1, PET 0.5), cluster 1 on pixels 2 to 5 (co-adding 2,
+  // PET 0.25); both have period 8 = minIT. Pixels 2 and 3 take cluster 1's co-adding and exposure in every
+  // cluster that covers them, and end corrected once, from the signal before correction.
+  InMemoryState state(stateDescription(PelvaneSample::NADIR, 1, 0.5f, {8},
+                                       {cluster(1, 0, 4, 0.5f, 8, 1), cluster(1, 2, 4, 0.25f, 8, 2)}),
+                      1);
+  state.fillSignal(0, 0, 6, 1000.0);
+  product.applyLeakage(state.state(), false, 0);
+  struct Case {
+    std::uint16_t pixel;
+    double signal;     // 1000 - (t x darkRate + co-adding x darkOffset)
+    double darkError;  // co-adding x PET x darkRateError + sqrt(co-adding) x darkOffsetError
+  };
+  const Case cases[] = {
+      {0, 1000 - (0.5 * 10 + 1 * 100), 1 * 0.5 * 0.5 + 1 * 1},
+      {2, 1000 - (0.5 * 10 + 2 * 100), 2 * 0.25 * 0.5 + std::sqrt(2.0) * 1},
+      {5, 1000 - (0.5 * 10 + 2 * 100), 2 * 0.25 * 0.5 + std::sqrt(2.0) * 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pixel);
+    EXPECT_EQ(c.signal, state.signal(0, 0, c.pixel));
+    EXPECT_DOUBLE_EQ(c.darkError, state.darkError(0, 0, c.pixel));
+  }
+}
+
 TEST(Level1bProductLeakage, VarianceBelowTheLimitGivesNoNoise) {
   LogCapture log;
   Level1bProduct product;
