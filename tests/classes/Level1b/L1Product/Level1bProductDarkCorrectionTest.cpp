@@ -528,9 +528,9 @@ TEST(Level1bProductLimbDark, PerChannelCopyCollectsItsOwnChannelAtIndexZero) {
   product.channelMask[1] = false;
   product.channelFlagWords[1] = 0;
   // minIT 8: window 3; both clusters read out in every readout (co-adding 1, PET 0.5: period 8).
-  InMemoryState state(stateDescription(PelvaneSample::LIMB, 2, 0.5f, {8},
-                                       {cluster(1, 0, 1, 0.5f, 8, 1), cluster(2, 0, 1, 0.5f, 8, 1)}),
-                      3);
+  InMemoryState state(
+      stateDescription(PelvaneSample::LIMB, 2, 0.5f, {8}, {cluster(1, 0, 1, 0.5f, 8, 1), cluster(2, 0, 1, 0.5f, 8, 1)}),
+      3);
   const double pixel0[] = {100, 900, 300};
   for (std::uint16_t i = 0; i < 3; ++i) {
     state.setSignal(i, 0, 0, 5000.0);
