@@ -145,6 +145,9 @@ class Level1bProduct : public Level1bProductBase {
   // Cluster icl on or off; switching a cluster of the state on also switches its channel on.
   // Generic::AssertException for icl above 63, before anything changes.
   void selectStateCluster(const GenericLevel1bState& state, std::uint32_t icl, bool on);
+  // The same for a state given by pointer, as the tool passes its monitoring state; a null state has no
+  // clusters, so only clusterMask changes.
+  void selectStateCluster(const GenericLevel1bState* state, std::uint32_t icl, bool on);
   // selectStateCluster on the current nadir state, else on the current limb state; nothing without either.
   void selectCluster(std::uint32_t icl, bool on);
   // value x pet, pet (s) first reduced by 0.00118125 in channels (0-based) above 4 when above 0.031.
@@ -164,9 +167,9 @@ class Level1bProduct : public Level1bProductBase {
   // Memory effect; limit non-zero: channels 1 to 5 only.
   void applyMemoryEffect(GenericLevel1bState& state, bool perChannel, std::uint16_t channel, unsigned char limit);
   // Leakage current, or limb dark where useLimbDark says so; writes the noise and dark-signal subtraction
-  // errors. Needs INSTRUMENT_PARAMS.
+  // errors. Needs the leakage modes and noise divisors of INSTRUMENT_PARAMS.
   void applyLeakage(GenericLevel1bState& state, bool perChannel, std::uint16_t channel);
-  // Divides by the PPG factor (ppg non-zero, error propagated; needs INSTRUMENT_PARAMS) or the etalon factor.
+  // Divides by the PPG factor (ppg non-zero, error propagated) or the etalon factor.
   void applyPpgEtalon(GenericLevel1bState& state, bool perChannel, std::uint16_t channel, unsigned char ppg);
   // Radiances to reflectances: pi x signal / sun spectrum at currentWavelength. Generic::OutOfRangeException
   // naming the channel when its sun reference spectrum is not held.
