@@ -19,6 +19,10 @@ constexpr Generic::UnitName AUX_UNIT{"Level1b.L1Product.Level1bProductAux", "$Re
 [[noreturn]] void raiseOutOfRange(const Generic::ErrorSite& site);
 // The site's record with this description.
 void record(const Generic::ErrorSite& site, const std::string& description);
+// A file of the unit that cannot be opened: the record of the site's description followed by the file name,
+// written through Generic::Logger::logMessage, then Generic::FileOpenException of the site with that text.
+[[noreturn]] void raiseOpenFailed(const Generic::UnitName& unit, const Generic::ErrorSite& site,
+                                  const std::string& fileName);
 
 }  // namespace ProductUnit
 }  // namespace Level1b
