@@ -208,6 +208,14 @@ class Level1bProduct : public Level1bProductBase {
   // outside the detector or of readout period 0 is refused before the file is made.
   void writeLevel1cEarth(const GenericLevel1bState& state, std::uint16_t fileNumber, std::uint16_t lastReadout) const;
 
+  // Text dumps of a state for inspection, in name + ".dbg"; Generic::FileOpenException when it cannot be
+  // opened. The PMD values of every PMD readout:
+  void writePmdDebugFile(const std::string& name, const GenericLevel1bState& state) const;
+  // The signals of every readout, one pixel per line; nothing for a null state.
+  void writeChannelDebugFile(const std::string& name, const GenericLevel1bState* state, std::uint16_t channel) const;
+  // The signals of every readout, the eight channels side by side; nothing for a null state.
+  void writeSpectraDebugFile(const std::string& name, const GenericLevel1bState* state) const;
+
   // Empties calibrationInfos and stateCopies and releases the switches and state copies the entries point
   // to; channelFlagWords stays.
   void releaseCalibrationInfos();
