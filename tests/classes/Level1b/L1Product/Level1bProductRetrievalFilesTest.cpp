@@ -544,13 +544,10 @@ TEST(Level1bProductRetrievalFiles, EarthFileNamesAndReadoutCounts) {
   }
 }
 
-TEST(Level1bProductRetrievalFiles, EarthFileScanPositionsAndPmdReadouts) {
+TEST(Level1bProductRetrievalFiles, EarthFileScanPositionsRepeatEvery80Ticks) {
   PelvaneTest::InTempDir here;
   EarthProduct f;
-  // 10 PMD readouts over 6 measurements: 1 a readout.
-  InMemoryState state(earthState(PelvaneSample::NADIR, {16}, {}, 10), 6);
-  state.state().integratedPmds.resize(12);
-  for (std::uint16_t k = 0; k < 12; ++k) state.state().integratedPmds[k].values[0] = k;
+  InMemoryState state(earthState(PelvaneSample::NADIR, {16}, {}, 0), 6);
   f.product.writeLevel1cEarth(state.state(), 1, 9999);
   const ByteBuffer bytes = fileBytes("level_1c.nadir_01");
   const std::vector<Readout> readouts = walkReadouts(bytes, 108);
@@ -560,19 +557,37 @@ TEST(Level1bProductRetrievalFiles, EarthFileScanPositionsAndPmdReadouts) {
     SCOPED_TRACE(r);
     EXPECT_EQ(scans[r], bytes[readouts[r].offset + 4]);
   }
-  // P = 10 / 6 = 1: readout 1 carries PMD readout 1.
-  EXPECT_EQ(hex("00 00 00 01 3F 80 00 00"), slice(bytes, readouts[1].offset + 13 + 108, 8));
+}
 
-  InMemoryState fewer(earthState(PelvaneSample::NADIR, {16}, {}, 10), 5);
-  fewer.state().integratedPmds.resize(10);
-  for (std::uint16_t k = 0; k < 10; ++k) fewer.state().integratedPmds[k].values[0] = k;
-  f.product.writeLevel1cEarth(fewer.state(), 2, 9999);
-  const ByteBuffer two = fileBytes("level_1c.nadir_02");
-  const std::vector<Readout> twoPerReadout = walkReadouts(two, 108);
-  ASSERT_EQ(5u, twoPerReadout.size());
-  // P = 2: readout 1 carries PMD readouts 2 and 3.
-  EXPECT_EQ(hex("00 00 00 02 40 00 00 00"), slice(two, twoPerReadout[1].offset + 13 + 108, 8));
-  EXPECT_EQ(hex("40 40 00 00"), slice(two, twoPerReadout[1].offset + 13 + 108 + 4 + 28, 4));
+// PMD readout k holds the value k in PMD 0.
+TEST(Level1bProductRetrievalFiles, EarthFilePmdReadoutsPerReadout) {
+  struct Case {
+    const char* name;
+    std::uint16_t measurements;
+    std::uint16_t pmdReadouts;
+    ByteBuffer readout1;  // P and the PMD values of readout 1
+  };
+  const Case cases[] = {
+      {"two a readout", 5, 10,
+       fields({"00 00 00 02", "40 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00",
+               "40 40 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"})},
+      {"10 / 6 = 1 a readout", 6, 10,
+       fields({"00 00 00 01", "3F 80 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"})},
+      {"fewer PMD readouts than measurements: none", 5, 4, hex("00 00 00 00")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PelvaneTest::InTempDir here;
+    EarthProduct f;
+    InMemoryState state(earthState(PelvaneSample::NADIR, {16}, {}, c.pmdReadouts), c.measurements);
+    state.state().integratedPmds.resize(c.pmdReadouts);
+    for (std::uint16_t k = 0; k < c.pmdReadouts; ++k) state.state().integratedPmds[k].values[0] = k;
+    f.product.writeLevel1cEarth(state.state(), 2, 9999);
+    const ByteBuffer bytes = fileBytes("level_1c.nadir_02");
+    const std::vector<Readout> readouts = walkReadouts(bytes, 108);
+    ASSERT_EQ(c.measurements, readouts.size());
+    EXPECT_EQ(c.readout1, slice(bytes, readouts[1].offset + 13 + 108, c.readout1.size()));
+  }
 }
 
 TEST(Level1bProductRetrievalFiles, EarthFileWritesClustersAtTheirReadouts) {
