@@ -626,6 +626,24 @@ TEST(Level1bProductRetrievalFiles, EarthFileWritesClustersAtTheirReadouts) {
   }
 }
 
+// The calibration error comes from the spectral calibration of the state's orbit phase, looked up when the
+// first cluster block is written.
+TEST(Level1bProductRetrievalFiles, EarthFileNeedsASpectralCalibrationForClusterBlocksOnly) {
+  PelvaneTest::InTempDir here;
+  Level1bProduct product;
+  InMemoryState state(earthState(PelvaneSample::NADIR, {16}, {earthCluster(1, 1, 0, 1, 0.0f, 1)}, 0), 2);
+  product.clusterMask[0] = false;
+  product.writeLevel1cEarth(state.state(), 0, 9999);
+  EXPECT_EQ(61u + 2 * 126, fileBytes("level_1c.nadir_00").size());
+
+  product.clusterMask[0] = true;
+  const Generic::GenericException e = PelvaneTest::expectThrown<Generic::OutOfRangeException>(
+      [&] { product.writeLevel1cEarth(state.state(), 0, 9999); }, "Index in getWavelengthGrid out of range");
+  EXPECT_EQ("$Revision: 8100 $_src/classes/Level1b/L1Product/Level1bProductAux_384", e.getErrNum());
+  // The header is written; readout 0 is not, since a record goes out whole.
+  EXPECT_EQ(61u, fileBytes("level_1c.nadir_00").size());
+}
+
 TEST(Level1bProductRetrievalFiles, EarthFileRefusesWhatItCannotWriteBeforeWriting) {
   using PelvaneSample::NADIR;
   struct Case {
