@@ -267,6 +267,17 @@ PelvaneSample::Cluster earthCluster(std::uint8_t id, std::uint8_t channel, std::
   return result;
 }
 
+// Angles (sun zenith 30 to 32, sun azimuth 100 to 102, LOS zenith 10 to 12, LOS azimuth 200 to 202), height
+// 800 and radius 6371 of a readout's geolocation.
+void setScanPart(Level1b::L1GeolocationScan& g) {
+  g.angles.sunZenith = {30, 31, 32};
+  g.angles.sunAzimuth = {100, 101, 102};
+  g.angles.losZenith = {10, 11, 12};
+  g.angles.losAzimuth = {200, 201, 202};
+  g.height = 800;
+  g.radius = 6371;
+}
+
 // The readout records of an earth file: where each starts and how many cluster blocks it holds, walked with the
 // record layout (13 + geolocation + 4 + 28 P + 1 bytes, then 25 + 33 L per cluster block).
 struct Readout {
@@ -323,12 +334,7 @@ TEST(Level1bProductRetrievalFiles, EarthFileOfANadirStateByteByByte) {
   for (std::uint16_t r = 0; r < 2; ++r) {
     Level1b::L1GeolocationNadir& g = state.nadir()->measurements[r].geolocation;
     g.esmPosition = r == 0 ? 12.5 : 13.0;
-    g.angles.sunZenith = {30, 31, 32};
-    g.angles.sunAzimuth = {100, 101, 102};
-    g.angles.losZenith = {10, 11, 12};
-    g.angles.losAzimuth = {200, 201, 202};
-    g.height = 800;
-    g.radius = 6371;
+    setScanPart(g);
     g.subSatellitePoint = Coordinate(-45.5, 359.9999999);
     for (unsigned k = 0; k < 4; ++k) g.footprint.coordinates[k] = Coordinate(2.0 * k + 1, 2.0 * k + 2);
     g.footprint.setCenter(Coordinate(10.5, 20.25));
@@ -462,12 +468,7 @@ TEST(Level1bProductRetrievalFiles, EarthFileOfAnOccultationStateHasTheLimbBlock)
   Level1b::L1GeolocationLimb& g = state.limb()->measurements[0].geolocation;
   g.asmPosition = 1.5;
   g.esmPosition = -2.25;
-  g.angles.sunZenith = {30, 31, 32};
-  g.angles.sunAzimuth = {100, 101, 102};
-  g.angles.losZenith = {10, 11, 12};
-  g.angles.losAzimuth = {200, 201, 202};
-  g.height = 800;
-  g.radius = 6371;
+  setScanPart(g);
   g.subSatellitePoint = Coordinate(10.5, 20.25);
   g.tangentPosition.groundPoints = {Coordinate(1, 2), Coordinate(3, 4), Coordinate(-45.5, 359.9999999)};
   g.tangentPosition.heights = {10, 11, 12};
