@@ -80,9 +80,9 @@ const ErrorSite MONITORING_READ_FAILED{0, 2548, Generic::SEVERITY_ERROR, "Failed
 // Our own refusals of a state whose PMD or fractional polarisation record the format cannot hold, raised as
 // Generic::InvalidL1FileException before anything is written; the state and numbers follow.
 const ErrorSite NO_READOUTS{0, 1931, Generic::SEVERITY_ERROR,
-                            "No readouts for the PMD or fractional polarisation record of state ", "Check input file."};
+                            "No readouts for the PMD or fractional polarisation record of state id ", "Check input file."};
 const ErrorSite BAD_INTEGRATION_TIME{0, 2041, Generic::SEVERITY_ERROR,
-                                     "Integration time shorter than the shortest or 0 in state ",
+                                     "Integration time shorter than the shortest or 0 in state id ",
                                      "Check input file."};
 const Generic::AssertSite SPH_SIZE_CHECK{
     1748, "dwSphSize == (SPH_SIZE_ + m_vectorDsdNew.size() * Generic::DataSetDescriptor::DSD_SIZE__)"};
@@ -890,8 +890,8 @@ void MyLevel1bProduct::writeStateRecord(const Level1b::GenericLevel1bState* stat
   if (!m_pConfig->dataSetSelection.isSelected(dataSetName(static_cast<Generic::L1DataSetId>(first + type - 1)))) return;
 
   const std::uint32_t nObs = state->getNoOfMeasurements();
-  // Not a state index: the state's STATES record is all it brings along.
-  const std::string where = std::to_string(info.getStateId()) + " (state id)";
+  // The state brings its STATES record along, not its index.
+  const std::string where = std::to_string(info.getStateId());
   if (nObs == 0) Generic::raiseInvalidL1File(UNIT, NO_READOUTS, where);
   const std::uint32_t geolocationSize =
       type == Level1b::NADIR ? L1cMds::L1CNADIR_GEOLOCATION_SIZE__ : L1cMds::L1CLIMB_GEOLOCATION_SIZE__;
