@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <cstdint>
@@ -711,6 +712,205 @@ TEST(L1cMdsPmdRecords, ShortPmdRecordIsNotWritten) {
                                [&] { writeStateRecord(run, Pass::PMD); });
   EXPECT_TRUE(fileBytes(run.outputPath).empty());
   EXPECT_EQ(0u, run.dsd.getNumDsr());
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// A level-1c file from the sample product, read back without the library.
+
+// A run on a product of the sample builder: read as main reads it, output created, no stage run yet.
+class SampleRun {
+ public:
+  explicit SampleRun(const PelvaneSample::ProductDescription& description, const std::vector<PelvaneSample::Patch>& patches = {})
+      : layout(PelvaneSample::layoutOf(description)) {
+    PelvaneSample::writeBytes(inputPath, PelvaneSample::applyPatches(PelvaneSample::buildProduct(description), patches));
+    config.strOutputFile = PelvaneTest::tempPath("input.child");
+    product.reset(new MyLevel1bProduct(&config, ""));
+    in.reset(new Generic::InFile(inputPath, std::ios::binary));
+    product->readHeaders(*in);
+    product->readStateInfo(*in);
+    product->readCalibrationData(*in);
+  }
+
+  std::string inputPath = PelvaneTest::tempPath("input");
+  PelvaneSample::Layout layout;
+  ToolConfig config;
+  std::unique_ptr<MyLevel1bProduct> product;
+  std::unique_ptr<Generic::InFile> in;
+};
+
+// DS_OFFSET, DS_SIZE and NUM_DSR of a descriptor of the level-1c file, from its text.
+struct Placement {
+  std::uint64_t offset;
+  std::uint64_t size;
+  std::uint64_t numDsr;
+};
+
+Placement placementOf(const ByteBuffer& file, const std::string& name) {
+  const std::string text(file.begin(), file.end());
+  const std::size_t at = text.find("DS_NAME=\"" + pad(name) + "\"");
+  if (at == std::string::npos) {
+    ADD_FAILURE() << "no descriptor " << name;
+    return Placement{0, 0, 0};
+  }
+  auto number = [&](const std::string& key) {
+    const std::size_t field = text.find(key, at);
+    return static_cast<std::uint64_t>(std::stoll(text.substr(field + key.size(), 21)));
+  };
+  return Placement{number("DS_OFFSET="), number("DS_SIZE="), number("NUM_DSR=")};
+}
+
+// The builder's pixel wavelength at orbit phase 0.5 (SPECTRAL_CALIBRATION record 1): start(c) + 1/32 +
+// step(c) p - p^2 / 2^22, plus the spectral base c/16 + p/65536; every term exact in double.
+double sampleWavelength(std::uint16_t c, std::uint16_t p) {
+  const double start[8] = {240, 304, 400, 592, 784, 976, 1936, 2240};
+  const double step[8] = {1.0 / 16, 3.0 / 32, 3.0 / 16, 3.0 / 16, 3.0 / 16, 3.0 / 4, 1.0 / 8, 1.0 / 16};
+  return start[c] + 1.0 / 32 + step[c] * p - p * p / 4194304.0 + c / 16.0 + p / 65536.0;
+}
+
+struct SampleCase {
+  const char* name;
+  bool wavelengthStep;
+};
+
+TEST(L1cMdsSampleFile, RecordsLieWhereTheStatesRecordsSay) {
+  const SampleCase cases[] = {{"no calibration", false}, {"wavelength step", true}};
+  const PelvaneSample::ProductDescription description = PelvaneSample::calibratedProduct();
+  // The readable states in main's order, by type and within a type in state order: the records of one data
+  // set follow each other.
+  const std::vector<std::uint32_t> states = {0, 6, 1, 7, 2, 3};
+  for (const SampleCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SampleRun run(description);
+    run.config.vecStates = states;
+    run.config.vecCalibrations[ToolConfig::CAL_WAVELENGTH] = c.wavelengthStep;
+    // The builder's SUMMARY_QUALITY holds fewer records than states.
+    run.config.dataSetSelection.setSelected(pad("SUMMARY_QUALITY"), false);
+    std::vector<Generic::Level1bDSD> mdsDsds(11);
+    {
+      std::unique_ptr<Generic::OutFile> out = run.product->createOutputFile();
+      run.product->writeStage(*run.in, out.get(), 2, &mdsDsds);
+      for (std::uint32_t s : states) {
+        const std::uint16_t index = static_cast<std::uint16_t>(s);
+        MyLevel1bProduct& p = *run.product;
+        const int type = p.getStateInfo(index).getMdsType();
+        if (type == Level1b::NADIR) p.readNadirMds(*run.in, index);
+        if (type == Level1b::LIMB) p.readLimbMds(*run.in, index);
+        if (type == Level1b::OCCULTATION) p.readOccultationMds(*run.in, index);
+        if (type == Level1b::MONITORING) p.readMonitoringState(*run.in, index);
+        p.writeStateMds(*run.in, *out, index, mdsDsds[type]);
+        if (type == Level1b::NADIR) delete p.l1bNadirState;
+        if (type == Level1b::LIMB || type == Level1b::OCCULTATION) delete p.l1bLimbState;
+        if (type == Level1b::MONITORING) delete p.m_pMonitoringState;
+        p.l1bNadirState = nullptr;
+        p.l1bLimbState = nullptr;
+        p.m_pMonitoringState = nullptr;
+      }
+      run.product->writeStage(*run.in, out.get(), 4, &mdsDsds);
+      run.product.reset();
+    }
+    const ByteBuffer input = fileBytes(run.inputPath);
+    const ByteBuffer output = fileBytes(run.config.strOutputFile);
+    const char* const names[] = {"NADIR", "LIMB", "OCCULTATION", "MONITORING"};
+    std::size_t records = 0;
+    for (int type = 1; type <= 4; ++type) {
+      SCOPED_TRACE(names[type - 1]);
+      const Placement placement = placementOf(output, names[type - 1]);
+      const std::uint64_t geolocationSize = type == 1 ? 108 : type == 4 ? 20 : 112;
+      std::uint64_t at = placement.offset;
+      std::uint64_t count = 0;
+      for (std::uint32_t s : states) {
+        const PelvaneSample::State& state = description.states[s];
+        if (state.mdsType != type) continue;
+        std::uint16_t readoutsPerRecord = 0;
+        for (const PelvaneSample::Cluster& cluster : state.clusters) {
+          readoutsPerRecord = std::max(readoutsPerRecord, cluster.readoutsPerDsr);
+        }
+        const std::uint32_t readouts = readoutsPerRecord * state.numDsr;
+        const std::uint16_t shortest = state.integrationTimes.back();
+        for (const PelvaneSample::Cluster& cluster : state.clusters) {
+          SCOPED_TRACE("state " + std::to_string(s) + ", cluster " + std::to_string(cluster.id));
+          const std::uint32_t period = static_cast<std::uint32_t>(
+              std::floor(cluster.coAdding * std::max(0.0625, static_cast<double>(cluster.pixelExposureTime)) * 16 + 0.5));
+          const std::uint32_t observations = readouts / (period / shortest);
+          const std::uint64_t length = cluster.length;
+          const std::uint64_t size = 32 + 10 * length + 8 * length * observations + geolocationSize * observations;
+          ASSERT_LE(at + size, output.size());
+          // The STATES record's time, byte for byte.
+          const std::uint64_t statesRecord = run.layout.stateRecord(s);
+          EXPECT_TRUE(std::equal(input.begin() + statesRecord, input.begin() + statesRecord + 12, output.begin() + at));
+          EXPECT_EQ(size, u32At(output, at + 12));
+          EXPECT_EQ(cluster.id, u16At(output, at + 25));
+          EXPECT_EQ(observations, u16At(output, at + 27));
+          EXPECT_EQ(cluster.length, u16At(output, at + 29));
+          EXPECT_EQ(cluster.startPixel, u16At(output, at + 32));
+          const std::uint16_t channel = static_cast<std::uint16_t>(cluster.channel - 1);
+          const float wavelength = c.wavelengthStep ? static_cast<float>(sampleWavelength(channel, cluster.startPixel)) : 0.0f;
+          const float error = c.wavelengthStep ? (channel + 1) / 64.0f : 0.0f;
+          EXPECT_EQ(wavelength, floatAt(output, at + 32 + 2 * length));
+          EXPECT_EQ(error, floatAt(output, at + 32 + 6 * length));
+          at += size;
+          ++count;
+        }
+      }
+      EXPECT_EQ(at - placement.offset, placement.size);
+      EXPECT_EQ(count, placement.numDsr);
+      records += count;
+    }
+    // 4 + 2 NADIR, 2 + 2 LIMB, 1 OCCULTATION and 2 MONITORING clusters.
+    EXPECT_EQ(13u, records);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The MONITORING reader
+
+TEST(MonitoringReader, ReadsTheStateFromItsRecords) {
+  SampleRun run(PelvaneSample::measurementProduct());
+  run.product->readMonitoringState(*run.in, 3);
+  std::unique_ptr<Level1b::Level1bMonitoringState> state(run.product->m_pMonitoringState);
+  ASSERT_NE(nullptr, state);
+  EXPECT_EQ(&run.product->getStateInfo(3), state->stateInfo);
+  EXPECT_EQ(&run.product->groundCorners[3], state->corners);
+  // Two records of two readouts each (the largest readouts per record of its clusters).
+  ASSERT_EQ(4u, state->getNoOfMeasurements());
+  // The pattern: ESM g/2, ASM -g/4, sun zenith 10 + g, sub-satellite (g mod 80 - 40, 355 - g/1000).
+  const Level1b::L1GeolocationCalibration& g = state->getMeasurement(3).geolocation;
+  EXPECT_EQ(1.5, g.esmPosition);
+  EXPECT_EQ(-0.75, g.asmPosition);
+  EXPECT_EQ(13.0, g.sunZenith);
+  EXPECT_NEAR(-37.0, g.subSatellitePoint.getLatitude(), 1e-9);
+  EXPECT_NEAR(354.997, g.subSatellitePoint.getLongitude(), 1e-9);
+}
+
+TEST(MonitoringReader, RefusesAStateOfAnotherKind) {
+  SampleRun run(PelvaneSample::measurementProduct());
+  PelvaneTest::expectAssertion(
+      "src/tools/Pelvane/OmyrLevel1cProduct_2512: failed assertion `dsd.getDsnType() == L1DSN_MONITORING'",
+      [&] { run.product->readMonitoringState(*run.in, 0); });
+  EXPECT_EQ(nullptr, run.product->m_pMonitoringState);
+}
+
+// A damaged record length makes the state's reading fail; the failure names the state and its records.
+TEST(MonitoringReader, FailedReadNamesTheState) {
+  const PelvaneSample::ProductDescription description = PelvaneSample::measurementProduct();
+  const PelvaneSample::Layout layout = PelvaneSample::layoutOf(description);
+  PelvaneTest::LogCapture log;
+  SampleRun run(description, {PelvaneSample::Patch::u32(layout.measurementRecord(3, 0) + 12, 7)});
+  const Generic::GenericException e = PelvaneTest::expectThrown<Generic::GenericException>(
+      [&] { run.product->readMonitoringState(*run.in, 3); },
+      "Failed to read MDS for MONITORING state 4 (from 1). MDSRs for this state start at 0 (from 0). Number of "
+      "MDSRs in the state: 2");
+  EXPECT_EQ("Tools.Pelvane.OmyrLevel1cProduct", e.getSubsystem());
+  EXPECT_EQ("$Revision: 8253 $_src/tools/Pelvane/OmyrLevel1cProduct_2548", e.getErrNum());
+  EXPECT_EQ(Generic::SEVERITY_ERROR, e.getSeverity());
+  EXPECT_EQ("", e.getAction());
+  // The state's reader logs the record length, then the handler the exception it caught.
+  EXPECT_EQ(2, log.count());
+  const std::string text = log.text();
+  EXPECT_NE(std::string::npos, text.find("<description>Failed to read MDSR record 0 (from 0)</description>\n"
+                                         "  <action>Check input file.</action>\n</log>\n",
+                                         text.find("Record lengths of ADS and MDS do not match,")));
+  delete run.product->m_pMonitoringState;
 }
 
 }  // namespace
