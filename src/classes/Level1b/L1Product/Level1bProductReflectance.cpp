@@ -41,7 +41,8 @@ void Level1bProduct::computeReflectance(GenericLevel1bState& state, bool perChan
     const std::uint16_t b = perChannel ? channel : entry.second.channel;
     if (!perChannel && !(b < channelMask.size() && channelMask[b])) continue;
     if (b >= Generic::NR_OF_CHANNELS) refuse(b, "no such channel");
-    if (!instrumentParam.hasBeenRead()) refuse(b, "no INSTRUMENT_PARAMS record read");
+    // A record read holds eight indices; one filled in code serves as well.
+    if (b >= instrumentParam.sunReferenceIndex.size()) refuse(b, "no INSTRUMENT_PARAMS record read");
     const std::uint16_t s = instrumentParam.sunReferenceIndex[b];
     if (s >= sunReferenceSpectra.size()) {
       refuse(b, "index " + std::to_string(s) + ", " + std::to_string(sunReferenceSpectra.size()) + " spectra held");
