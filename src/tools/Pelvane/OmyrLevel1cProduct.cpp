@@ -897,7 +897,7 @@ void writeGeolocations(const Level1b::GenericLevel1bState* state, int type, std:
 void MyLevel1bProduct::writeStateRecord(const Level1b::GenericLevel1bState* state, bool fractionalPolarisation,
                                         Generic::OutFile& out, Generic::Level1bDSD& dsd) {
   Generic::check(state != nullptr && state->stateInfo != nullptr, SOURCE_PATH, CURRENT_STATE_CHECK);
-  const Level1b::L1bStateInfo info = *state->stateInfo;
+  const Level1b::L1bStateInfo& info = *state->stateInfo;
   const int type = info.getMdsType();
   if (type < Level1b::NADIR || type > Level1b::OCCULTATION) return;
   const Generic::L1DataSetId first = fractionalPolarisation ? Generic::L1DSN_NADIR_FRAC_POL : Generic::L1DSN_NADIR_PMD;

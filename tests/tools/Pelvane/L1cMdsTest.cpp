@@ -783,8 +783,6 @@ TEST(L1cMdsSampleFile, RecordsLieWhereTheStatesRecordsSay) {
     SampleRun run(description);
     run.config.vecStates = states;
     run.config.vecCalibrations[ToolConfig::CAL_WAVELENGTH] = c.wavelengthStep;
-    // The builder's SUMMARY_QUALITY holds fewer records than states.
-    run.config.dataSetSelection.setSelected(pad("SUMMARY_QUALITY"), false);
     std::vector<Generic::Level1bDSD> mdsDsds(11);
     {
       std::unique_ptr<Generic::OutFile> out = run.product->createOutputFile();
