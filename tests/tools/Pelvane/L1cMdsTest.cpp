@@ -769,11 +769,18 @@ double sampleWavelength(std::uint16_t c, std::uint16_t p) {
 
 struct SampleCase {
   const char* name;
+  int calibration;  // requested in vecCalibrations; -1 none
   bool wavelengthStep;
+  std::uint8_t radianceFlag;
 };
 
 TEST(L1cMdsSampleFile, RecordsLieWhereTheStatesRecordsSay) {
-  const SampleCase cases[] = {{"no calibration", false}, {"wavelength step", true}};
+  const SampleCase cases[] = {
+      {"no calibration", -1, false, 0x00},
+      {"wavelength step", ToolConfig::CAL_WAVELENGTH, true, 0x00},
+      // Any calibration but the wavelength step leaves the wavelengths 0.
+      {"radiance calibration", ToolConfig::CAL_RADIANCE, false, 0xFF},
+  };
   const PelvaneSample::ProductDescription description = PelvaneSample::calibratedProduct();
   // The readable states in main's order, by type and within a type in state order: the records of one data
   // set follow each other.
@@ -782,7 +789,7 @@ TEST(L1cMdsSampleFile, RecordsLieWhereTheStatesRecordsSay) {
     SCOPED_TRACE(c.name);
     SampleRun run(description);
     run.config.vecStates = states;
-    run.config.vecCalibrations[ToolConfig::CAL_WAVELENGTH] = c.wavelengthStep;
+    if (c.calibration >= 0) run.config.vecCalibrations[c.calibration] = true;
     std::vector<Generic::Level1bDSD> mdsDsds(11);
     {
       std::unique_ptr<Generic::OutFile> out = run.product->createOutputFile();
@@ -840,6 +847,7 @@ TEST(L1cMdsSampleFile, RecordsLieWhereTheStatesRecordsSay) {
           EXPECT_EQ(cluster.id, u16At(output, at + 25));
           EXPECT_EQ(observations, u16At(output, at + 27));
           EXPECT_EQ(cluster.length, u16At(output, at + 29));
+          EXPECT_EQ(c.radianceFlag, output[at + 31]);
           EXPECT_EQ(cluster.startPixel, u16At(output, at + 32));
           const std::uint16_t channel = static_cast<std::uint16_t>(cluster.channel - 1);
           const float wavelength = c.wavelengthStep ? static_cast<float>(sampleWavelength(channel, cluster.startPixel)) : 0.0f;
@@ -878,6 +886,18 @@ TEST(MonitoringReader, ReadsTheStateFromItsRecords) {
   EXPECT_EQ(13.0, g.sunZenith);
   EXPECT_NEAR(-37.0, g.subSatellitePoint.getLatitude(), 1e-9);
   EXPECT_NEAR(354.997, g.subSatellitePoint.getLongitude(), 1e-9);
+}
+
+// A state whose records are not in the file (attachment flag set) gets a state without readouts.
+TEST(MonitoringReader, UnreadableStateStaysEmpty) {
+  const PelvaneSample::ProductDescription description = PelvaneSample::measurementProduct();
+  // The attachment flag follows the 12-byte start time of the STATES record.
+  SampleRun run(description, {PelvaneSample::Patch::u8(PelvaneSample::layoutOf(description).stateRecord(3) + 12, 1)});
+  run.product->readMonitoringState(*run.in, 3);
+  std::unique_ptr<Level1b::Level1bMonitoringState> state(run.product->m_pMonitoringState);
+  ASSERT_NE(nullptr, state);
+  EXPECT_EQ(0u, state->getNoOfMeasurements());
+  EXPECT_EQ(&run.product->getStateInfo(3), state->stateInfo);
 }
 
 TEST(MonitoringReader, RefusesAStateOfAnotherKind) {
