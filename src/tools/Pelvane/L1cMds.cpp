@@ -1,7 +1,7 @@
 #include "tools/Pelvane/L1cMds.h"
 
 #include <array>
-#include <memory>
+#include <vector>
 #include <string>
 
 #include "classes/Generic/FileIO/OutFile.h"
