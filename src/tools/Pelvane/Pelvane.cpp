@@ -545,7 +545,7 @@ void Run::processState(MdsKind kind, std::uint32_t stateIndex) {
       clusters = &config.vecOccultationClusters;
       break;
     case Level1b::MONITORING:
-      // PENDING(w2): product->readMonitoringState(*in, v) once the monitoring reader lands.
+      product->readMonitoringState(*in, v);
       clusters = &config.vecMonitoringClusters;
       break;
     default: {
@@ -613,22 +613,18 @@ void Run::runEtalon(int type) {
 }
 
 void Run::writeRecords(MdsKind kind, int type, std::uint32_t stateIndex) {
-  static_cast<void>(stateIndex);
-  switch (kind) {
-    case MDS_KIND_MAIN:
-      // PENDING(w2): product->writeStateMds(*in, *out, stateIndex, mdsDsds[type]) once the records land.
-      break;
-    case MDS_KIND_PMD:
-      if (type == Level1b::MONITORING) return;
-      // PENDING(w2): product->writePmdMds(state, *out, mdsDsds[type + PMD_ENTRY_OFFSET]).
-      static_cast<void>(PMD_ENTRY_OFFSET);
-      break;
-    case MDS_KIND_FRAC_POL:
-      if (type == Level1b::MONITORING) return;
-      // PENDING(w2): product->writeFracPolMds(state, *out, mdsDsds[type + FRAC_POL_ENTRY_OFFSET]).
-      static_cast<void>(FRAC_POL_ENTRY_OFFSET);
-      break;
+  if (kind == MDS_KIND_MAIN) {
+    product->writeStateMds(*in, *out, static_cast<std::uint16_t>(stateIndex), mdsDsds[type]);
+    return;
   }
+  if (type == Level1b::MONITORING) return;
+  const Level1b::GenericLevel1bState* state =
+      type == Level1b::NADIR ? static_cast<const Level1b::GenericLevel1bState*>(product->l1bNadirState)
+                             : static_cast<const Level1b::GenericLevel1bState*>(product->l1bLimbState);
+  if (kind == MDS_KIND_PMD)
+    product->writePmdMds(state, *out, mdsDsds[type + PMD_ENTRY_OFFSET]);
+  else
+    product->writeFracPolMds(state, *out, mdsDsds[type + FRAC_POL_ENTRY_OFFSET]);
 }
 
 void Run::deleteState(int type) {
