@@ -4,6 +4,9 @@
 #                            test of both, then build the reader's fuzz target and run it for a fixed number of inputs
 #   ./build.sh fuzz [SECONDS] build the fuzz target and fuzz the reader for SECONDS (default 600), keeping the corpus
 #                            in build/fuzz/corpus between runs
+#   ./build.sh demo          build Release, write the sample level-1b product with its key data and an m-factor file
+#                            into build/demo and run pelvane on it: every calibration, the PMD and fractional
+#                            polarisation passes and the ASCII files
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc 2>/dev/null || echo 4)
@@ -54,8 +57,25 @@ case "${1:-}" in
     build fuzz
     fuzz_reader build/fuzz/corpus -max_total_time="$seconds"
     ;;
+  demo)
+    build release
+    rm -rf build/demo
+    mkdir -p build/demo
+    build/release/tools/pelvane-sample build/demo >/dev/null
+    mfactor=$(cd build/demo && ls OMY_MF1_AX*)
+    # -compat 4 keeps the m-factor file in use for the radiometric calibration.
+    status=0
+    (cd build/demo && ../release/src/tools/Pelvane/pelvane -type all -allcal -pmd -fracpol -mfactorfile "$mfactor" \
+      -compat 4 -ascii state -ascii-smr sun-d0.txt OMY_1B_CALIBRATED_SAMPLE) || status=$?
+    echo "== pelvane ended with status $status"
+    echo "level-1b input:  build/demo/OMY_1B_CALIBRATED_SAMPLE"
+    echo "level-1c output: build/demo/OMY_1B_CALIBRATED_SAMPLE.child"
+    echo "ASCII files:     $(cd build/demo && ls state*.dat sun-d0.txt 2>/dev/null | sed 's|^|build/demo/|' | tr '\n' ' ')"
+    echo "log:             build/demo/pelvane-main.log"
+    exit "$status"
+    ;;
   *)
-    echo "usage: ./build.sh test | ./build.sh fuzz [SECONDS]" >&2
+    echo "usage: ./build.sh test | ./build.sh fuzz [SECONDS] | ./build.sh demo" >&2
     exit 2
     ;;
 esac
