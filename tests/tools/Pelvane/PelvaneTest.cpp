@@ -209,13 +209,14 @@ TEST(Pelvane, ListWritesNothing) {
   expectNoOutput(dir + "/" + OUTPUT);
 }
 
-// -pmd -fracpol: three passes, PMD records before the fractional polarisation records before the main ones.
+// -pmd -fracpol: three passes, PMD records before the fractional polarisation records before the main ones;
+// the SPH counts each calibrated state once, not once per pass.
 TEST(Pelvane, PassesRunInTheOrderOfTheDataSets) {
   const PelvaneTest::RemoveTempDir removeTempDir;
   const std::string dir = PelvaneTest::tempDir();
   writeInput(PelvaneSample::calibratedProduct());
   const PelvaneTest::ProgramRun run =
-      PelvaneTest::runPelvane(withInput({"-pmd", "-fracpol", "-type", "nadir,limb,occultation"}), dir);
+      PelvaneTest::runPelvane(withInput({"-pmd", "-fracpol", "-cal", "0", "-type", "nadir,limb,occultation"}), dir);
   EXPECT_EQ(0, run.status);
   const std::string pass = nadirLines() + STATE_LINES[2] + STATE_LINES[8] + STATE_LINES[3];
   EXPECT_EQ(START + pass + pass + pass + UPDATING, run.output);
@@ -241,6 +242,18 @@ TEST(Pelvane, PassesRunInTheOrderOfTheDataSets) {
     EXPECT_NE(0u, dsd->size);
     EXPECT_LE(previousEnd, dsd->offset);
     previousEnd = dsd->offset + dsd->size;
+  }
+  const std::string text(output.begin(), output.end());
+  const struct {
+    const char* key;
+    const char* value;
+  } counts[] = {{"NO_OF_NADIR_STATES=", "+002"},
+                {"NO_OF_LIMB_STATES=", "+002"},
+                {"NO_OF_OCCULTATION_STATES=", "+001"},
+                {"NO_OF_MONI_STATES=", "+000"}};
+  for (const auto& count : counts) {
+    SCOPED_TRACE(count.key);
+    EXPECT_EQ(count.value, PelvaneTest::field(text, 1247, 1944, count.key));
   }
 }
 
