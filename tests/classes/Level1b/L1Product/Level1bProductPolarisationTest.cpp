@@ -382,3 +382,52 @@ TEST(Level1bProductPolarisation, RefusesAStateBeforeChangingIt) {
     EXPECT_EQ(1.0, state.signal(0, 0, 0));
   }
 }
+
+TEST(Level1bProductPolarisation, ShortListsGetTheirValuesAtClusterEdges) {
+  struct Case {
+    const char* name;
+    PolarisationPoints first;
+    PolarisationPoints second;
+    PolarisationPoints expectedFirst;
+    PolarisationPoints expectedSecond;
+  };
+  // Pixel wavelengths 300 + p. Cluster 0: pixels 10 to 19, edges 310 and 320 (the pixel after it). Cluster
+  // 1: pixels 1000 to 1023, edges 1300 and 1323 (its last pixel, as it ends the channel).
+  const Case cases[] = {
+      {"points inside both clusters",
+       {{315.0, 0.5}},
+       {{1310.0, 0.7}, {1320.0, 0.8}},
+       {{315.0, 0.5}, {310.0, 0.5}, {320.0, 0.5}},
+       {{1310.0, 0.7}, {1320.0, 0.8}, {1300.0, 0.7}, {1323.0, 0.7}}},
+      {"a list of three is left alone",
+       {{315.0, 0.5}, {316.0, 0.6}, {317.0, 0.7}},
+       {{320.0, 0.9}},
+       {{315.0, 0.5}, {316.0, 0.6}, {317.0, 0.7}},
+       {{320.0, 0.9}, {310.0, 0.9}, {320.0, 0.9}}},
+      {"a point outside every cluster adds nothing", {{500.0, 0.5}}, {}, {{500.0, 0.5}}, {}},
+  };
+  auto same = [](const PolarisationPoints& expected, const PolarisationPoints& actual) {
+    ASSERT_EQ(expected.size(), actual.size());
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+      EXPECT_EQ(expected[k].wavelength, actual[k].wavelength) << k;
+      EXPECT_EQ(expected[k].value, actual[k].value) << k;
+    }
+  };
+  Fixture f;
+  InMemoryState state(stateDescription(PelvaneSample::NADIR, 1, 0.5f, {1},
+                                       {cluster(2, 10, 10, 0.0625f, 1, 1), cluster(2, 1000, 24, 0.0625f, 1, 1)}),
+                      1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PolarisationPoints first = c.first;
+    PolarisationPoints second = c.second;
+    f.product.addClusterEdgePoints(first, second, state.state());
+    same(c.expectedFirst, first);
+    same(c.expectedSecond, second);
+    std::list<PolarisationPoint> firstList(c.first.begin(), c.first.end());
+    std::list<PolarisationPoint> secondList(c.second.begin(), c.second.end());
+    f.product.addClusterEdgePoints(firstList, secondList, state.state(), 7);
+    same(c.expectedFirst, PolarisationPoints(firstList.begin(), firstList.end()));
+    same(c.expectedSecond, PolarisationPoints(secondList.begin(), secondList.end()));
+  }
+}

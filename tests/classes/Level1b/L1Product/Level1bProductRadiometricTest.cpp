@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "classes/Generic/Container/Polynomial.h"
 #include "classes/Generic/GenericException.h"
 #include "classes/Level1b/L1Product/Level1bProduct.h"
 #include "support/ExpectThrown.h"
@@ -368,4 +369,41 @@ TEST(Level1bProductRadiometric, PmdNormalisationEdges) {
       "src/classes/Level1b/Calibration/SunReferenceSpectrum_302: failed assertion `_pmdNo < meanPmd.size()'",
       [&] { product.applyRadiometricPmd(state.state(), false, 0); });
   EXPECT_EQ(20.0, state.state().integratedPmds[0].values[0]);
+}
+
+TEST(Level1bProductRadiometric, SensitivityFollowsTheWavelengthsOfTheStatesPhase) {
+  // Spectral calibrations valid from phases 0.1, 0.4 and 0.7 put pixel p at 300 + 0.25 r + p (record r);
+  // the sensitivity is 1 + (w - 300) on the key-data grid 300 + p, so pixel 10 of a state calibrated on
+  // record r has the sensitivity 11 + 0.25 r, and a signal of 100 times it becomes 100.
+  struct Case {
+    double phase;
+    int record;
+  };
+  const Case cases[] = {{0.05, 0}, {0.1, 0}, {0.3, 0}, {0.4, 1}, {0.69, 1}, {0.7, 2}, {0.95, 2}};
+  LogCapture log;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.phase);
+    Fixture f;
+    for (int r = 0; r < 3; ++r) {
+      Level1b::SpectralCalibration calibration;
+      calibration.orbitPhase = 0.1 + 0.3 * r;
+      for (std::uint16_t ch = 0; ch < 8; ++ch) {
+        calibration.polynomials[ch] = Generic::Polynomial(2);
+        calibration.polynomials[ch].setCoefficient(0, 300.0 + 0.25 * r);
+        calibration.polynomials[ch].setCoefficient(1, 1.0);
+      }
+      f.product.spectralCalibrations.push_back(calibration);
+    }
+    for (Level1b::RadSensParamNadir& record : f.product.radSensNadir) {
+      for (std::uint16_t p = 0; p < 1024; ++p) record.sensitivity[0][p] = 1.0 + p;
+    }
+    f.product.currentWavelength = f.product.getWavelength(c.phase);
+    InMemoryState state(
+        stateDescription(PelvaneSample::NADIR, 1, static_cast<float>(c.phase), {16}, {cluster(1, 10, 1, 1.0f, 16, 1)}),
+        1);
+    f.bind(state.state());
+    state.setSignal(0, 0, 10, 100.0 * (11.0 + 0.25 * c.record));
+    f.product.applyRadiometric(state.state(), false, 0);
+    EXPECT_EQ(100.0, state.signal(0, 0, 10));
+  }
 }
