@@ -89,6 +89,9 @@ InvalidL1FileException::InvalidL1FileException(const std::string& s, const std::
 IntegrationTimeException::IntegrationTimeException(const std::string& s, const std::string& e,
                                                    const std::string& d, const std::string& a)
     : GenericException(s, e, SEVERITY_ERROR, d, a) {}
+IntegrationTimeException::IntegrationTimeException(const std::string& s, const std::string& e, int v,
+                                                   const std::string& d, const std::string& a)
+    : GenericException(s, e, v, d, a) {}
 SystemAccessException::SystemAccessException(const std::string& s, const std::string& e, const std::string& d,
                                              const std::string& a)
     : GenericException(s, e, SEVERITY_FATAL, d, a) {}
@@ -110,4 +113,7 @@ namespace InputData {
 ObservationException::ObservationException(const std::string& s, const std::string& e, const std::string& d,
                                            const std::string& a)
     : Generic::GenericException(s, e, Generic::SEVERITY_ERROR, d, a) {}
+ObservationException::ObservationException(const std::string& s, const std::string& e, int v,
+                                           const std::string& d, const std::string& a)
+    : Generic::GenericException(s, e, v, d, a) {}
 }  // namespace InputData

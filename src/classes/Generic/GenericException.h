@@ -105,6 +105,8 @@ class IntegrationTimeException : public GenericException {
  public:
   IntegrationTimeException(const std::string& subsystem, const std::string& errNum, const std::string& description,
                            const std::string& action);
+  IntegrationTimeException(const std::string& subsystem, const std::string& errNum, int severity,
+                           const std::string& description, const std::string& action);
 };
 
 class SystemAccessException : public GenericException {
@@ -137,6 +139,8 @@ class ObservationException : public Generic::GenericException {
  public:
   ObservationException(const std::string& subsystem, const std::string& errNum, const std::string& description,
                        const std::string& action);
+  ObservationException(const std::string& subsystem, const std::string& errNum, int severity,
+                       const std::string& description, const std::string& action);
 };
 
 }  // namespace InputData

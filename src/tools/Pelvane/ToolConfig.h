@@ -9,6 +9,10 @@
 #include "classes/Generic/DateTime/DateTime.h"
 #include "tools/Pelvane/DataSetSelection.h"
 
+namespace Generic {
+class OutFile;
+}  // namespace Generic
+
 // The kind of a pass over the states and of the level-1c data sets it writes.
 enum MdsKind : std::uint8_t { MDS_KIND_MAIN = 0, MDS_KIND_PMD = 1, MDS_KIND_FRAC_POL = 2 };
 
@@ -57,8 +61,14 @@ class ToolConfig {
   // Cluster mask values.
   static constexpr std::uint8_t CLUSTER_ON = 255;
   static constexpr std::uint8_t CLUSTER_OFF = 0;
+  // The level-1b PRODUCT value and the CAL_OPTIONS record, in bytes.
+  static constexpr std::size_t L1B_PRODUCT_NAME_ = 62;
+  static constexpr std::uint32_t GADS_CALIBRATION_OPTIONS_SIZE_ = 400;
 
   ToolConfig();
+
+  // Appends the CAL_OPTIONS record of this run to out; needs strL1bProductName, set by writer stage 0.
+  void writeCalOptionsGads(Generic::OutFile& out) const;
 
   std::string strInputFile;
   std::string strOutputFile;

@@ -42,6 +42,11 @@ TEST(GenericException, DefaultAndFixedSeverities) {
       {"debug", Generic::DebugException("S", "E", "D", "A"), 4, "S ~ E ~ FATAL ~ D ~ A\n"},
       {"logging", Generic::LoggingException("S", "E", "D", "A"), 4, "S ~ E ~ FATAL ~ D ~ A\n"},
       {"observation", InputData::ObservationException("S", "E", "D", "A"), 3, "S ~ E ~ ERROR ~ D ~ A\n"},
+      // The two retrieval exceptions are also built from all five values, the severity as given.
+      {"integration time of five values", Generic::IntegrationTimeException("S", "E", 2, "D", "A"), 2,
+       "S ~ E ~ WARNING ~ D ~ A\n"},
+      {"observation of five values", InputData::ObservationException("S", "E", 4, "D", "A"), 4,
+       "S ~ E ~ FATAL ~ D ~ A\n"},
       {"file access", Generic::FileAccessException("S", "E", 3, "D", "A"), 3, "S ~ E ~ ERROR ~ D ~ A\n"},
   };
   for (const Case& c : cases) {

@@ -210,8 +210,10 @@ NadirGeolocation NadirStateGeolocation::getGeolocation(double& start, double& en
     angles.interpolateEntry(0, firstAngles, firstRightAngles, startFrac);
     angles.interpolateEntry(2, getGeolocation(k).getAngles(), getGeolocation(lastUsed).getAngles(), endFrac);
   } else {
-    // i1: the last readout of the first forward sweep; i2: the first readout of the last backward sweep.
-    const std::uint16_t i1 = wrap((s + FORWARD_SCAN_TIME) / length - 1);
+    // i1: the last readout of the first forward sweep, the one holding its last 1/16 s (with L = 80 the
+    // first readout itself; (s + 64) / L - 1 would name the readout before it); i2: the first readout of the
+    // last backward sweep.
+    const std::uint16_t i1 = wrap((s + FORWARD_SCAN_TIME - 1) / length);
     const std::uint16_t i2 = wrap((e - BACKWARD_SCAN_TIME) / length);
     const GeolocationAngles& firstAngles = getGeolocation(first).getAngles();
     Coordinate c1 = firstAngles.getSunPoint(0);

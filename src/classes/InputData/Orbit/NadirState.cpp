@@ -26,7 +26,7 @@ const NadirObservation& NadirState::getObservation(std::uint16_t idx) const {
   return observations[idx];
 }
 
-EarthObservation& NadirState::getObservation(std::uint16_t idx) {
+NadirObservation& NadirState::getObservation(std::uint16_t idx) {
   Generic::check(idx < getNoOfObservations(), SOURCE_PATH, GET_OBSERVATION_TO_MODIFY);
   return observations[idx];
 }

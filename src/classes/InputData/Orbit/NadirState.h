@@ -21,7 +21,8 @@ class NadirState : public State {
 
   std::size_t getNoOfObservations() const override;
   const NadirObservation& getObservation(std::uint16_t idx) const;
-  EarthObservation& getObservation(std::uint16_t idx) override;
+  // The nadir observation itself (a covariant override), so that callers reach its scan position.
+  NadirObservation& getObservation(std::uint16_t idx) override;
   // Through the nadir observation's assignment from an Earth observation: scanPosition stays.
   void setObservation(std::uint16_t idx, const EarthObservation& observation) override;
 

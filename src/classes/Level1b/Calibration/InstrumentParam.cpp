@@ -55,6 +55,13 @@ static_assert(OFF_VALUES_B == OFF_VALUES_A + 13 * 4 && OFF_BYTE_C == OFF_VALUES_
                   OFF_CODES_B == OFF_CODES_A + 8 * 5 && OFF_FLAGS_A == OFF_CODES_B + 8 * 3 &&
                   OFF_FLAGS_B == OFF_FLAGS_A + 7 && OFF_SUN_REFERENCE_INDEX == OFF_FLAGS_B + 7,
               "fields follow each other");
+static_assert(OFF_BYTE_B == OFF_BYTE_A + 1 && OFF_VALUES_A == OFF_BYTE_B + 1 && OFF_BYTE_D == OFF_BYTE_C + 1 &&
+                  OFF_VARIABLE_LEAKAGE_MODE == OFF_BYTE_D + 1 &&
+                  OFF_STRAYLIGHT_RELATIVE_ERROR == OFF_PPG_RELATIVE_ERROR + 4 &&
+                  OFF_BYTE_E == OFF_STRAYLIGHT_RELATIVE_ERROR + 4 && OFF_WORD_B == OFF_WORD_A + 2 &&
+                  OFF_VALUE_D == OFF_WORD_B + 2 && OFF_POLARISATION_MODEL_SPAN == OFF_VALUE_D + 4 &&
+                  OFF_USE_LIMB_DARK == OFF_WORD_D + 2 && OFF_ESM_OFFSET == OFF_ASM_OFFSET + 4,
+              "and so do the fields between");
 static_assert(OFF_SUN_REFERENCE_INDEX + 8 == InstrumentParam::RECORD_SIZE, "fields must fill the record");
 
 std::uint16_t readByte(const ByteBuffer& buffer, std::uint32_t& offset) {

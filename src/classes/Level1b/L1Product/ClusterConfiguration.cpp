@@ -38,6 +38,11 @@ constexpr std::uint32_t OFF_INTEGRATION_TIME = 10;  // uint16  integration time,
 constexpr std::uint32_t OFF_CO_ADDING = 12;         // uint16  co-adding factor
 constexpr std::uint32_t OFF_READOUTS = 14;          // uint16  readouts per MDS record
 constexpr std::uint32_t OFF_DATA_TYPE = 16;         // int8    pixel data type
+static_assert(OFF_CHANNEL == OFF_ID + 1 && OFF_START_PIXEL == OFF_CHANNEL + 1 && OFF_LENGTH == OFF_START_PIXEL + 2 &&
+                  OFF_EXPOSURE_TIME == OFF_LENGTH + 2 && OFF_INTEGRATION_TIME == OFF_EXPOSURE_TIME + 4 &&
+                  OFF_CO_ADDING == OFF_INTEGRATION_TIME + 2 && OFF_READOUTS == OFF_CO_ADDING + 2 &&
+                  OFF_DATA_TYPE == OFF_READOUTS + 2,
+              "each field follows the one before");
 static_assert(OFF_DATA_TYPE + 1 == ClusterConfiguration::ENTRY_SIZE, "fields must fill the entry");
 
 // The readout period: exposure times below 1/16 s count as 1/16 s; periods are in 1/16 s and 16 bits wide.

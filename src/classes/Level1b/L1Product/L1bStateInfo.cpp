@@ -51,6 +51,15 @@ constexpr std::uint32_t OFF_SPARE = 1379;                  // uint16   skipped
 constexpr std::uint32_t OFF_NUM_DSR = 1381;                // uint16   MDS records of the state
 constexpr std::uint32_t OFF_DSR_LENGTH = 1383;             // uint32   bytes per MDS record
 static_assert(OFF_ATTACHMENT_FLAG == OFF_START_TIME + 12, "the start time is 12 bytes");
+static_assert(OFF_REASON_CODE == OFF_ATTACHMENT_FLAG + 1 && OFF_ORBIT_PHASE == OFF_REASON_CODE + 1 &&
+                  OFF_CATEGORY == OFF_ORBIT_PHASE + 4 && OFF_STATE_ID == OFF_CATEGORY + 2 &&
+                  OFF_DURATION == OFF_STATE_ID + 2 && OFF_LONGEST_TIME == OFF_DURATION + 2 &&
+                  OFF_NUM_CLUSTERS == OFF_LONGEST_TIME + 2 && OFF_CLUSTERS == OFF_NUM_CLUSTERS + 2,
+              "each field up to the cluster table follows the one before");
+static_assert(OFF_RESERVED_WORD == OFF_MDS_TYPE + 1 && OFF_NUM_PMD == OFF_RESERVED_WORD + 2 &&
+                  OFF_NUM_TIMES == OFF_NUM_PMD + 2 && OFF_INTEGRATION_TIMES == OFF_NUM_TIMES + 2,
+              "each field from the MDS type to the integration times follows the one before");
+static_assert(OFF_NUM_DSR == OFF_SPARE + 2 && OFF_DSR_LENGTH == OFF_NUM_DSR + 2, "the record's last fields");
 static_assert(OFF_MDS_TYPE == OFF_CLUSTERS + MAXIMUM_CLUSTERS * ClusterConfiguration::ENTRY_SIZE,
               "the cluster table has room for 64 entries");
 static_assert(OFF_POL_FRACTIONS == OFF_INTEGRATION_TIMES + 2 * MAXIMUM_CLUSTERS, "64 integration times");

@@ -93,12 +93,16 @@ TEST(Cluster, CopyOwnsItsPixels) {
 }
 
 TEST(Cluster, DefaultEarthClusterHoldsOneChannelOfZeroPixels) {
+  // An Earth cluster names its header as the retrieval state knows it.
   const Cluster<InputData::EarthDetectorPixel> cluster;
   EXPECT_EQ(0u, cluster.id);
-  EXPECT_EQ(0, cluster.startPixel);
-  EXPECT_EQ(0.0, cluster.startWavelength);
-  EXPECT_EQ(0.0, cluster.endWavelength);
+  EXPECT_EQ(0, cluster.pixelId);
+  EXPECT_EQ(0.0, cluster.wavelengthStart);
+  EXPECT_EQ(0.0, cluster.wavelengthEnd);
+  EXPECT_EQ(0.0, cluster.auxiliaryValue);
   EXPECT_EQ(0, cluster.auxiliaryCount);
+  EXPECT_EQ(0, cluster.integrationTime);
+  EXPECT_EQ(0, cluster.auxiliaryFlag);
   ASSERT_EQ(1024u, cluster.pixels.size());
   for (const InputData::EarthDetectorPixel& pixel : cluster.pixels) {
     EXPECT_EQ(0.0, pixel.wavelength);
@@ -108,15 +112,21 @@ TEST(Cluster, DefaultEarthClusterHoldsOneChannelOfZeroPixels) {
     EXPECT_EQ(0, pixel.flag);
     for (double value : pixel.auxiliaryValues) EXPECT_EQ(0.0, value);
   }
-  // A copy carries header and pixels.
+  // A copy carries header and pixels: running number 3 under flag word 0xC0EE, channel 2 from pixel 17.
   Cluster<InputData::EarthDetectorPixel> source;
   source.id = 0xC0EE0003u;
-  source.startPixel = 2 * 1024 + 17;
+  source.pixelId = 2 * 1024 + 17;
+  source.wavelengthStart = 312.5;
+  source.wavelengthEnd = 314.25;
+  source.integrationTime = 16;
   source.pixels.resize(3);
   source.pixels[2].error = 0.25;
   const Cluster<InputData::EarthDetectorPixel> copy(source);
   EXPECT_EQ(0xC0EE0003u, copy.id);
-  EXPECT_EQ(2065, copy.startPixel);
+  EXPECT_EQ(2065, copy.pixelId);
+  EXPECT_EQ(312.5, copy.wavelengthStart);
+  EXPECT_EQ(314.25, copy.wavelengthEnd);
+  EXPECT_EQ(16, copy.integrationTime);
   ASSERT_EQ(3u, copy.pixels.size());
-  EXPECT_EQ(0.25, copy.pixels[2].error);
+  EXPECT_EQ(0.25, copy.getPixel(2).error);
 }

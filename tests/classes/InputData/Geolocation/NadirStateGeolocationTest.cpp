@@ -280,6 +280,13 @@ TEST(NadirStateGeolocation, ObservationFollowsTheScan) {
       {"backward sweep, L = 8", 8, 20, 64.0, 80.0, 0.0, 64.0, 80.0, 8, 9, 0.0,
        {-1, 8}, {1, 8}, {-1, 12}, {1, 12}, {0, 10},
        {38, 20, 10, 156}, {118, 26, 20, 336}, {119, 31, 20, 343}},
+      // L = 8, shift 4 on the backward sweep 64 to 80: f = 0.5, first 8, the shift takes the end to readout 10
+      // with endFrac 0.5; but the shifted end (80 + 4 + 1) mod 80 = 5 falls into the next scan, so the end goes
+      // back to readout 9 without fraction while the start keeps its half readout. Entry 0's line of sight
+      // runs over the pole: (80, 156) to (70, 336) is 30 degrees, half way is (85, 336).
+      {"a shifted backward sweep keeps its end in the scan", 8, 20, 64.0, 80.0, 4.0, 68.0, 80.0, 8, 9, 0.5,
+       {-1.00015229710421, 9}, {1.00015229710421, 9}, {-1, 12}, {1, 12}, {0, 10},
+       {77.9845198081681, 23.5355423111807, 5, 336}, {118, 26, 20, 336}, {119, 31, 20, 343}},
       // Shift 16 = 1 readout: first 1, last 2, no fractions; time of readout 1.
       {"shift by one readout", 16, 12, 0.0, 32.0, 16.0, 16.0, 48.0, 1, 2, 0.0,
        {-1, 354}, {1, 354}, {-1, 358}, {1, 358}, {0, 356},
@@ -328,6 +335,28 @@ TEST(NadirStateGeolocation, ObservationFollowsTheScan) {
        {73.4534587355906, 13.5933509846761, 8.70570821353195, 13.450555019216},
        {74.5775154013761, 12.145386506738, 5.10318705745185, 329.505287189441},
        {75.7108511951853, 10.7130751348452, 7.18498879896306, 272.384262451312}},
+      // With L = 80 one readout spans a whole scan, so the last readout of the first forward sweep is the
+      // first readout itself (i1 = (0 + 63) / 80 = 0, not (0 + 64) / 80 - 1 = -1); i2 = (160 - 16) / 80 = 1.
+      // Corners BL of 0, TR of 1 as TL, BR of 0, TL of 1 as TR; entry 0 from 0's entry 0 and 1's entry 2,
+      // entry 2 from 0's entry 2 and 1's entry 0.
+      {"two whole readouts of L = 80", 80, 6, 0.0, 160.0, 0.0, 0.0, 160.0, 0, 1, 0.0,
+       {-1, 352}, {1, 356}, {-1, 354}, {1, 354}, {0, 354},
+       {70.4243265860288, 347.168108906754, 5.07707659363202, 294.10975411814},
+       {70.4602560415195, 346.406857469033, 4.9907211364032, 283.5},
+       {70.4993720007742, 345.645959801557, 5.07707659363202, 272.89024588186}},
+      // From readout 1: i1 = (80 + 63) / 80 = 1, the observation's own first readout, not readout 0 before it.
+      {"two whole readouts of L = 80 from readout 1", 80, 6, 80.0, 240.0, 0.0, 80.0, 240.0, 1, 2, 0.0,
+       {-1, 354}, {1, 358}, {-1, 356}, {1, 356}, {0, 356},
+       {71.4268448131732, 352.07619052786, 5.07707659363202, 301.10975411814},
+       {71.4617587147509, 351.356898982972, 4.9907211364032, 290.5},
+       {71.4993934495463, 350.637912782759, 5.07707659363202, 279.89024588186}},
+      // One readout of L = 80 half a readout later: a whole scan with i1 = i2 = 0 and d = 80, so entry 2 is
+      // readout 0's entry 2; the bottom-left corner and entry 0's start point move half way to readout 1, the
+      // end stays at readout 0.
+      {"one whole readout of L = 80 half a readout later", 80, 6, 0.0, 80.0, 40.0, 40.0, 80.0, 0, 0, 0.5,
+       {-1.00015229710421, 353}, {1, 354}, {-1, 354}, {1, 352}, {-3.80782627573554e-05, 353.250014282839},
+       {70.2304927973586, 344.786261742361, 5.02846669319925, 276.417350618108},
+       {90.1152528635686, 345.392689343521, 12.5103864916386, 279.269382081804}, {110, 346, 20, 280}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

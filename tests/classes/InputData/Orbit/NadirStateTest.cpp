@@ -60,6 +60,20 @@ TEST(NadirState, SetObservationKeepsTheScanPosition) {
   EXPECT_EQ(2u, base.getNoOfObservations());
 }
 
+TEST(NadirState, ModifiableAccessorGivesTheNadirObservation) {
+  NadirState state;
+  state.setNoOfObservations(2);
+  state.getObservation(1).scanPosition = 48;
+  EXPECT_EQ(48, state.observations[1].scanPosition);
+  // Even a nadir observation given as the Earth observation leaves the target's scan position alone.
+  NadirObservation given;
+  given.scanPosition = 16;
+  given.resizePmdRadiance(3);
+  state.setObservation(1, given);
+  EXPECT_EQ(48, state.getObservation(1).scanPosition);
+  EXPECT_EQ(3u, state.getObservation(1).pmdRadiance.size());
+}
+
 TEST(NadirState, AccessorsCheckTheIndex) {
   NadirState state;
   state.setNoOfObservations(2);

@@ -1,0 +1,1013 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "SampleProduct/SampleProduct.h"
+#include "classes/Generic/FileIO/InFile.h"
+#include "classes/Generic/FileIO/OutFile.h"
+#include "classes/Generic/FileIO/ProductInfo/Level1bDSD.h"
+#include "classes/Generic/FileIO/ProductInfo/MainProductHeader.h"
+#include "classes/Generic/GenericException.h"
+#include "classes/Level1b/L1Product/Level1bLimbState.h"
+#include "classes/Level1b/L1Product/Level1bMonitoringState.h"
+#include "classes/Level1b/L1Product/Level1bNadirState.h"
+#include "support/ExpectThrown.h"
+#include "support/HexBytes.h"
+#include "support/LogRecords.h"
+#include "support/TestFiles.h"
+#include "tools/Pelvane/CommandLine.h"
+#include "tools/Pelvane/OmyrLevel1cProduct.h"
+#include "tools/Pelvane/ToolConfig.h"
+
+namespace {
+
+using PelvaneTest::hex;
+
+const std::string UNIT = "Tools.Pelvane.OmyrLevel1cProduct";
+const std::string ERRNUM = "$Revision: 8253 $_src/tools/Pelvane/OmyrLevel1cProduct_";
+const std::string PRODUCT_NAME = "OMY_1B_CALIBRATED_SAMPLE";
+// The sample's PRODUCT value as the MPH holds it: 62 characters.
+const std::string PADDED_PRODUCT_NAME = PRODUCT_NAME + std::string(62 - PRODUCT_NAME.size(), ' ');
+
+std::string pad(const std::string& name) { return name + std::string(28 - name.size(), ' '); }
+
+ByteBuffer fileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return ByteBuffer(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void parseInto(const std::vector<std::string>& arguments, ToolConfig& config) {
+  std::vector<std::string> words(1, "pelvane");
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  words.push_back("input.N1");
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(&word[0]);
+  argv.push_back(nullptr);
+  std::ostringstream out;
+  const CommandLineResult result = parseCommandLine(static_cast<int>(words.size()), argv.data(), config, out);
+  ASSERT_EQ(CommandLineResult::RUN, result.action) << out.str();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// CAL_OPTIONS record
+
+// The record of a run without options: the sample's name, NADIR as the only type, 64 clusters of each type,
+// every cluster selected, nothing else.
+ByteBuffer defaultCalOptions() {
+  ByteBuffer bytes(400, 0);
+  std::copy(PADDED_PRODUCT_NAME.begin(), PADDED_PRODUCT_NAME.end(), bytes.begin());
+  bytes[115] = 0xFF;  // vecTypes = {1}
+  for (std::size_t i = 128; i < 136; i += 2) bytes[i + 1] = 64;
+  std::fill(bytes.begin() + 136, bytes.begin() + 392, 0xFF);
+  return bytes;
+}
+
+struct Patch {
+  std::size_t offset;
+  std::string bytes;  // hex pairs
+};
+
+// n bytes "00" in hex.
+std::string zeros(std::size_t n) {
+  std::string text;
+  for (std::size_t i = 0; i < n; ++i) text += " 00";
+  return text;
+}
+
+struct CalOptionsCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  bool d0Corrected;            // set by the run when m-factors went into D0
+  std::vector<Patch> changes;  // against defaultCalOptions
+};
+
+TEST(CalOptionsRecord, BytesFollowTheCommandLine) {
+  const std::string ALL_TYPES = "FF FF FF FF";
+  // -nadirclus 1,3: bytes 136 and 138; -limbclus 64: byte 263.
+  const std::string NADIR_1_3 = "FF 00 FF" + zeros(61);
+  const std::string LIMB_64 = zeros(63) + " FF";
+  const CalOptionsCase cases[] = {
+      {"no options", {}, false, {}},
+      // -cat sets FLAG_ALL_TYPES: types 0 to 4; the sixth category is dropped.
+      {"six categories",
+       {"-cat", "3,1,7,12,20,26"},
+       false,
+       {{104, "FF 00 01 00 03 00 07 00 0C 00 14"}, {115, ALL_TYPES}}},
+      {"-cat with only category 50 selects none", {"-cat", "50"}, false, {{115, ALL_TYPES}}},
+      // 05-MAR-2004 is day 1461 + 64 = 1525 of MJD2000; 07:10:09 is second 25809 = 0x64D1; 250000 us = 0x3D090.
+      {"stop time only",
+       {"-stoptime", "05-MAR-2004 07:10:09.250000"},
+       false,
+       {{79, "FF"}, {92, "00 00 05 F5  00 00 64 D1  00 03 D0 90"}, {115, ALL_TYPES}}},
+      {"start time only",
+       {"-starttime", "05-MAR-2004 07:10:09.250000"},
+       false,
+       {{79, "FF 00 00 05 F5  00 00 64 D1  00 03 D0 90"}, {115, ALL_TYPES}}},
+      // 45.5 = 0x42360000, 10.25 = 0x41240000, -10 = 0xC1200000, 120 = 0x42F00000.
+      {"both corners",
+       {"-topleft", "45.5,10.25", "-bottomright", "-10,120"},
+       false,
+       {{62, "FF 42 36 00 00  41 24 00 00  C1 20 00 00  42 F0 00 00"}, {115, ALL_TYPES}}},
+      // The top-left flag alone writes all four corners, the bottom-right ones at their defaults 90 and 180.
+      {"top left only",
+       {"-topleft", "1.5,2"},
+       false,
+       {{62, "FF 3F C0 00 00  40 00 00 00  42 B4 00 00  43 34 00 00"}, {115, ALL_TYPES}}},
+      {"types", {"-type", "limb,monitoring"}, false, {{115, "00 FF 00 FF"}}},
+      {"pmd and fractional polarisation", {"-pmd", "-fracpol"}, false, {{119, "FF FF"}}},
+      {"-ds with the seven documented data sets", {"-ds", "17,9,4,7,10,13,6"}, false, {{121, "FF FF FF FF FF FF FF"}}},
+      {"-ds without them", {"-ds", "1,C"}, false, {}},
+      {"cluster options",
+       {"-nadirclus", "1,3", "-limbclus", "64"},
+       false,
+       {{128, "00 02 00 01"}, {136, NADIR_1_3}, {200, LIMB_64}}},
+      {"all calibrations with compat 2",
+       {"-cal", "all", "-cal", "3", "-compat", "2"},
+       false,
+       {{392, "FF FF FF FF FF FF FF FE"}}},
+      {"etalon without compat 2", {"-cal", "3"}, false, {}},
+      {"etalon with compat 2 after the D0 correction", {"-cal", "3", "-compat", "2"}, true, {{396, "FE"}, {399, "02"}}},
+      {"radiance with the limb dark override", {"-cal", "7,4", "-darkflag", "LIMB"}, false, {{394, "FF"}, {399, "FB"}}},
+      {"PMD sun normalisation alone", {"-cal", "8"}, false, {{399, "01"}}},
+  };
+  for (const CalOptionsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ToolConfig config;
+    parseInto(c.arguments, config);
+    config.strL1bProductName = PADDED_PRODUCT_NAME;
+    config.vecFlags[ToolConfig::FLAG_D0_MFACTOR_APPLIED] = c.d0Corrected;
+    ByteBuffer expected = defaultCalOptions();
+    for (const Patch& patch : c.changes) {
+      const ByteBuffer bytes = hex(patch.bytes);
+      std::copy(bytes.begin(), bytes.end(), expected.begin() + patch.offset);
+    }
+    const std::string path = PelvaneTest::tempPath("cal_options");
+    {
+      Generic::OutFile out(path, std::ios::binary);
+      config.writeCalOptionsGads(out);
+    }
+    const ByteBuffer written = fileBytes(path);
+    ASSERT_EQ(expected.size(), written.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(expected[i], written[i]) << "byte " << i;
+    }
+  }
+}
+
+TEST(CalOptionsRecord, NeedsTheProductNameOfStageZero) {
+  for (const std::string& name : {std::string(), PADDED_PRODUCT_NAME + " "}) {
+    ToolConfig config;
+    config.strL1bProductName = name;
+    const std::string path = PelvaneTest::tempPath("cal_options_no_name");
+    Generic::OutFile out(path, std::ios::binary);
+    PelvaneTest::expectAssertion(
+        "src/tools/Pelvane/OmyrLevel1cProduct_1122: failed assertion `strL1bProductName.size() == L1B_PRODUCT_NAME_'",
+        [&] { config.writeCalOptionsGads(out); });
+    EXPECT_EQ(0u, out.getSize());
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The level-1c file, read back without the library's header codec.
+
+struct ParsedDsd {
+  std::string name;  // as written, 28 characters
+  char type;
+  std::string fileName;
+  std::uint64_t offset;
+  std::uint64_t size;
+  std::uint64_t numDsr;
+  std::int64_t dsrSize;
+};
+
+struct ParsedFile {
+  std::string product;
+  std::string softwareVersion;
+  std::uint64_t totSize;
+  std::uint64_t sphSize;
+  std::uint64_t numDsd;
+  std::uint64_t dsdSize;
+  std::uint64_t numDataSets;
+  std::string sphDescriptor;
+  std::vector<ParsedDsd> dsds;
+};
+
+// The text after key up to the next quote or '<' or line end, inside [begin, end) of text.
+std::string field(const std::string& text, std::size_t begin, std::size_t end, const std::string& key) {
+  const std::size_t at = text.find(key, begin);
+  if (at == std::string::npos || at >= end) {
+    ADD_FAILURE() << "no " << key;
+    return "";
+  }
+  std::size_t from = at + key.size();
+  const bool quotedValue = text[from] == '"';
+  if (quotedValue) ++from;
+  const std::size_t to = text.find_first_of(quotedValue ? "\"" : "<\n", from);
+  return text.substr(from, to - from);
+}
+
+std::int64_t number(const std::string& text) { return std::stoll(text); }
+
+ParsedFile parseLevel1c(const ByteBuffer& bytes) {
+  const std::string text(bytes.begin(), bytes.end());
+  ParsedFile f{};
+  f.product = field(text, 0, 1247, "PRODUCT=");
+  f.softwareVersion = field(text, 0, 1247, "SOFTWARE_VER=");
+  f.totSize = number(field(text, 0, 1247, "TOT_SIZE="));
+  f.sphSize = number(field(text, 0, 1247, "SPH_SIZE="));
+  f.numDsd = number(field(text, 0, 1247, "NUM_DSD="));
+  f.dsdSize = number(field(text, 0, 1247, "DSD_SIZE="));
+  f.numDataSets = number(field(text, 0, 1247, "NUM_DATA_SETS="));
+  f.sphDescriptor = field(text, 1247, 1944, "SPH_DESCRIPTOR=");
+  for (std::uint64_t i = 0; i < f.numDsd; ++i) {
+    const std::size_t at = 1944 + 280 * i;
+    if (text.compare(at, 8, "DS_NAME=") != 0) {
+      f.dsds.push_back(ParsedDsd{"", ' ', "", 0, 0, 0, 0});  // a spare descriptor
+      continue;
+    }
+    ParsedDsd d;
+    d.name = field(text, at, at + 280, "DS_NAME=");
+    d.type = field(text, at, at + 280, "DS_TYPE=")[0];
+    d.fileName = field(text, at, at + 280, "FILENAME=");
+    d.offset = number(field(text, at, at + 280, "DS_OFFSET="));
+    d.size = number(field(text, at, at + 280, "DS_SIZE="));
+    d.numDsr = number(field(text, at, at + 280, "NUM_DSR="));
+    d.dsrSize = number(field(text, at, at + 280, "DSR_SIZE="));
+    f.dsds.push_back(d);
+  }
+  return f;
+}
+
+const ParsedDsd* findDsd(const ParsedFile& f, const std::string& name) {
+  for (const ParsedDsd& d : f.dsds) {
+    if (d.name == pad(name)) return &d;
+  }
+  return nullptr;
+}
+
+// Every byte after the descriptors belongs to exactly one data set, and every data set lies in the file.
+void expectTiling(const ParsedFile& f, std::uint64_t fileSize) {
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> pieces;
+  for (const ParsedDsd& d : f.dsds) {
+    if (d.size != 0)
+      pieces.emplace_back(d.offset, d.size);
+    else
+      EXPECT_EQ(0u, d.offset) << d.name;
+  }
+  EXPECT_EQ(f.numDataSets, pieces.size());
+  std::sort(pieces.begin(), pieces.end());
+  std::uint64_t next = 1944 + 280 * f.numDsd;
+  for (const auto& piece : pieces) {
+    EXPECT_EQ(next, piece.first);
+    next = piece.first + piece.second;
+  }
+  EXPECT_EQ(fileSize, next);
+}
+
+ByteBuffer slice(const ByteBuffer& bytes, std::uint64_t offset, std::uint64_t size) {
+  if (offset + size > bytes.size()) {
+    ADD_FAILURE() << "slice beyond the file: " << offset << " + " << size;
+    return ByteBuffer();
+  }
+  return ByteBuffer(bytes.begin() + offset, bytes.begin() + offset + size);
+}
+
+// The product of one run on a sample product: the tool's steps up to the first writer stage.
+class Level1cRun {
+ public:
+  explicit Level1cRun(const PelvaneSample::ProductDescription& description,
+                      const std::vector<PelvaneSample::Patch>& patches = {}, const std::string& mFactorFile = "")
+      : inputPath(PelvaneTest::tempPath("input")), layout(PelvaneSample::layoutOf(description)) {
+    if (patches.empty()) {
+      PelvaneSample::writeProduct(description, inputPath);
+    } else {
+      PelvaneSample::writeBytes(inputPath,
+                                PelvaneSample::applyPatches(PelvaneSample::buildProduct(description), patches));
+    }
+    config.strOutputFile = PelvaneTest::tempPath("input.child");
+    product.reset(new MyLevel1bProduct(&config, mFactorFile));
+    in.reset(new Generic::InFile(inputPath, std::ios::binary));
+    product->readHeaders(*in);
+    product->readStateInfo(*in);
+    product->readCalibrationData(*in);
+    for (std::size_t k = 1; k < 11; ++k) {
+      mdsDsds[k].setName(pad(MDS_NAMES[k - 1]));
+      mdsDsds[k].setFileName(std::string(62, ' '));
+    }
+  }
+
+  void openOutput() { out = product->createOutputFile(); }
+
+  // Appends n bytes of value to the output as records of main's entry k, as a record writer does.
+  void appendRecords(std::size_t k, std::uint32_t records, std::uint32_t size, unsigned char value) {
+    for (std::uint32_t r = 0; r < records; ++r) {
+      out->write(ByteBuffer(size, value));
+      Generic::Level1bDSD& dsd = mdsDsds[k];
+      dsd.setSize(dsd.getSize() + size);
+      dsd.setNumDsr(dsd.getNumDsr() + 1);
+      dsd.setDsrSize(-1);
+    }
+  }
+
+  void stage(unsigned int s) { product->writeStage(*in, out.get(), s, s == 0 ? nullptr : &mdsDsds); }
+
+  // Ends the run as main does: product first, then the files.
+  void end() {
+    product.reset();
+    in.reset();
+    out.reset();
+  }
+
+  static constexpr const char* MDS_NAMES[10] = {
+      "NADIR",           "LIMB",           "OCCULTATION",   "MONITORING",          "NADIR_PMD", "LIMB_PMD",
+      "OCCULTATION_PMD", "NADIR_FRAC_POL", "LIMB_FRAC_POL", "OCCULTATION_FRAC_POL"};
+
+  std::string inputPath;
+  PelvaneSample::Layout layout;
+  ToolConfig config;
+  std::unique_ptr<MyLevel1bProduct> product;
+  std::unique_ptr<Generic::InFile> in;
+  std::unique_ptr<Generic::OutFile> out;
+  std::vector<Generic::Level1bDSD> mdsDsds = std::vector<Generic::Level1bDSD>(11);
+};
+
+struct ExpectedDsd {
+  const char* name;
+  char type;
+  bool used;  // FILENAME blank rather than "NOT USED"
+  std::uint64_t offset;
+  std::uint64_t size;
+  std::uint64_t numDsr;
+  std::int64_t dsrSize;
+};
+
+TEST(Level1cFile, StagesWithoutStateRecordsOnTheCalibratedSample) {
+  PelvaneTest::LogCapture log;
+  Level1cRun run(PelvaneSample::calibratedProduct());
+  run.config.vecStates = {1, 0};
+  run.openOutput();
+  for (unsigned int s = 0; s <= 4; ++s) run.stage(s);
+  run.end();
+  EXPECT_FALSE(PelvaneTest::fileExists(MyLevel1bProduct::temporaryOutputName(run.config.strOutputFile)));
+
+  const ByteBuffer input = fileBytes(run.inputPath);
+  const ByteBuffer output = fileBytes(run.config.strOutputFile);
+  const ParsedFile f = parseLevel1c(output);
+
+  // 25 level-1b descriptors and the seven of the level-1c file: data from 1944 + 32 x 280 = 10904 on, in the
+  // order written: SUMMARY_QUALITY (2 x 182), GEOLOCATION (2 x 45), PPG_ETALON (139264), SUN_REFERENCE
+  // (3 x 163942), SLIT_FUNCTION (8 x 11), STATES (2 x 1387), CAL_OPTIONS (400): 10904 + 634806 = 645710.
+  EXPECT_EQ(645710u, output.size());
+  EXPECT_EQ(645710u, f.totSize);
+  EXPECT_EQ(32u, f.numDsd);
+  EXPECT_EQ(280u, f.dsdSize);
+  EXPECT_EQ(697u + 32u * 280u, f.sphSize);
+  EXPECT_EQ(7u, f.numDataSets);
+  EXPECT_EQ("OMY_NLC_1C" + PADDED_PRODUCT_NAME.substr(10), f.product);
+  EXPECT_EQ("Pelvane/3.2   ", f.softwareVersion);
+  // SPH_DESCRIPTOR stays the level-1b text.
+  EXPECT_EQ(pad("LEVEL 1B SAMPLE PRODUCT"), f.sphDescriptor);
+
+  const std::string NOT_USED = "NOT USED" + std::string(54, ' ');
+  const std::string BLANKS(62, ' ');
+  // The sample's descriptor order: STATES first, so the offsets are not ascending in list order.
+  const ExpectedDsd expected[] = {
+      {"STATES", 'A', true, 642536, 2774, 2, 1387},
+      {"CAL_OPTIONS", 'G', false, 645310, 400, 1, 400},
+      {"NADIR_PMD", 'M', false, 0, 0, 0, 0},
+      {"LIMB_PMD", 'M', false, 0, 0, 0, 0},
+      {"OCCULTATION_PMD", 'M', false, 0, 0, 0, 0},
+      {"NADIR_FRAC_POL", 'M', false, 0, 0, 0, 0},
+      {"LIMB_FRAC_POL", 'M', false, 0, 0, 0, 0},
+      {"OCCULTATION_FRAC_POL", 'M', false, 0, 0, 0, 0},
+      {"GEOLOCATION", 'A', true, 11268, 90, 2, 45},
+      {"SUMMARY_QUALITY", 'A', true, 10904, 364, 2, 182},
+      {"INSTRUMENT_PARAMS", 'G', true, 0, 0, 0, 0},
+      {"LEAKAGE_CONSTANT", 'G', true, 0, 0, 0, 0},
+      {"LEAKAGE_VARIABLE", 'G', true, 0, 0, 0, 0},
+      {"PPG_ETALON", 'G', true, 11358, 139264, 1, 139264},
+      {"SPECTRAL_BASE", 'G', true, 0, 0, 0, 0},
+      {"SPECTRAL_CALIBRATION", 'G', true, 0, 0, 0, 0},
+      {"SUN_REFERENCE", 'G', true, 150622, 491826, 3, 163942},
+      {"POL_SENS_NADIR", 'G', true, 0, 0, 0, 0},
+      {"POL_SENS_LIMB", 'G', true, 0, 0, 0, 0},
+      {"POL_SENS_OCC", 'G', true, 0, 0, 0, 0},
+      {"RAD_SENS_NADIR", 'G', true, 0, 0, 0, 0},
+      {"RAD_SENS_LIMB", 'G', true, 0, 0, 0, 0},
+      {"RAD_SENS_OCC", 'G', true, 0, 0, 0, 0},
+      {"ERRORS_ON_KEY_DATA", 'G', true, 0, 0, 0, 0},
+      {"SLIT_FUNCTION", 'G', true, 642448, 88, 8, 11},
+      {"SMALL_AP_SLIT_FUNCTION", 'G', true, 0, 0, 0, 0},
+      {"NADIR", 'M', false, 0, 0, 0, 0},
+      {"LIMB", 'M', false, 0, 0, 0, 0},
+      {"OCCULTATION", 'M', false, 0, 0, 0, 0},
+      {"MONITORING", 'M', false, 0, 0, 0, 0},
+  };
+  ASSERT_EQ(32u, f.dsds.size());
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    const ExpectedDsd& e = expected[i];
+    SCOPED_TRACE(e.name);
+    const ParsedDsd& d = f.dsds[i];
+    EXPECT_EQ(pad(e.name), d.name);
+    EXPECT_EQ(e.type, d.type);
+    EXPECT_EQ(e.used ? BLANKS : NOT_USED, d.fileName);
+    EXPECT_EQ(e.offset, d.offset);
+    EXPECT_EQ(e.size, d.size);
+    EXPECT_EQ(e.numDsr, d.numDsr);
+    EXPECT_EQ(e.dsrSize, d.dsrSize);
+  }
+  // The reference keeps its file name and no data; the spare descriptor stays blank.
+  EXPECT_EQ(pad("LEVEL_0_PRODUCT"), f.dsds[30].name);
+  EXPECT_EQ('R', f.dsds[30].type);
+  EXPECT_EQ("OMY_0_SAMPLE_LEVEL0_PRODUCT" + std::string(35, ' '), f.dsds[30].fileName);
+  EXPECT_EQ(0u, f.dsds[30].size);
+  EXPECT_EQ(std::string(280, ' ').substr(0, 279) + "\n",
+            std::string(output.begin() + 1944 + 31 * 280, output.begin() + 1944 + 32 * 280));
+  expectTiling(f, output.size());
+
+  // Copied data sets byte for byte: whole ones, and the per-state ones in the order of vecStates.
+  for (const char* name : {"PPG_ETALON", "SUN_REFERENCE", "SLIT_FUNCTION"}) {
+    SCOPED_TRACE(name);
+    const PelvaneSample::DataSetPlace& place = run.layout.dataSet(name);
+    const ParsedDsd* d = findDsd(f, name);
+    ASSERT_NE(nullptr, d);
+    EXPECT_TRUE(slice(input, place.offset, place.size) == slice(output, d->offset, d->size));
+  }
+  struct PerState {
+    const char* name;
+    std::uint64_t recordSize;
+  };
+  for (const PerState& p : {PerState{"STATES", 1387}, PerState{"GEOLOCATION", 45}, PerState{"SUMMARY_QUALITY", 182}}) {
+    SCOPED_TRACE(p.name);
+    const std::uint64_t source = run.layout.dataSet(p.name).offset;
+    const ParsedDsd* d = findDsd(f, p.name);
+    ASSERT_NE(nullptr, d);
+    EXPECT_TRUE(slice(input, source + p.recordSize, p.recordSize) == slice(output, d->offset, p.recordSize));
+    EXPECT_TRUE(slice(input, source, p.recordSize) == slice(output, d->offset + p.recordSize, p.recordSize));
+  }
+  EXPECT_EQ(PADDED_PRODUCT_NAME, std::string(output.begin() + 645310, output.begin() + 645310 + 62));
+  EXPECT_EQ(0, log.count());
+}
+
+TEST(Level1cFile, NoStatesGiveEmptyPerStateDataSets) {
+  Level1cRun run(PelvaneSample::calibratedProduct());
+  run.openOutput();
+  run.stage(4);
+  run.end();
+  const ByteBuffer output = fileBytes(run.config.strOutputFile);
+  const ParsedFile f = parseLevel1c(output);
+  for (const char* name : {"STATES", "GEOLOCATION", "SUMMARY_QUALITY"}) {
+    SCOPED_TRACE(name);
+    const ParsedDsd* d = findDsd(f, name);
+    ASSERT_NE(nullptr, d);
+    EXPECT_EQ(0u, d->size);
+    EXPECT_EQ(0u, d->offset);
+  }
+  EXPECT_EQ(4u, f.numDataSets);
+  expectTiling(f, output.size());
+  EXPECT_EQ(output.size(), f.totSize);
+}
+
+// With m-factors in use the M_FACTOR_FILE reference names the m-factor file, and SUN_REFERENCE is encoded from
+// the spectra in memory, D0 with its correction.
+TEST(Level1cFile, MFactorsNameTheirFileAndCorrectTheSunReference) {
+  PelvaneTest::LogCapture log;
+  const std::string mFactorName = PelvaneSample::coveringMFactorFileName();
+  const std::string mFactorPath = PelvaneTest::tempPath(mFactorName);
+  PelvaneSample::writeProduct(PelvaneSample::mFactorProduct(PelvaneSample::MFactorKind::VALID, mFactorName),
+                              mFactorPath);
+  PelvaneSample::ProductDescription description = PelvaneSample::calibratedProduct();
+  description.dataSets.insert(
+      description.dataSets.end() - 1,
+      PelvaneSample::DataSet{
+          "M_FACTOR_FILE", 'R', PelvaneSample::Content::REFERENCE, 0, "OMY_MF1_AXPELV_EARLIER", {}, 0, 0});
+  Level1cRun run(description, {}, mFactorPath);
+  ASSERT_TRUE(run.product->useMFactors(false));
+  // Channel 1 only: D0's other channels and the spectra D2 and S0 stay as read.
+  ASSERT_TRUE(run.product->applyMFactorsToSmr(0, {{0, true}}));
+  run.openOutput();
+  run.stage(4);
+  run.end();
+
+  const ByteBuffer input = fileBytes(run.inputPath);
+  const ByteBuffer output = fileBytes(run.config.strOutputFile);
+  const ParsedFile f = parseLevel1c(output);
+  expectTiling(f, output.size());
+  const ParsedDsd* reference = findDsd(f, "M_FACTOR_FILE");
+  ASSERT_NE(nullptr, reference);
+  EXPECT_EQ(mFactorName + std::string(62 - mFactorName.size(), ' '), reference->fileName);
+  EXPECT_EQ(0u, reference->size);
+
+  const ParsedDsd* sun = findDsd(f, "SUN_REFERENCE");
+  ASSERT_NE(nullptr, sun);
+  EXPECT_EQ(3u * 163942u, sun->size);
+  EXPECT_EQ(3u, sun->numDsr);
+  EXPECT_EQ(163942, sun->dsrSize);
+  const std::uint64_t source = run.layout.dataSet("SUN_REFERENCE").offset;
+  EXPECT_FALSE(slice(input, source, 163942) == slice(output, sun->offset, 163942));
+  EXPECT_TRUE(slice(input, source + 163942, 2 * 163942) == slice(output, sun->offset + 163942, 2 * 163942));
+}
+
+// A product with PMD_PACKETS, selected with -ds, so that stage 2 copies a data set between the passes.
+PelvaneSample::ProductDescription productWithPmdPackets() {
+  PelvaneSample::ProductDescription d = PelvaneSample::calibratedProduct();
+  PelvaneSample::DataSet packets{
+      "PMD_PACKETS", 'A', PelvaneSample::Content::RECORDS, 0, "", ByteBuffer(30, 0x5A), 3, 10};
+  d.dataSets.insert(d.dataSets.end() - 2, packets);
+  return d;
+}
+
+struct PassOrder {
+  const char* name;
+  bool pmdPass;
+  bool fracPolPass;
+};
+
+TEST(Level1cFile, StageTwoLiesBetweenThePassesItFollows) {
+  const PassOrder orders[] = {{"PMD pass only", true, false},
+                              {"fractional polarisation pass only", false, true},
+                              {"both passes", true, true},
+                              {"main pass only", false, false}};
+  for (const PassOrder& order : orders) {
+    SCOPED_TRACE(order.name);
+    Level1cRun run(productWithPmdPackets());
+    run.config.dataSetSelection.setSelected(pad("PMD_PACKETS"), true);
+    run.openOutput();
+    run.stage(0);
+    // Main's order: PMD pass and stage 1, fractional polarisation pass and stage 2, else stage 2 before the
+    // main pass, main pass and stage 3, stage 4.
+    if (order.pmdPass) {
+      run.appendRecords(5, 2, 7, 0x11);
+      run.appendRecords(7, 1, 5, 0x13);
+      run.stage(1);
+    }
+    if (order.fracPolPass) {
+      run.appendRecords(8, 1, 9, 0x21);
+      run.appendRecords(9, 2, 3, 0x22);
+    }
+    run.stage(2);
+    run.appendRecords(1, 3, 4, 0x31);
+    run.appendRecords(4, 1, 6, 0x34);
+    run.stage(3);
+    run.stage(4);
+    run.end();
+
+    const ByteBuffer output = fileBytes(run.config.strOutputFile);
+    const ParsedFile f = parseLevel1c(output);
+    expectTiling(f, output.size());
+    EXPECT_EQ(output.size(), f.totSize);
+    // Each data set's bytes are the ones written for it.
+    struct Content {
+      const char* name;
+      std::uint64_t size;
+      std::uint64_t numDsr;
+      unsigned char value;
+      bool written;
+    };
+    const Content contents[] = {{"NADIR_PMD", 14, 2, 0x11, order.pmdPass},
+                                {"OCCULTATION_PMD", 5, 1, 0x13, order.pmdPass},
+                                {"NADIR_FRAC_POL", 9, 1, 0x21, order.fracPolPass},
+                                {"LIMB_FRAC_POL", 6, 2, 0x22, order.fracPolPass},
+                                {"PMD_PACKETS", 30, 3, 0x5A, true},
+                                {"NADIR", 12, 3, 0x31, true},
+                                {"MONITORING", 6, 1, 0x34, true}};
+    for (const Content& c : contents) {
+      SCOPED_TRACE(c.name);
+      const ParsedDsd* d = findDsd(f, c.name);
+      ASSERT_NE(nullptr, d);
+      if (!c.written) {
+        EXPECT_EQ(0u, d->size);
+        EXPECT_EQ("NOT USED" + std::string(54, ' '), d->fileName);
+        continue;
+      }
+      EXPECT_EQ(c.size, d->size);
+      EXPECT_EQ(c.numDsr, d->numDsr);
+      EXPECT_TRUE(ByteBuffer(c.size, c.value) == slice(output, d->offset, d->size));
+    }
+    // PMD_PACKETS follows the records of the PMD and fractional polarisation passes.
+    const std::uint64_t passBytes = (order.pmdPass ? 19 : 0) + (order.fracPolPass ? 15 : 0);
+    EXPECT_EQ(findDsd(f, "CAL_OPTIONS")->offset + 400 + passBytes, findDsd(f, "PMD_PACKETS")->offset);
+    EXPECT_EQ(findDsd(f, "PMD_PACKETS")->offset + 30, findDsd(f, "NADIR")->offset);
+  }
+}
+
+// Records written before stage 2 copied its data sets cannot be described: the run fails at stage 4 and
+// leaves no file.
+TEST(Level1cFile, MainRecordsBeforeStageTwoAreRefused) {
+  PelvaneTest::LogCapture log;
+  Level1cRun run(productWithPmdPackets());
+  run.config.dataSetSelection.setSelected(pad("PMD_PACKETS"), true);
+  run.openOutput();
+  run.stage(0);
+  run.appendRecords(1, 1, 4, 0x31);
+  run.stage(3);
+  PelvaneTest::expectThrown<Generic::GenericException>(
+      [&] { run.stage(4); }, "Generic Exception caught in writeStage during \"PostProcessing\"");
+  const std::vector<PelvaneTest::LogRecord> records = PelvaneTest::logRecords(log.text());
+  ASSERT_EQ(1u, records.size());
+  EXPECT_EQ(UNIT, records[0].subsystem);
+  EXPECT_EQ(ERRNUM + "1690", records[0].errnum);
+  EXPECT_EQ(0u, records[0].description.find("Level-1c data sets were not written in the order of the passes: "));
+  const std::string finalName = run.config.strOutputFile;
+  run.end();
+  EXPECT_FALSE(PelvaneTest::fileExists(finalName));
+  EXPECT_FALSE(PelvaneTest::fileExists(MyLevel1bProduct::temporaryOutputName(finalName)));
+}
+
+TEST(Level1cFile, StagesRunInOrderOnce) {
+  Level1cRun run(PelvaneSample::calibratedProduct());
+  run.openOutput();
+  run.stage(3);
+  EXPECT_EQ((std::vector<bool>{true, true, true, true, false}), run.config.vecStagesDone);
+  // Stages 0 to 3 wrote headers, descriptors and the leading data sets once: 10904 + 400 (CAL_OPTIONS) +
+  // 139264 + 491826 + 88 (PPG_ETALON, SUN_REFERENCE, SLIT_FUNCTION; no state selected).
+  EXPECT_EQ(642482u, run.out->getSize());
+  // Again: stage 3 alone, which has nothing to copy from this product.
+  run.stage(3);
+  EXPECT_EQ(642482u, run.out->getSize());
+}
+
+TEST(Level1cFile, ListRunsAndRunsWithoutOutputOnlyMarkTheStages) {
+  for (bool list : {true, false}) {
+    SCOPED_TRACE(list ? "-list" : "no output file");
+    Level1cRun run(PelvaneSample::calibratedProduct());
+    run.config.vecFlags[ToolConfig::FLAG_LIST] = list;
+    if (list) run.openOutput();
+    run.stage(4);
+    EXPECT_EQ(std::vector<bool>(5, true), run.config.vecStagesDone);
+    if (list) {
+      EXPECT_EQ(0u, run.out->getSize());
+    }
+    EXPECT_TRUE(run.product->m_vectorDsdNew.empty());
+    const std::string finalName = run.config.strOutputFile;
+    run.end();
+    EXPECT_FALSE(PelvaneTest::fileExists(finalName));
+    EXPECT_FALSE(PelvaneTest::fileExists(MyLevel1bProduct::temporaryOutputName(finalName)));
+  }
+}
+
+TEST(Level1cFile, UnknownStageIsRefusedBeforeAnyStageRuns) {
+  PelvaneTest::LogCapture log;
+  Level1cRun run(PelvaneSample::calibratedProduct());
+  run.openOutput();
+  const Generic::GenericException e = PelvaneTest::expectThrown<Generic::GenericException>(
+      [&] { run.stage(5); }, "Generic Exception caught in writeStage during \"No Stage\"");
+  EXPECT_EQ(UNIT, e.getSubsystem());
+  EXPECT_EQ(ERRNUM + "1790", e.getErrNum());
+  EXPECT_EQ(Generic::SEVERITY_ERROR, e.getSeverity());
+  EXPECT_EQ("", e.getAction());
+  EXPECT_EQ(std::vector<bool>(5, false), run.config.vecStagesDone);
+  EXPECT_EQ(0u, run.out->getSize());
+  const std::vector<PelvaneTest::LogRecord> expected = {{UNIT, ERRNUM + "1766", "ERROR",
+                                                         "Unknown stage in writeStage detected.",
+                                                         "Review code or report to developers."}};
+  EXPECT_EQ(expected, PelvaneTest::logRecords(log.text()));
+}
+
+TEST(MyLevel1bProduct, UpdateMphSizesTheLevel1cFile) {
+  ToolConfig config;
+  MyLevel1bProduct product(&config, "");
+  product.m_vectorDsdNew.resize(40);
+  Generic::MainProductHeader mph;
+  mph.productFileName = PADDED_PRODUCT_NAME;
+  mph.dsdSize = 280;
+  const std::string path = PelvaneTest::tempPath("written");
+  Generic::OutFile out(path, std::ios::binary);
+  out.write(ByteBuffer(1234, 0));
+  product.updateMph(mph, out, 9);
+  EXPECT_EQ(1234u, mph.totSize);
+  EXPECT_EQ("OMY_NLC_1CIBRATED_SAMPLE" + std::string(38, ' '), mph.productFileName);
+  EXPECT_EQ(40u, mph.numDsd);
+  EXPECT_EQ(11897u, mph.sphSize);  // 40 x 280 + 697
+  EXPECT_EQ("Pelvane/3.2   ", mph.softwareVersion);
+  EXPECT_EQ(9u, mph.numDataSets);
+}
+
+TEST(MyLevel1bProduct, PrepareSphTakesTheRunsValues) {
+  Level1cRun run(PelvaneSample::calibratedProduct());
+  MyLevel1bProduct& product = *run.product;
+  const Generic::Level1bSPH& l1b = product.productInformation.sph;
+  run.config.nCalibratedStates = {3, 2, 1, 4};
+
+  product.prepareSph();
+  EXPECT_EQ(l1b.noOfNadirStates, product.m_objSphNew.noOfNadirStates);
+  EXPECT_EQ(l1b.startTime, product.m_objSphNew.startTime);
+  EXPECT_EQ(l1b.startLat, product.m_objSphNew.startLat);
+
+  run.config.vecCalibrations[ToolConfig::CAL_LEAKAGE] = true;
+  run.config.vecFlags[ToolConfig::FLAG_SENSING_RANGE_SET] = true;
+  run.config.dtStart = Generic::DateTime(1525, 25689, 250000);
+  run.config.dtStop = Generic::DateTime(1525, 26169, 5);
+  run.config.vecFlags[ToolConfig::FLAG_TOP_LEFT] = true;
+  run.config.fTopLeftLat = 45.5f;
+  run.config.fTopLeftLon = 10.25f;
+  product.prepareSph();
+  const Generic::Level1bSPH& sph = product.m_objSphNew;
+  EXPECT_EQ(3, sph.noOfNadirStates);
+  EXPECT_EQ(2, sph.noOfLimbStates);
+  EXPECT_EQ(1, sph.noOfOccultationStates);
+  EXPECT_EQ(4, sph.noOfMoniStates);
+  EXPECT_EQ(l1b.noOfNoprocStates, sph.noOfNoprocStates);
+  EXPECT_EQ("05-MAR-2004 07:08:09.250000", sph.startTime);
+  EXPECT_EQ("05-MAR-2004 07:16:09.000005", sph.stopTime);
+  EXPECT_EQ(45500000, sph.startLat);
+  EXPECT_EQ(10250000, sph.startLong);
+  EXPECT_EQ(l1b.stopLat, sph.stopLat);
+  EXPECT_EQ(l1b.stopLong, sph.stopLong);
+  EXPECT_EQ(l1b.descriptor, sph.descriptor);
+
+  // -0.1 is -0.100000001490116... in single precision: truncated toward zero, -100000.
+  run.config.vecFlags[ToolConfig::FLAG_BOTTOM_RIGHT] = true;
+  run.config.fBottomRightLat = -0.1f;
+  run.config.fBottomRightLon = 359.5f;
+  product.prepareSph();
+  EXPECT_EQ(-100000, product.m_objSphNew.stopLat);
+  EXPECT_EQ(359500000, product.m_objSphNew.stopLong);
+
+  // Beyond the 32-bit field: refused instead of an undefined conversion.
+  run.config.fBottomRightLon = 3000.0f;
+  const Generic::GenericException e = PelvaneTest::expectThrown<Generic::OutOfRangeException>(
+      [&] { product.prepareSph(); }, "Corner coordinate beyond the SPH range of 10^-6 degree: 3000.000000");
+  EXPECT_EQ(UNIT, e.getSubsystem());
+  EXPECT_EQ(ERRNUM + "1580", e.getErrNum());
+}
+
+TEST(MyLevel1bProduct, LimbDarkFollowsTheDarkflagOverride) {
+  Level1cRun run(PelvaneSample::calibratedProduct());
+  ASSERT_TRUE(run.product->instrumentParam.do_use_limb_dark);  // 't' in the sample
+  struct Case {
+    const char* name;
+    std::uint16_t stateIndex;  // 0: category 1, 1: category 2
+    bool fromKeyData;
+    bool override;
+    bool limb;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"limb category, key data", 1, true, false, false, true},
+      {"limb category, key data off", 1, false, false, true, false},
+      {"override to GADS", 1, true, true, false, false},
+      {"override to LIMB", 1, false, true, true, true},
+      {"other category", 0, true, true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    run.product->instrumentParam.do_use_limb_dark = c.fromKeyData;
+    run.config.bDarkflagOverride = c.override;
+    run.config.bDarkflagLimb = c.limb;
+    Level1b::Level1bMonitoringState state;
+    state.stateInfo = &run.product->state_summary[c.stateIndex];
+    const Level1b::Level1bProduct& base = *run.product;
+    EXPECT_EQ(c.expected, base.useLimbDark(state));
+  }
+}
+
+// Default switches, etalon and m-factors off: bits 15, 14, 7, 6, 5, 3, 2, 1.
+constexpr std::uint32_t DEFAULT_WORD = 0xC0EE;
+// The same with etalon (bit 4).
+constexpr std::uint32_t ETALON_WORD = 0xC0FE;
+
+std::vector<std::string> descriptionsOf(const PelvaneTest::LogCapture& log) {
+  std::vector<std::string> descriptions;
+  for (const PelvaneTest::LogRecord& record : PelvaneTest::logRecords(log.text())) {
+    descriptions.push_back(record.description);
+  }
+  return descriptions;
+}
+
+std::vector<std::uint32_t> keysOf(const MyLevel1bProduct& product) {
+  std::vector<std::uint32_t> keys;
+  for (const auto& entry : product.calibrationInfos) keys.push_back(entry.first);
+  return keys;
+}
+
+TEST(MyLevel1bProduct, PrepareStateCalibrationMakesAnEntryPerSelectedChannel) {
+  Level1cRun run(PelvaneSample::calibratedProduct());
+  MyLevel1bProduct& product = *run.product;
+  product.readNadirMds(*run.in, 0);
+  std::unique_ptr<Level1b::GenericLevel1bState> nadir(product.l1bNadirState);
+  // Channels 1 and 3.
+  product.channelMask = {true, false, true, false, false, false, false, false};
+  product.prepareStateCalibration(0);
+  EXPECT_EQ((std::vector<std::uint32_t>{DEFAULT_WORD << 16, DEFAULT_WORD << 16 | 2}), keysOf(product));
+  for (const auto& entry : product.calibrationInfos) {
+    EXPECT_EQ(nadir.get(), entry.second.state);
+    EXPECT_FALSE(entry.second.flags->mFactors);  // no m-factor file
+  }
+  EXPECT_EQ((std::map<std::uint16_t, std::uint16_t>{{0, DEFAULT_WORD}, {2, DEFAULT_WORD}}), product.channelFlagWords);
+  EXPECT_TRUE(product.getWavelength(product.getStateInfo(0).getOrbitPhase()) == product.currentWavelength);
+
+  // A limb state of channels 3 and 2: channel 2 is new and gets its entry; the others keep theirs, reset.
+  product.calibrationInfos.begin()->second.stepsDone["leakage"] = true;
+  product.readLimbMds(*run.in, 1);
+  std::unique_ptr<Level1b::GenericLevel1bState> limb(product.l1bLimbState);
+  product.channelMask = {false, true, true, false, false, false, false, false};
+  product.prepareStateCalibration(1);
+  EXPECT_EQ((std::vector<std::uint32_t>{DEFAULT_WORD << 16, DEFAULT_WORD << 16 | 1, DEFAULT_WORD << 16 | 2}),
+            keysOf(product));
+  for (const auto& entry : product.calibrationInfos) {
+    EXPECT_EQ(limb.get(), entry.second.state);
+    EXPECT_EQ(10u, entry.second.stepsDone.size());
+    for (const auto& step : entry.second.stepsDone) EXPECT_FALSE(step.second) << step.first;
+  }
+  product.releaseCalibrationInfos();
+}
+
+TEST(MyLevel1bProduct, EtalonSwitchNeedsCompatTwoAndAnUncorrectedD0) {
+  struct Case {
+    const char* name;
+    bool compat2;
+    bool d0Corrected;
+    std::uint32_t word;
+  };
+  const Case cases[] = {{"compat 2", true, false, ETALON_WORD},
+                        {"compat 2, D0 corrected", true, true, DEFAULT_WORD},
+                        {"no compat 2", false, false, DEFAULT_WORD}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ToolConfig config;
+    config.vecCalibrations[ToolConfig::CAL_ETALON] = true;
+    config.vecCompat[1] = c.compat2;
+    config.vecFlags[ToolConfig::FLAG_D0_MFACTOR_APPLIED] = c.d0Corrected;
+    MyLevel1bProduct product(&config, "");
+    product.channelMask = {false, false, false, false, false, false, false, true};
+    // No STATES records: the entries are made, then the state lookup fails its assertion.
+    PelvaneTest::expectAssertion(
+        "src/classes/Level1b/L1Product/Level1bProductBase_318: failed assertion `_idx < state_summary.size()'",
+        [&] { product.prepareStateCalibration(0); });
+    EXPECT_EQ((std::vector<std::uint32_t>{c.word << 16 | 7}), keysOf(product));
+  }
+}
+
+TEST(MyLevel1bProduct, DispatchersPickTheCurrentStateOfTheType) {
+  Level1cRun run(PelvaneSample::calibratedProduct());
+  MyLevel1bProduct& product = *run.product;
+  product.readNadirMds(*run.in, 0);
+  std::unique_ptr<Level1b::GenericLevel1bState> nadir(product.l1bNadirState);
+  product.prepareStateCalibration(0);
+  PelvaneTest::LogCapture log(0);
+  // Each step ends with its record of severity 0; other types do nothing.
+  const std::string NEW_MEMORY_EFFECT = "Software version 6+ or Init version 4+ detected, applying new memory-effect";
+  const std::string MEMORY_EFFECT = "Memory effect applied for current state.";
+  for (int type : {0, 5, -1}) product.runMemoryEffect(type);
+  EXPECT_EQ(0, log.count());
+  product.runMemoryEffect(1);
+  product.runPpgEtalon(1, false);
+  EXPECT_EQ((std::vector<std::string>{NEW_MEMORY_EFFECT, MEMORY_EFFECT, "Etalon applied for current state."}),
+            descriptionsOf(log));
+
+  // Types 2 and 3 share l1bLimbState, which is not set.
+  for (int type : {2, 3, 4}) {
+    PelvaneTest::expectAssertion("src/tools/Pelvane/OmyrLevel1cProduct_2371: failed assertion `pState != 0'",
+                                 [&] { product.runLeakage(type); });
+  }
+  product.readOccultationMds(*run.in, 2);
+  std::unique_ptr<Level1b::GenericLevel1bState> occultation(product.l1bLimbState);
+  product.prepareStateCalibration(2);
+  log.clear();
+  product.runMemoryEffect(3);
+  product.runMemoryEffect(2);
+  EXPECT_EQ((std::vector<std::string>{NEW_MEMORY_EFFECT, MEMORY_EFFECT, NEW_MEMORY_EFFECT, MEMORY_EFFECT}),
+            descriptionsOf(log));
+
+  struct Missing {
+    const char* step;
+    void (MyLevel1bProduct::*run)(int);
+  };
+  const Missing missing[] = {{"straylight", &MyLevel1bProduct::runStraylight},
+                             {"calculate_errors", &MyLevel1bProduct::runErrorCalculation},
+                             {"polarisation", &MyLevel1bProduct::runPolarisation},
+                             {"radiometric", &MyLevel1bProduct::runRadiometric},
+                             {"radiometric_pmd", &MyLevel1bProduct::runRadiometricPmd}};
+  for (const Missing& m : missing) {
+    SCOPED_TRACE(m.step);
+    (product.*m.run)(0);
+    const Generic::GenericException e = PelvaneTest::expectThrown<Generic::GenericException>(
+        [&] { (product.*m.run)(1); }, std::string("Calibration step not available in this build: ") + m.step);
+    EXPECT_EQ(ERRNUM + "2390", e.getErrNum());
+  }
+  product.releaseCalibrationInfos();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Bad level-1b products: refused with a clear message, and no file is left under the product's name.
+
+// The sample with its GEOLOCATION descriptor claiming 4 records of 45 bytes, half the STATES records.
+std::vector<PelvaneSample::Patch> fourGeolocationRecords() {
+  const PelvaneSample::ProductDescription d = PelvaneSample::calibratedProduct();
+  const ByteBuffer bytes = PelvaneSample::buildProduct(d);
+  const std::string text(bytes.begin(), bytes.end());
+  const std::uint64_t descriptor = PelvaneSample::layoutOf(d).dataSet("GEOLOCATION").descriptorOffset;
+  return {PelvaneSample::Patch::text(text.find("DS_SIZE=", descriptor) + 8, "+00000000000000000180"),
+          PelvaneSample::Patch::text(text.find("NUM_DSR=", descriptor) + 8, "+0000000004")};
+}
+
+// The sample with a second GEOLOCATION descriptor, for the same data, after the first.
+PelvaneSample::ProductDescription twoGeolocationDescriptors() {
+  PelvaneSample::ProductDescription d = PelvaneSample::calibratedProduct();
+  d.dataSets.insert(d.dataSets.begin() + 2, d.dataSets[1]);
+  return d;
+}
+
+struct BadInput {
+  const char* name;
+  PelvaneSample::ProductDescription product;
+  std::vector<PelvaneSample::Patch> patches;
+  std::vector<std::uint32_t> states;
+  bool withoutSummaryQuality;
+  // Applied to the input after the product has read it: the writer reads the data sets again.
+  std::uint64_t truncateAt;
+  const char* label;
+  std::string description;
+  int line;
+};
+
+TEST(Level1cFile, BadInputsLeaveNoFile) {
+  const PelvaneSample::Layout layout = PelvaneSample::layoutOf(PelvaneSample::calibratedProduct());
+  const std::uint64_t slitEnd = layout.dataSet("SLIT_FUNCTION").offset + 88;
+  const BadInput cases[] = {
+      // SUMMARY_QUALITY has 2 records, one for each of the first two states.
+      {"state beyond the SUMMARY_QUALITY records",
+       PelvaneSample::calibratedProduct(),
+       {},
+       {0, 2},
+       false,
+       0,
+       "PreProcessing",
+       "State record outside level-1b data set SUMMARY_QUALITY: record 2, NUM_DSR 2, DSR_SIZE 182, DS_SIZE 364",
+       1422},
+      {"fewer GEOLOCATION than STATES records",
+       PelvaneSample::calibratedProduct(),
+       fourGeolocationRecords(),
+       {0, 1, 2, 3, 4, 5, 6, 7},
+       true,
+       0,
+       "PreProcessing",
+       "State record outside level-1b data set GEOLOCATION: record 4, NUM_DSR 4, DSR_SIZE 45, DS_SIZE 180",
+       1422},
+      {"a data set named twice",
+       twoGeolocationDescriptors(),
+       {},
+       {},
+       false,
+       0,
+       "PreProcessing",
+       "Data set named more than once in the level-1b descriptors: GEOLOCATION",
+       1290},
+      {"input truncated inside SLIT_FUNCTION",
+       PelvaneSample::calibratedProduct(),
+       {},
+       {},
+       false,
+       slitEnd - 1,
+       "PreProcessing",
+       "Short read of level-1b data set SLIT_FUNCTION: 0 bytes at offset " +
+           std::to_string(layout.dataSet("SLIT_FUNCTION").offset) + ", expected 88 (file size " +
+           std::to_string(slitEnd - 1) + ")",
+       1440},
+  };
+  for (const BadInput& c : cases) {
+    SCOPED_TRACE(c.name);
+    PelvaneTest::LogCapture log;
+    Level1cRun run(c.product, c.patches);
+    run.config.vecStates = c.states;
+    if (c.withoutSummaryQuality) run.config.dataSetSelection.setSelected(pad("SUMMARY_QUALITY"), false);
+    if (c.truncateAt != 0) {
+      ByteBuffer bytes = fileBytes(run.inputPath);
+      bytes.resize(c.truncateAt);
+      PelvaneSample::writeBytes(run.inputPath + ".short", bytes);
+      run.in.reset(new Generic::InFile(run.inputPath + ".short", std::ios::binary));
+    }
+    run.openOutput();
+    PelvaneTest::expectThrown<Generic::GenericException>(
+        [&] { run.stage(4); }, "Generic Exception caught in writeStage during \"Recursive Call\"");
+    const std::vector<PelvaneTest::LogRecord> records = PelvaneTest::logRecords(log.text());
+    // Stage 4 ran 3, 2, 1 and 0 in turn: the failure of stage 0, then its wrapping by each stage above it.
+    ASSERT_EQ(5u, records.size());
+    for (std::size_t i = 2; i < records.size(); ++i) {
+      EXPECT_EQ("Generic Exception caught in writeStage during \"Recursive Call\"", records[i].description);
+    }
+    EXPECT_EQ((PelvaneTest::LogRecord{UNIT, ERRNUM + std::to_string(c.line), "ERROR", c.description,
+                                      "Check the level-1b product."}),
+              records[0]);
+    EXPECT_EQ(
+        (PelvaneTest::LogRecord{UNIT, ERRNUM + "1790", "ERROR",
+                                std::string("Generic Exception caught in writeStage during \"") + c.label + "\"", ""}),
+        records[1]);
+    const std::string finalName = run.config.strOutputFile;
+    run.end();
+    EXPECT_FALSE(PelvaneTest::fileExists(finalName));
+    EXPECT_FALSE(PelvaneTest::fileExists(MyLevel1bProduct::temporaryOutputName(finalName)));
+  }
+}
+
+}  // namespace
