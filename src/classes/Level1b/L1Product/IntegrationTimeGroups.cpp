@@ -13,6 +13,7 @@
 #include "classes/Level1b/L1Product/Level1bProductUnit.h"
 #include "classes/Level1b/L1Product/Level1bState.h"
 #include "classes/Level1b/L1Product/StepFrame.h"
+#include "classes/Level1b/Measurement/GenericMeasurement.h"
 
 namespace Level1b {
 
@@ -106,6 +107,22 @@ bool IntegrationTimeGroups::calibrates(Level1bProduct& product, std::uint16_t j,
   if (!Level1bProduct::testFlagBit(product.channelFlagWords[c], stepBit)) return false;
   m = c;
   return true;
+}
+
+void IntegrationTimeGroups::planRuns(Level1bProduct& product, const Group& group, bool perChannel,
+                                     std::uint16_t channel, std::uint16_t stepBit, GenericMeasurement& measurement,
+                                     std::vector<ClusterRun>& runs) const {
+  runs.clear();
+  const std::uint16_t noOfClusters = info->getNoOfClusters();
+  for (std::uint16_t j = 0; j < noOfClusters; ++j) {
+    std::uint16_t c = 0;
+    std::uint16_t m = 0;
+    if (!calibrates(product, j, group, perChannel, channel, stepBit, c, m)) continue;
+    const ClusterConfiguration& cluster = info->getClusterConfiguration(j);
+    const std::uint16_t end = static_cast<std::uint16_t>(cluster.startPixel + cluster.length);
+    measurement.getSignalRun(m, end);
+    runs.push_back(ClusterRun{c, m, cluster.startPixel, end, &cluster});
+  }
 }
 
 }  // namespace Level1b

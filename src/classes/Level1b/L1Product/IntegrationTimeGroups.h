@@ -3,11 +3,34 @@
 #include <cstdint>
 #include <vector>
 
+#include "classes/Level1b/L1Product/L1bStateInfo.h"
+#include "classes/Level1b/L1Product/Level1bProductGrids.h"
+
 namespace Level1b {
 
+class ClusterConfiguration;
 class GenericLevel1bState;
-class L1bStateInfo;
+class GenericMeasurement;
 class Level1bProduct;
+
+// The sensitivity table and grids that interpolateKeyData takes for a state's MDS type: LIMB and OCCULTATION
+// their own two-dimensional table and grid, every other type the nadir grid and no two-dimensional grid.
+template <typename LimbRecord>
+struct SensitivityTables {
+  typedef std::vector<std::vector<LimbRecord>> LimbTable;
+  SensitivityTables(int mdsType, const EsmAngleGrid& nadirGrid, const LimbTable& limb,
+                    const EsmAsmAngleGrid& limbAngles, const LimbTable& occultation,
+                    const EsmAsmAngleGrid& occultationAngles)
+      : limbTable(mdsType == OCCULTATION ? occultation : limb),
+        limbGrid(mdsType == LIMB          ? &limbAngles
+                 : mdsType == OCCULTATION ? &occultationAngles
+                                          : nullptr),
+        esmGrid(limbGrid != nullptr ? static_cast<const EsmAngleGrid&>(*limbGrid) : nadirGrid) {}
+
+  const LimbTable& limbTable;
+  const EsmAsmAngleGrid* limbGrid;
+  const EsmAngleGrid& esmGrid;
+};
 
 // The frame of the polarisation and radiometric steps. They run one pass per integration time of the state,
 // longest first; in pass k the readouts form groups of n = IT_k / minIT, and the clusters of integration time
@@ -50,6 +73,19 @@ class IntegrationTimeGroups {
   // m = c).
   bool calibrates(Level1bProduct& product, std::uint16_t j, const Group& group, bool perChannel, std::uint16_t channel,
                   std::uint16_t stepBit, std::uint16_t& c, std::uint16_t& m) const;
+
+  // A cluster readout a step calibrates at a closed group.
+  struct ClusterRun {
+    std::uint16_t keyChannel;     // c
+    std::uint16_t signalChannel;  // m
+    std::uint16_t start;
+    std::uint16_t end;
+    const ClusterConfiguration* configuration;
+  };
+  // The clusters calibrated at the group, in table order, each with its signal run in the measurement
+  // checked; runs is cleared first. The step checks its own arrays before it changes a pixel.
+  void planRuns(Level1bProduct& product, const Group& group, bool perChannel, std::uint16_t channel,
+                std::uint16_t stepBit, GenericMeasurement& measurement, std::vector<ClusterRun>& runs) const;
 
  private:
   const L1bStateInfo* info;

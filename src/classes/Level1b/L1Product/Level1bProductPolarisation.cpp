@@ -152,13 +152,7 @@ void splitPoints(const PolarisationPoints& points, std::vector<double>& x, std::
   }
 }
 
-// A cluster readout the step corrects at a closed group.
-struct ClusterRun {
-  std::uint16_t keyChannel;
-  std::uint16_t signalChannel;
-  std::uint16_t start;
-  std::uint16_t end;
-};
+typedef IntegrationTimeGroups::ClusterRun ClusterRun;
 }  // namespace
 
 void padPolarisationPoints(PolarisationPoints& uList, PolarisationPoints& qList) { sortAndPad(uList, qList); }
@@ -201,13 +195,8 @@ void Level1bProduct::applyPolarisation(GenericLevel1bState& state, bool perChann
     if (!selected[c] || isSelected(param.skipWavelengthInterpolation, c)) continue;
     keyGrid[c] = &ProductUnit::servingSunSpectrum(*this, c, NO_SUN_SPECTRUM).wavelength[c];
   }
-  const int mdsType = groups.getInfo().getMdsType();
-  const std::vector<std::vector<PolSensParamLimb>>& limbTable =
-      mdsType == OCCULTATION ? polSensOccultation : polSensLimb;
-  const EsmAsmAngleGrid* limbGrid = mdsType == LIMB          ? &polSensLimbGrid
-                                    : mdsType == OCCULTATION ? &polSensOccultationGrid
-                                                             : nullptr;
-  const EsmAngleGrid& esmGrid = limbGrid != nullptr ? static_cast<const EsmAngleGrid&>(*limbGrid) : polSensNadirGrid;
+  const SensitivityTables<PolSensParamLimb> tables(groups.getInfo().getMdsType(), polSensNadirGrid, polSensLimb,
+                                                   polSensLimbGrid, polSensOccultation, polSensOccultationGrid);
 
   // Working data of the call, sized once.
   Generic::ChannelVector<double> mu2(Generic::NR_OF_CHANNELS);
@@ -228,8 +217,8 @@ void Level1bProduct::applyPolarisation(GenericLevel1bState& state, bool perChann
   runs.reserve(groups.getInfo().getNoOfClusters());
 
   groups.forEachGroup([&](const IntegrationTimeGroups::Group& group) {
-    interpolateKeyData(mu2, mu3, group.meanEsm, group.meanAsm, polSensNadir, limbTable, esmGrid, limbGrid,
-                       POLARISATION_KEY_DATA);
+    interpolateKeyData(mu2, mu3, group.meanEsm, group.meanAsm, polSensNadir, tables.limbTable, tables.esmGrid,
+                       tables.limbGrid, POLARISATION_KEY_DATA);
     for (std::uint16_t c = 0; c < Generic::NR_OF_CHANNELS; ++c) {
       if (!selected[c]) continue;
       if (keyGrid[c] == nullptr) {
@@ -263,20 +252,12 @@ void Level1bProduct::applyPolarisation(GenericLevel1bState& state, bool perChann
 
     // Every run is checked before the first pixel changes, so a failing measurement stays as it was.
     GenericMeasurement& measurement = state.getGenericMeasurement(static_cast<std::uint16_t>(group.last));
-    runs.clear();
-    const std::uint16_t noOfClusters = groups.getInfo().getNoOfClusters();
-    for (std::uint16_t j = 0; j < noOfClusters; ++j) {
-      std::uint16_t c = 0;
-      std::uint16_t m = 0;
-      if (!groups.calibrates(*this, j, group, perChannel, channel, POLARISATION_BIT, c, m)) continue;
-      const ClusterConfiguration& cluster = groups.getInfo().getClusterConfiguration(j);
-      const std::uint16_t end = static_cast<std::uint16_t>(cluster.startPixel + cluster.length);
-      measurement.getSignalRun(m, end);
-      StepFrame::pixels(mu2Pixels, c, end);
-      StepFrame::pixels(mu3Pixels, c, end);
-      StepFrame::pixels(q, c, end);
-      StepFrame::pixels(u, c, end);
-      runs.push_back(ClusterRun{c, m, cluster.startPixel, end});
+    groups.planRuns(*this, group, perChannel, channel, POLARISATION_BIT, measurement, runs);
+    for (const ClusterRun& run : runs) {
+      StepFrame::pixels(mu2Pixels, run.keyChannel, run.end);
+      StepFrame::pixels(mu3Pixels, run.keyChannel, run.end);
+      StepFrame::pixels(q, run.keyChannel, run.end);
+      StepFrame::pixels(u, run.keyChannel, run.end);
     }
     for (const ClusterRun& run : runs) {
       double* signal = measurement.getSignalRun(run.signalChannel, run.end);

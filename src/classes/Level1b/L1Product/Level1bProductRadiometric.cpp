@@ -45,14 +45,7 @@ constexpr double PMD_READOUTS = 40.0;
 
 bool isSelected(const std::vector<bool>& mask, std::uint16_t index) { return index < mask.size() && mask[index]; }
 
-// A cluster readout the step calibrates at a closed group.
-struct ClusterRun {
-  std::uint16_t keyChannel;
-  std::uint16_t signalChannel;
-  std::uint16_t start;
-  std::uint16_t end;
-  double exposure;  // co-adding x effective exposure time
-};
+typedef IntegrationTimeGroups::ClusterRun ClusterRun;
 }  // namespace
 
 void Level1bProduct::applyRadiometric(GenericLevel1bState& state, bool perChannel, std::uint16_t channel) {
@@ -91,12 +84,8 @@ void Level1bProduct::applyRadiometric(GenericLevel1bState& state, bool perChanne
     if (divide) requestChannel = request->second.channel;
   }
 
-  const std::vector<std::vector<RadSensParamLimb>>& limbTable =
-      mdsType == OCCULTATION ? radSensOccultation : radSensLimb;
-  const EsmAsmAngleGrid* limbGrid = mdsType == LIMB          ? &radSensLimbGrid
-                                    : mdsType == OCCULTATION ? &radSensOccultationGrid
-                                                             : nullptr;
-  const EsmAngleGrid& esmGrid = limbGrid != nullptr ? static_cast<const EsmAngleGrid&>(*limbGrid) : radSensNadirGrid;
+  const SensitivityTables<RadSensParamLimb> tables(mdsType, radSensNadirGrid, radSensLimb, radSensLimbGrid,
+                                                   radSensOccultation, radSensOccultationGrid);
 
   Generic::ChannelVector<double> sensitivity(Generic::NR_OF_CHANNELS);
   Generic::ChannelVector<double> unused(Generic::NR_OF_CHANNELS);
@@ -107,8 +96,8 @@ void Level1bProduct::applyRadiometric(GenericLevel1bState& state, bool perChanne
 
   groups.forEachGroup([&](const IntegrationTimeGroups::Group& group) {
     // Recomputed at every group end, so the m-factors divide it once per group.
-    interpolateKeyData(sensitivity, unused, group.meanEsm, group.meanAsm, radSensNadir, limbTable, esmGrid, limbGrid,
-                       RADIANCE_KEY_DATA);
+    interpolateKeyData(sensitivity, unused, group.meanEsm, group.meanAsm, radSensNadir, tables.limbTable,
+                       tables.esmGrid, tables.limbGrid, RADIANCE_KEY_DATA);
     if (divide) {
       const bool withRecord =
           group.last == M_FACTOR_RECORD_READOUT && group.integrationTime == groups.getShortestIntegrationTime();
@@ -137,23 +126,14 @@ void Level1bProduct::applyRadiometric(GenericLevel1bState& state, bool perChanne
 
     // Every run is checked before the first pixel changes, so a failing measurement stays as it was.
     GenericMeasurement& measurement = state.getGenericMeasurement(static_cast<std::uint16_t>(group.last));
-    runs.clear();
-    const std::uint16_t noOfClusters = groups.getInfo().getNoOfClusters();
-    for (std::uint16_t j = 0; j < noOfClusters; ++j) {
-      std::uint16_t c = 0;
-      std::uint16_t m = 0;
-      if (!groups.calibrates(*this, j, group, perChannel, channel, RADIOMETRIC_BIT, c, m)) continue;
-      const ClusterConfiguration& cluster = groups.getInfo().getClusterConfiguration(j);
-      const std::uint16_t end = static_cast<std::uint16_t>(cluster.startPixel + cluster.length);
-      measurement.getSignalRun(m, end);
-      StepFrame::pixels(pixelSensitivity, c, end);
-      runs.push_back(ClusterRun{c, m, cluster.startPixel, end,
-                                scaleWithExposureTime(cluster.coAdding, cluster.pixelExposureTime, c)});
-    }
+    groups.planRuns(*this, group, perChannel, channel, RADIOMETRIC_BIT, measurement, runs);
+    for (const ClusterRun& run : runs) StepFrame::pixels(pixelSensitivity, run.keyChannel, run.end);
     for (const ClusterRun& run : runs) {
       double* signal = measurement.getSignalRun(run.signalChannel, run.end);
       const double* s = pixelSensitivity[run.keyChannel].data();
-      for (std::uint16_t p = run.start; p < run.end; ++p) signal[p] = (signal[p] / s[p]) / run.exposure;
+      const ClusterConfiguration& cluster = *run.configuration;
+      const double exposure = scaleWithExposureTime(cluster.coAdding, cluster.pixelExposureTime, run.keyChannel);
+      for (std::uint16_t p = run.start; p < run.end; ++p) signal[p] = (signal[p] / s[p]) / exposure;
     }
   });
   StepFrame::logEnd(RADIOMETRIC_DONE, perChannel, channel);

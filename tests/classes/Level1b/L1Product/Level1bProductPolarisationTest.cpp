@@ -100,6 +100,15 @@ void fillRecords(InMemoryState& state, std::uint16_t readouts, std::uint16_t slo
   }
 }
 
+// The points of a list, in order.
+void expectPoints(const PolarisationPoints& expected, const PolarisationPoints& actual) {
+  ASSERT_EQ(expected.size(), actual.size());
+  for (std::size_t k = 0; k < expected.size(); ++k) {
+    EXPECT_EQ(expected[k].wavelength, actual[k].wavelength) << k;
+    EXPECT_EQ(expected[k].value, actual[k].value) << k;
+  }
+}
+
 }  // namespace
 
 TEST(Level1bProductPolarisation, EachPassCorrectsTheReadoutsOfItsIntegrationTime) {
@@ -215,25 +224,18 @@ TEST(Level1bProductPolarisation, PaddingSortsStablyAndExtendsBothEnds) {
        {{300.0, 2.0}, {350.0, 2.0}, {400.0, 2.0}, {500.0, 1.0}, {500.0, 3.0}, {550.0, 3.0}, {600.0, 3.0}},
        {{320.0, -2.0}, {370.0, -2.0}, {420.0, -2.0}, {450.0, -1.0}, {500.0, -1.0}, {550.0, -1.0}}},
   };
-  auto same = [](const PolarisationPoints& expected, const PolarisationPoints& actual) {
-    ASSERT_EQ(expected.size(), actual.size());
-    for (std::size_t k = 0; k < expected.size(); ++k) {
-      EXPECT_EQ(expected[k].wavelength, actual[k].wavelength) << k;
-      EXPECT_EQ(expected[k].value, actual[k].value) << k;
-    }
-  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PolarisationPoints q = c.q;
     PolarisationPoints u = c.u;
     Level1b::padPolarisationPoints(u, q);
-    same(c.expectedQ, q);
-    same(c.expectedU, u);
+    expectPoints(c.expectedQ, q);
+    expectPoints(c.expectedU, u);
     std::list<PolarisationPoint> qList(c.q.begin(), c.q.end());
     std::list<PolarisationPoint> uList(c.u.begin(), c.u.end());
     Level1b::padPolarisationPoints(uList, qList);
-    same(c.expectedQ, PolarisationPoints(qList.begin(), qList.end()));
-    same(c.expectedU, PolarisationPoints(uList.begin(), uList.end()));
+    expectPoints(c.expectedQ, PolarisationPoints(qList.begin(), qList.end()));
+    expectPoints(c.expectedU, PolarisationPoints(uList.begin(), uList.end()));
   }
 }
 
@@ -406,13 +408,6 @@ TEST(Level1bProductPolarisation, ShortListsGetTheirValuesAtClusterEdges) {
        {{320.0, 0.9}, {310.0, 0.9}, {320.0, 0.9}}},
       {"a point outside every cluster adds nothing", {{500.0, 0.5}}, {}, {{500.0, 0.5}}, {}},
   };
-  auto same = [](const PolarisationPoints& expected, const PolarisationPoints& actual) {
-    ASSERT_EQ(expected.size(), actual.size());
-    for (std::size_t k = 0; k < expected.size(); ++k) {
-      EXPECT_EQ(expected[k].wavelength, actual[k].wavelength) << k;
-      EXPECT_EQ(expected[k].value, actual[k].value) << k;
-    }
-  };
   Fixture f;
   InMemoryState state(stateDescription(PelvaneSample::NADIR, 1, 0.5f, {1},
                                        {cluster(2, 10, 10, 0.0625f, 1, 1), cluster(2, 1000, 24, 0.0625f, 1, 1)}),
@@ -422,12 +417,12 @@ TEST(Level1bProductPolarisation, ShortListsGetTheirValuesAtClusterEdges) {
     PolarisationPoints first = c.first;
     PolarisationPoints second = c.second;
     f.product.addClusterEdgePoints(first, second, state.state());
-    same(c.expectedFirst, first);
-    same(c.expectedSecond, second);
+    expectPoints(c.expectedFirst, first);
+    expectPoints(c.expectedSecond, second);
     std::list<PolarisationPoint> firstList(c.first.begin(), c.first.end());
     std::list<PolarisationPoint> secondList(c.second.begin(), c.second.end());
     f.product.addClusterEdgePoints(firstList, secondList, state.state(), 7);
-    same(c.expectedFirst, PolarisationPoints(firstList.begin(), firstList.end()));
-    same(c.expectedSecond, PolarisationPoints(secondList.begin(), secondList.end()));
+    expectPoints(c.expectedFirst, PolarisationPoints(firstList.begin(), firstList.end()));
+    expectPoints(c.expectedSecond, PolarisationPoints(secondList.begin(), secondList.end()));
   }
 }
