@@ -243,9 +243,12 @@ void Level1bProduct::applyPolarisation(GenericLevel1bState& state, bool perChann
       std::fill(q[c].begin(), q[c].end(), 0.0);
       std::fill(u[c].begin(), u[c].end(), 0.0);
     }
+    // A channel with entries of several flag words gets its curves once.
+    bool done[Generic::NR_OF_CHANNELS] = {};
     for (const auto& entry : calibrationInfos) {
       const std::uint16_t c = static_cast<std::uint16_t>(entry.second.channelId & 0xFFFF);
-      if (!isSelected(channelMask, c)) continue;
+      if (!isSelected(channelMask, c) || done[c]) continue;
+      done[c] = true;
       if (!qx.empty()) q[c] = akima.interpolate(qx, qy, currentWavelength[c]);
       if (!ux.empty()) u[c] = akima.interpolate(ux, uy, currentWavelength[c]);
     }

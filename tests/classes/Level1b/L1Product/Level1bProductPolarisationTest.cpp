@@ -426,3 +426,45 @@ TEST(Level1bProductPolarisation, ShortListsGetTheirValuesAtClusterEdges) {
     expectPoints(c.expectedSecond, PolarisationPoints(secondList.begin(), secondList.end()));
   }
 }
+
+TEST(Level1bProductPolarisation, AkimaForTheCurvesLinearForTheSensitivities) {
+  LogCapture log;
+  Fixture f;
+  // mu2 on the key-data grid: 0.5 at pixel 11 (311 nm), 0 elsewhere. Pixel 10 of the state lies at 310.5:
+  // linear, mu2 = 0.25.
+  for (Level1b::PolSensParamNadir& record : f.product.polSensNadir) {
+    record.mu2[0].assign(1024, 0.0);
+    record.mu2[0][11] = 0.5;
+    record.mu3[0].assign(1024, 0.0);
+  }
+  for (std::uint16_t p = 0; p < 1024; ++p) f.product.currentWavelength[0][p] = 300.5 + p;
+  // Q points 0 at 400 and 0.8 at 480, flat beyond after padding: Akima gives zero slopes at both points, so
+  // at 420.5 (pixel 120, t = 20.5 / 80) Q = 0.8 (3 t^2 - 2 t^3); linear would give 0.8 t.
+  InMemoryState state(stateDescription(PelvaneSample::NADIR, 1, 0.5f, {1},
+                                       {cluster(1, 10, 1, 0.0625f, 1, 1), cluster(1, 120, 1, 0.0625f, 1, 1)}),
+                      1);
+  state.setSignal(0, 0, 10, 1.0);
+  state.setSignal(0, 0, 120, 1.0);
+  PolarisationValues pv = emptyRecord();
+  pv.wavelength[0] = 400.0;
+  pv.q[0] = 0.0;
+  pv.qError[0] = 0.01;
+  pv.wavelength[4] = 480.0;
+  pv.q[4] = 0.8;
+  pv.qError[4] = 0.01;
+  state.setPolarisation(0, 0, pv);
+  // Q is 0 at pixel 10 (below 400) and mu2 is 0 at pixel 120: nothing changes yet.
+  f.product.applyPolarisation(state.state(), false, 0);
+  EXPECT_EQ(1.0, state.signal(0, 0, 10));
+  const double t = 20.5 / 80.0;
+  const double q = 0.8 * (3 * t * t - 2 * t * t * t);
+  EXPECT_DOUBLE_EQ(1.0, state.signal(0, 0, 120));
+  // The same with Q = 1 everywhere shows mu2 at pixel 10, and mu2 = 0.5 everywhere shows Q at pixel 120.
+  state.setPolarisation(0, 0, pointRecord(1.0, 0.0));
+  f.product.applyPolarisation(state.state(), false, 0);
+  EXPECT_DOUBLE_EQ(1.0 / 1.25, state.signal(0, 0, 10));
+  f.setMu(0.5, 0.5, 0.0);
+  state.setPolarisation(0, 0, pv);
+  f.product.applyPolarisation(state.state(), false, 0);
+  EXPECT_DOUBLE_EQ(1.0 / (1.0 + 0.5 * q), state.signal(0, 0, 120));
+}
