@@ -526,7 +526,7 @@ DataSet recordsDataSet(const std::string& name, char kind, Bytes records, std::u
 DataSet summaryQuality() {
   Bytes out;
   BigEndianWriter w(out);
-  const std::uint32_t records = 2;
+  const std::uint32_t records = 8;  // one per state of measurementProduct
   for (std::uint32_t k = 0; k < records; ++k) {
     w.mjd(MjdTime{1525, 25689 + 60 * k, 250000});  // start of state k of measurementProduct
     w.u8(0);

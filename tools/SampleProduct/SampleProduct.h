@@ -253,9 +253,10 @@ ProductDescription measurementProduct();
 // written [b; s; q] holds b + s x c + q x p at 0-based channel c and pixel p. Every value written is exact in
 // single precision (the builder refuses one that is not), so a test computes it by hand in double. In
 // descriptor order, each with its number of records (NUM_DSR) and record size (DSR_SIZE):
-//   SUMMARY_QUALITY (A), 2 x 182; record k: the start time of state k of measurementProduct (12 bytes), a zero
-//     byte, 8 singles 100k + c + 0.5, 8 singles -(100k + c) - 0.25, uint16 1000 + k, 15 singles k + i/4,
-//     the characters 'G', 'F', 'B', 15 uint16 10k + i, 10 zero bytes.
+//   SUMMARY_QUALITY (A), 8 x 182, one per state; record k: the start time of state k of measurementProduct
+//     (1525 days, 25689 + 60k s, 250000 us; 12 bytes), a zero byte, 8 singles 100k + c + 0.5, 8 singles
+//     -(100k + c) - 0.25, uint16 1000 + k, 15 singles k + i/4, the characters 'G', 'F', 'B', 15 uint16
+//     10k + i, 10 zero bytes.
 //   INSTRUMENT_PARAMS (G), 1 x 382, fields in record order: bytes 1, 2; 13 singles k + 0.5; singles 0.25,
 //     0.75; bytes 3, 4; variable leakage modes "ALL ", "LIMB", "NONE" (channels 6 to 8); stray leakage modes
 //     "NONE" for channels 1 to 5, "LIMB" for 6 and 7, "ALL " for 8; "MODA", "MODB"; "MB00" to "MB06";

@@ -211,6 +211,20 @@ static_assert(OFF_NADIR_CLUSTERS == OFF_CLUSTER_COUNTS + 4 * 2, "four cluster co
 static_assert(OFF_MEMORY_EFFECT == OFF_MONI_CLUSTERS + ToolConfig::CLUSTER_COUNT, "four cluster masks");
 static_assert(CAL_OPTIONS_END == ToolConfig::GADS_CALIBRATION_OPTIONS_SIZE_, "fields must fill the record");
 static_assert(OFF_RADIANCE + 1 == CAL_OPTIONS_END, "the radiance byte ends the record");
+static_assert(OFF_TOP_LEFT_LON == OFF_TOP_LEFT_LAT + 4 && OFF_BOTTOM_RIGHT_LAT == OFF_TOP_LEFT_LON + 4 &&
+                  OFF_BOTTOM_RIGHT_LON == OFF_BOTTOM_RIGHT_LAT + 4,
+              "the corners follow each other");
+static_assert(OFF_PMD_FLAG == OFF_TYPE_FLAGS + 4 && OFF_FRAC_POL_FLAG == OFF_PMD_FLAG + 1 &&
+                  OFF_DATA_SET_FLAGS == OFF_FRAC_POL_FLAG + 1,
+              "the pass flags follow the type flags");
+static_assert(OFF_LIMB_CLUSTERS == OFF_NADIR_CLUSTERS + ToolConfig::CLUSTER_COUNT &&
+                  OFF_OCC_CLUSTERS == OFF_LIMB_CLUSTERS + ToolConfig::CLUSTER_COUNT &&
+                  OFF_MONI_CLUSTERS == OFF_OCC_CLUSTERS + ToolConfig::CLUSTER_COUNT,
+              "one cluster mask per kind");
+static_assert(OFF_LEAKAGE == OFF_MEMORY_EFFECT + 1 && OFF_STRAYLIGHT == OFF_LEAKAGE + 1 &&
+                  OFF_PPG == OFF_STRAYLIGHT + 1 && OFF_ETALON == OFF_PPG + 1 && OFF_WAVELENGTH == OFF_ETALON + 1 &&
+                  OFF_POLARISATION == OFF_WAVELENGTH + 1 && OFF_RADIANCE == OFF_POLARISATION + 1,
+              "one byte per calibration");
 
 const std::uint8_t YES = 0xFF;
 const std::uint8_t NO = 0x00;

@@ -901,14 +901,15 @@ TEST(MyLevel1bProduct, DispatchersPickTheCurrentStateOfTheType) {
 // ---------------------------------------------------------------------------------------------------------
 // Bad level-1b products: refused with a clear message, and no file is left under the product's name.
 
-// The sample with its GEOLOCATION descriptor claiming 4 records of 45 bytes, half the STATES records.
-std::vector<PelvaneSample::Patch> fourGeolocationRecords() {
+// The sample with the descriptor of a per-state data set claiming fewer records than the 8 STATES records:
+// DS_SIZE and NUM_DSR as given, written in their fields.
+std::vector<PelvaneSample::Patch> fewerRecords(const std::string& name, const char* size, const char* numDsr) {
   const PelvaneSample::ProductDescription d = PelvaneSample::calibratedProduct();
   const ByteBuffer bytes = PelvaneSample::buildProduct(d);
   const std::string text(bytes.begin(), bytes.end());
-  const std::uint64_t descriptor = PelvaneSample::layoutOf(d).dataSet("GEOLOCATION").descriptorOffset;
-  return {PelvaneSample::Patch::text(text.find("DS_SIZE=", descriptor) + 8, "+00000000000000000180"),
-          PelvaneSample::Patch::text(text.find("NUM_DSR=", descriptor) + 8, "+0000000004")};
+  const std::uint64_t descriptor = PelvaneSample::layoutOf(d).dataSet(name).descriptorOffset;
+  return {PelvaneSample::Patch::text(text.find("DS_SIZE=", descriptor) + 8, size),
+          PelvaneSample::Patch::text(text.find("NUM_DSR=", descriptor) + 8, numDsr)};
 }
 
 // The sample with a second GEOLOCATION descriptor, for the same data, after the first.
@@ -935,10 +936,10 @@ TEST(Level1cFile, BadInputsLeaveNoFile) {
   const PelvaneSample::Layout layout = PelvaneSample::layoutOf(PelvaneSample::calibratedProduct());
   const std::uint64_t slitEnd = layout.dataSet("SLIT_FUNCTION").offset + 88;
   const BadInput cases[] = {
-      // SUMMARY_QUALITY has 2 records, one for each of the first two states.
+      // SUMMARY_QUALITY claims 2 records of 182 bytes, one for each of the first two states.
       {"state beyond the SUMMARY_QUALITY records",
        PelvaneSample::calibratedProduct(),
-       {},
+       fewerRecords("SUMMARY_QUALITY", "+00000000000000000364", "+0000000002"),
        {0, 2},
        false,
        0,
@@ -947,7 +948,7 @@ TEST(Level1cFile, BadInputsLeaveNoFile) {
        1422},
       {"fewer GEOLOCATION than STATES records",
        PelvaneSample::calibratedProduct(),
-       fourGeolocationRecords(),
+       fewerRecords("GEOLOCATION", "+00000000000000000180", "+0000000004"),  // 4 x 45 bytes
        {0, 1, 2, 3, 4, 5, 6, 7},
        true,
        0,

@@ -423,7 +423,7 @@ TEST(SampleProduct, CalibratedProductDescribesEveryCalibrationDataSet) {
   const Case cases[] = {
       {"STATES", 'A', 8, 1387},
       {"GEOLOCATION", 'A', 8, 45},
-      {"SUMMARY_QUALITY", 'A', 2, 182},
+      {"SUMMARY_QUALITY", 'A', 8, 182},
       {"INSTRUMENT_PARAMS", 'G', 1, 382},
       {"LEAKAGE_CONSTANT", 'G', 1, 163952},
       {"LEAKAGE_VARIABLE", 'G', 3, 90228},
@@ -481,6 +481,9 @@ TEST(SampleProduct, CalibrationRecordsHoldTheDocumentedValues) {
       {"SUMMARY_QUALITY", 77, hex("03 E8"), "short value 1000"},
       {"SUMMARY_QUALITY", 139, hex("47 46 42"), "flags 'G' 'F' 'B'"},
       {"SUMMARY_QUALITY", 182 + 142, hex("00 0A  00 0B"), "record 1 short values 10, 11"},
+      {"SUMMARY_QUALITY", 7 * 182, hex("00 00 05 F5  00 00 65 FD  00 03 D0 90  00"), "time of state 7, 26109 s"},
+      {"SUMMARY_QUALITY", 7 * 182 + 77, hex("03 EF"), "record 7 short value 1007"},
+      {"SUMMARY_QUALITY", 7 * 182 + 142 + 28, hex("00 54"), "record 7 short value 14: 84"},
       {"INSTRUMENT_PARAMS", 0, hex("01 02  3F 00 00 00"), "bytes 1, 2, first value 0.5"},
       {"INSTRUMENT_PARAMS", 64, Bytes({'A', 'L', 'L', ' ', 'L', 'I', 'M', 'B', 'N', 'O', 'N', 'E'}),
        "variable leakage modes"},

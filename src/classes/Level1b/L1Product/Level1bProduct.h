@@ -160,6 +160,9 @@ class Level1bProduct : public Level1bProductBase {
   // Cluster icl on or off; switching a cluster of the state on also switches its channel on.
   // Generic::AssertException for icl above 63, before anything changes.
   void selectStateCluster(const GenericLevel1bState& state, std::uint32_t icl, bool on);
+  // The same for a state given by pointer, as the tool passes its monitoring state; a null state has no
+  // clusters, so only clusterMask changes.
+  void selectStateCluster(const GenericLevel1bState* state, std::uint32_t icl, bool on);
   // selectStateCluster on the current nadir state, else on the current limb state; nothing without either.
   void selectCluster(std::uint32_t icl, bool on);
   // value x pet, pet (s) first reduced by 0.00118125 in channels (0-based) above 4 when above 0.031.
@@ -179,9 +182,9 @@ class Level1bProduct : public Level1bProductBase {
   // Memory effect; limit non-zero: channels 1 to 5 only.
   void applyMemoryEffect(GenericLevel1bState& state, bool perChannel, std::uint16_t channel, unsigned char limit);
   // Leakage current, or limb dark where useLimbDark says so; writes the noise and dark-signal subtraction
-  // errors. Needs INSTRUMENT_PARAMS.
+  // errors. Needs the leakage modes and noise divisors of INSTRUMENT_PARAMS.
   void applyLeakage(GenericLevel1bState& state, bool perChannel, std::uint16_t channel);
-  // Divides by the PPG factor (ppg non-zero, error propagated; needs INSTRUMENT_PARAMS) or the etalon factor.
+  // Divides by the PPG factor (ppg non-zero, error propagated) or the etalon factor.
   void applyPpgEtalon(GenericLevel1bState& state, bool perChannel, std::uint16_t channel, unsigned char ppg);
   // Radiances to reflectances: pi x signal / sun spectrum at currentWavelength. Generic::OutOfRangeException
   // naming the channel when its sun reference spectrum is not held.
@@ -235,6 +238,26 @@ class Level1bProduct : public Level1bProductBase {
   // it and removes each id it finds from requested. The empty id maps to spectrum 0 whenever spectrum 0 was
   // not requested. Ids that no spectrum carries raise the logged Generic::OutOfRangeException naming them.
   std::map<std::string, std::uint16_t> selectSunReferenceSpectra(std::set<std::string>& requested) const;
+
+  // The retrieval-input files, big-endian, in the working directory. An output that cannot be opened is
+  // logged and raised as Generic::FileOpenException naming the file.
+  // "level_1c.slit": the slit-function records; a type outside 1 to 3 is refused before the file is made.
+  void writeLevel1cSlit() const;
+  // "level_1c.sun": the spectra sunReferenceIndex names per channel; every index is checked against the
+  // spectra held before the file is made.
+  void writeLevel1cSun() const;
+  // "level_1c.nadir_NN": the calibrated nadir, limb or occultation state, its readouts up to lastReadout,
+  // on currentWavelength. A state of another kind, without corners or integration times, or with a cluster
+  // outside the detector or of readout period 0 is refused before the file is made.
+  void writeLevel1cEarth(const GenericLevel1bState& state, std::uint16_t fileNumber, std::uint16_t lastReadout) const;
+
+  // Text dumps of a state for inspection, in name + ".dbg"; Generic::FileOpenException when it cannot be
+  // opened. The PMD values of every PMD readout:
+  void writePmdDebugFile(const std::string& name, const GenericLevel1bState& state) const;
+  // The signals of every readout, one pixel per line; nothing for a null state.
+  void writeChannelDebugFile(const std::string& name, const GenericLevel1bState* state, std::uint16_t channel) const;
+  // The signals of every readout, the eight channels side by side; nothing for a null state.
+  void writeSpectraDebugFile(const std::string& name, const GenericLevel1bState* state) const;
 
   // Empties calibrationInfos and stateCopies and releases the switches and state copies the entries point
   // to; channelFlagWords stays.

@@ -118,13 +118,17 @@ void Level1bProduct::clearSelections() {
 }
 
 void Level1bProduct::selectStateCluster(const GenericLevel1bState& state, std::uint32_t icl, bool on) {
+  selectStateCluster(&state, icl, on);
+}
+
+void Level1bProduct::selectStateCluster(const GenericLevel1bState* state, std::uint32_t icl, bool on) {
   check(icl < MAXIMUM_CLUSTERS, CLUSTER_INDEX);
   if (clusterMask.size() < MAXIMUM_CLUSTERS) clusterMask.resize(MAXIMUM_CLUSTERS, false);
   clusterMask[icl] = on;
-  if (!on || state.stateInfo == nullptr) return;
-  const std::int16_t noOfClusters = static_cast<std::int16_t>(state.stateInfo->getNoOfClusters());
+  if (!on || state == nullptr || state->stateInfo == nullptr) return;
+  const std::int16_t noOfClusters = static_cast<std::int16_t>(state->stateInfo->getNoOfClusters());
   if (static_cast<std::int32_t>(icl) >= noOfClusters) return;
-  const ClusterConfiguration& cluster = state.stateInfo->getClusterConfiguration(static_cast<std::uint16_t>(icl));
+  const ClusterConfiguration& cluster = state->stateInfo->getClusterConfiguration(static_cast<std::uint16_t>(icl));
   const std::uint32_t c = static_cast<std::uint32_t>(cluster.channel) - 1;
   if (c < channelMask.size()) channelMask[c] = true;
 }

@@ -60,6 +60,7 @@ const char* const MODE_ALL = "ALL ";
 const char* const MODE_LIMB = "LIMB";
 constexpr std::uint16_t LIMB_CATEGORY = 2;
 constexpr std::uint16_t FIRST_VARIABLE_CHANNEL = 5;  // key-data channel of channel 6
+constexpr std::size_t VARIABLE_CHANNELS = 3;         // channels 6 to 8
 // Limb dark: a window of 24/16 s = 1.5 s of readouts; thresholds 500 counts above the second darkest value.
 constexpr std::uint16_t LIMB_DARK_WINDOW = 24;
 constexpr double LIMB_DARK_MARGIN = 500.0;
@@ -144,8 +145,9 @@ void Level1bProduct::applyMemoryEffect(GenericLevel1bState& state, bool perChann
   const Generic::Level1bSPH& sph = productInformation.sph;
   float version = 0.0f;
   const bool hasVersion = softwareVersion(productInformation.mph.softwareVersion, version);
-  const bool newTable = (sph.initVersionValid && sph.initVersion > NEW_TABLE_INIT_VERSION) ||
-                        (hasVersion && version >= NEW_TABLE_SOFTWARE_VERSION);
+  // INIT_VERSION is taken as the number it holds, also when its text did not parse cleanly.
+  const bool newTable =
+      sph.initVersion > NEW_TABLE_INIT_VERSION || (hasVersion && version >= NEW_TABLE_SOFTWARE_VERSION);
   const ErrorSite& choice = newTable ? NEW_MEMORY_EFFECT : OLD_MEMORY_EFFECT;
   record(choice, choice.description);
   const MemoryEffectTable& table = newTable ? NEW_TABLE : OLD_TABLE;
@@ -347,7 +349,12 @@ void Level1bProduct::applyLeakage(GenericLevel1bState& state, bool perChannel, s
     StepFrame::logEnd(LEAKAGE_DONE, perChannel, channel);
     return;
   }
-  const InstrumentParam& param = getInstrumentParam();
+  // The lists indexed by channel below; a record filled in code serves as well as one read.
+  const InstrumentParam& param = instrumentParam;
+  if (param.variableLeakageMode.size() < VARIABLE_CHANNELS || param.strayLeakageMode.size() < Generic::NR_OF_CHANNELS ||
+      param.noiseDivisor.size() < Generic::NR_OF_CHANNELS) {
+    ProductUnit::raiseNoInstrumentParams();
+  }
   const L1bStateInfo& info = frame.getInfo();
   LeakageModel model;
 

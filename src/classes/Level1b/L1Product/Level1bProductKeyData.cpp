@@ -312,9 +312,11 @@ bool Level1bProduct::useLimbDark(const GenericLevel1bState& state) const {
 }
 
 const InstrumentParam& Level1bProduct::getInstrumentParam() const {
-  if (!instrumentParam.hasBeenRead()) Generic::raiseInvalidL1File(UNIT, NO_INSTRUMENT_PARAMS, "");
+  if (!instrumentParam.hasBeenRead()) ProductUnit::raiseNoInstrumentParams();
   return instrumentParam;
 }
+
+void ProductUnit::raiseNoInstrumentParams() { Generic::raiseInvalidL1File(UNIT, NO_INSTRUMENT_PARAMS, ""); }
 
 void Level1bProduct::releaseCalibrationInfos() {
   calibrationInfos.clear();

@@ -3,10 +3,9 @@
 #include <cmath>
 #include <cstdint>
 #include <list>
-#include <string>
 #include <vector>
 
-#include "classes/Generic/GenericException.h"
+#include "classes/Generic/GenericException.h"  // severities
 #include "classes/Generic/Interpolation/AkimaInterpolation.h"
 #include "classes/Generic/Interpolation/LinearInterpolation.h"
 #include "classes/Level1b/L1Product/ClusterConfiguration.h"
@@ -25,16 +24,9 @@ using Generic::ErrorSite;
 using ProductUnit::record;
 
 const ErrorSite SKIP_MONITORING{3204, 0, Generic::SEVERITY_INFO, "Skipping polarisation correction for MONITORING", ""};
-// Our own refusals, without a record.
+// Our own refusal, without a record.
 const ErrorSite NO_SUN_SPECTRUM{0, 3210, Generic::SEVERITY_ERROR, ProductUnit::NO_SUN_SPECTRUM,
                                 ProductUnit::CHECK_INPUT_FILE};
-// "No excluded-point flag for polarisation point <r> (from 0) in INSTRUMENT_PARAMS"
-const ErrorSite NO_POINT_FLAG{0,
-                              3212,
-                              Generic::SEVERITY_ERROR,
-                              "No excluded-point flag for polarisation point ",
-                              ProductUnit::CHECK_INPUT_FILE,
-                              " (from 0) in INSTRUMENT_PARAMS"};
 
 const char* const POLARISATION_DONE = "Polarisation applied for ";
 
@@ -180,11 +172,12 @@ void Level1bProduct::applyPolarisation(GenericLevel1bState& state, bool perChann
     StepFrame::logEnd(POLARISATION_DONE, perChannel, channel);
     return;
   }
-  const InstrumentParam& param = getInstrumentParam();
+  const InstrumentParam& param = instrumentParam;
   const IntegrationTimeGroups groups(state, param.esmOffset, param.asmOffset);
   const std::vector<bool>& excluded = param.excludedPolarisationPoints;
-  if (excluded.size() < POLARISATION_POINTS) {
-    Generic::raiseInvalidL1File(ProductUnit::UNIT, NO_POINT_FLAG, std::to_string(excluded.size()));
+  // The lists indexed by point and channel; the sun reference indices are checked with the spectra.
+  if (excluded.size() < POLARISATION_POINTS || param.skipWavelengthInterpolation.size() < Generic::NR_OF_CHANNELS) {
+    ProductUnit::raiseNoInstrumentParams();
   }
 
   // The key-data pixel grid of every selected channel that is interpolated, checked before anything changes.
@@ -192,7 +185,7 @@ void Level1bProduct::applyPolarisation(GenericLevel1bState& state, bool perChann
   bool selected[Generic::NR_OF_CHANNELS] = {};
   for (std::uint16_t c = 0; c < Generic::NR_OF_CHANNELS; ++c) {
     selected[c] = isSelected(channelMask, c);
-    if (!selected[c] || isSelected(param.skipWavelengthInterpolation, c)) continue;
+    if (!selected[c] || param.skipWavelengthInterpolation[c]) continue;
     keyGrid[c] = &ProductUnit::servingSunSpectrum(*this, c, NO_SUN_SPECTRUM).wavelength[c];
   }
   const SensitivityTables<PolSensParamLimb> tables(groups.getInfo().getMdsType(), polSensNadirGrid, polSensLimb,

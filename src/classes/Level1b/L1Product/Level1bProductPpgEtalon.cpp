@@ -21,8 +21,8 @@ void Level1bProduct::applyPpgEtalon(GenericLevel1bState& state, bool perChannel,
   const bool isPpg = ppg != 0;
   const StepFrame frame(*this, state, perChannel, channel, isPpg ? PPG_BIT : ETALON_BIT);
   const std::uint32_t n = frame.getNoOfMeasurements();
-  // Only the PPG step needs the instrument parameters, and only when it has measurements to correct.
-  const double relativeError = isPpg && n > 0 ? getInstrumentParam().ppgRelativeError : 0.0;
+  // A product without INSTRUMENT_PARAMS keeps the default relative error 0; nothing is indexed by it.
+  const double relativeError = isPpg ? instrumentParam.ppgRelativeError : 0.0;
   const Generic::ChannelVector<double>& factors = isPpg ? ppgEtalon.ppgFactor : ppgEtalon.etalonFactor;
 
   Generic::ChannelVector<double> errorBuffer(frame.getErrorChannels());

@@ -53,8 +53,10 @@ void Level1bProduct::applyRadiometric(GenericLevel1bState& state, bool perChanne
     StepFrame::logEnd(RADIOMETRIC_DONE, perChannel, channel);
     return;
   }
-  const InstrumentParam& param = getInstrumentParam();
+  const InstrumentParam& param = instrumentParam;
   const IntegrationTimeGroups groups(state, param.esmOffset, param.asmOffset);
+  // Indexed by channel; the sun reference indices are checked with the spectra.
+  if (param.skipWavelengthInterpolation.size() < Generic::NR_OF_CHANNELS) ProductUnit::raiseNoInstrumentParams();
   const int mdsType = groups.getInfo().getMdsType();
 
   // The channels whose sensitivity goes onto the pixel wavelengths, each with its key-data pixel grid (none:
@@ -66,7 +68,7 @@ void Level1bProduct::applyRadiometric(GenericLevel1bState& state, bool perChanne
     const std::uint16_t c = static_cast<std::uint16_t>(entry.second.channelId & 0xFFFF);
     if (!perChannel && !isSelected(channelMask, c)) continue;
     if (c < Generic::NR_OF_CHANNELS && listed[c]) continue;
-    const bool skip = c < Generic::NR_OF_CHANNELS && isSelected(param.skipWavelengthInterpolation, c);
+    const bool skip = c < Generic::NR_OF_CHANNELS && param.skipWavelengthInterpolation[c];
     if (!skip) keyGrid[c] = &ProductUnit::servingSunSpectrum(*this, c, NO_SUN_SPECTRUM).wavelength[c];
     listed[c] = true;
     pixelChannels.push_back(c);

@@ -27,7 +27,8 @@ constexpr double QUANTISATION_VARIANCE = 0.25;
 void Level1bProduct::applyStraylight(GenericLevel1bState& state, bool perChannel, std::uint16_t channel) {
   const StepFrame frame(*this, state, perChannel, channel, STRAYLIGHT_BIT);
   const std::uint32_t n = frame.getNoOfMeasurements();
-  const double relativeError = n > 0 ? getInstrumentParam().straylightRelativeError : 0.0;
+  // A product without INSTRUMENT_PARAMS keeps the default relative error 0; nothing is indexed by it.
+  const double relativeError = instrumentParam.straylightRelativeError;
 
   Generic::ChannelVector<double> errorBuffer(frame.getErrorChannels());
   const std::vector<StepFrame::Cluster>& clusters = frame.getClusters();

@@ -17,6 +17,13 @@ void record(const Generic::ErrorSite& site, const std::string& description) {
                               site.action);
 }
 
+void raiseOpenFailed(const Generic::UnitName& unit, const Generic::ErrorSite& site, const std::string& fileName) {
+  const std::string description = site.description + fileName;
+  Generic::globalLogger().logMessage(description, site.severity);
+  throw Generic::FileOpenException(unit.loggerName, Generic::errorNumber(unit, site.raiseLine), site.severity,
+                                   description, site.action);
+}
+
 namespace {
 [[noreturn]] void refuse(const Generic::ErrorSite& site, std::uint16_t c, const std::string& reason) {
   throw Generic::OutOfRangeException(UNIT.loggerName, Generic::errorNumber(UNIT, site.raiseLine),
@@ -28,9 +35,8 @@ const SunReferenceSpectrum& servingSunSpectrum(const Level1bProduct& product, st
                                                const Generic::ErrorSite& site) {
   if (c >= Generic::NR_OF_CHANNELS) refuse(site, c, "no such channel");
   const InstrumentParam& param = product.instrumentParam;
-  if (!param.hasBeenRead() || c >= param.sunReferenceIndex.size()) {
-    refuse(site, c, "no INSTRUMENT_PARAMS record read");
-  }
+  // A record read holds eight indices; one filled in code serves as well.
+  if (c >= param.sunReferenceIndex.size()) refuse(site, c, "no INSTRUMENT_PARAMS record read");
   const std::uint16_t s = param.sunReferenceIndex[c];
   const std::size_t held = product.sunReferenceSpectra.size();
   if (s >= held) refuse(site, c, "index " + std::to_string(s) + ", " + std::to_string(held) + " spectra held");

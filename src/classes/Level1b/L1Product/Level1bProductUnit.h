@@ -24,6 +24,13 @@ constexpr Generic::UnitName AUX_UNIT{"Level1b.L1Product.Level1bProductAux", "$Re
 [[noreturn]] void raiseOutOfRange(const Generic::ErrorSite& site);
 // The site's record with this description.
 void record(const Generic::ErrorSite& site, const std::string& description);
+// Generic::InvalidL1FileException naming INSTRUMENT_PARAMS: a step indexes a list of the record by channel
+// and the product holds too few entries, as a product without the data set does.
+[[noreturn]] void raiseNoInstrumentParams();
+// A file of the unit that cannot be opened: the record of the site's description followed by the file name,
+// written through Generic::Logger::logMessage, then Generic::FileOpenException of the site with that text.
+[[noreturn]] void raiseOpenFailed(const Generic::UnitName& unit, const Generic::ErrorSite& site,
+                                  const std::string& fileName);
 
 // Start of the description of the steps' own refusal of a channel without its sun reference spectrum:
 // "No sun reference spectrum for channel <c> (from 0): <reason>", action "Check input file.".

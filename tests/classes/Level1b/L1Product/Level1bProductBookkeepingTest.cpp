@@ -271,6 +271,27 @@ TEST(Level1bProductBookkeeping, SelectionsFollowClustersAndTheirChannels) {
   product.l1bNadirState = nullptr;
 }
 
+TEST(Level1bProductBookkeeping, SelectStateClusterTakesAStatePointer) {
+  Level1bProduct product;
+  InMemoryState state = eightChannelState();
+  product.clearSelections();
+  // The tool passes its monitoring state by pointer.
+  product.selectStateCluster(state.nadir(), 5, true);
+  EXPECT_TRUE(product.clusterMask[5]);
+  EXPECT_EQ(std::vector<bool>({false, false, false, false, false, true, false, false}), product.channelMask);
+  // A null state has no clusters: the cluster flag alone changes.
+  product.selectStateCluster(nullptr, 2, true);
+  EXPECT_TRUE(product.clusterMask[2]);
+  EXPECT_FALSE(product.channelMask[2]);
+  product.selectStateCluster(nullptr, 5, false);
+  EXPECT_FALSE(product.clusterMask[5]);
+  EXPECT_TRUE(product.channelMask[5]);
+  const std::vector<bool> before = product.clusterMask;
+  expectAssertion(AUX + "2289: failed assertion `_icl >= 0 && _icl < MAXIMUM_CLUSTERS'",
+                  [&] { product.selectStateCluster(nullptr, 64, true); });
+  EXPECT_EQ(before, product.clusterMask);
+}
+
 TEST(Level1bProductBookkeeping, ScaleWithExposureTimeReducesTheLastChannels) {
   struct Case {
     double value;

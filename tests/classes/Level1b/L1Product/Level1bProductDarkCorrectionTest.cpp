@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -92,7 +93,8 @@ TEST(Level1bProductMemoryEffect, ChoosesTheTableByVersions) {
       {"version 6.0 exactly", "V6.0 ", 0, true},
       {"version 5.99", "V5.99 ", 0, false},
       {"a version beyond the float range", "V1e300 ", 0, true},
-      {"init version not parsed", "OMYR/5.04     ", -1, false},
+      // The rule reads INIT_VERSION as an integer, whether or not its text parsed cleanly.
+      {"init version 400 not marked as parsed", "OMYR/5.04     ", -1, true},
   };
   // Channels 1, 6 and 7 (c = 0, 5, 6), pixels 0 to 3, read out in every measurement (co-adding 2, PET 1/8:
   // period floor(2 x 0.125 x 16 + 0.5) = 4 = minIT).
@@ -242,6 +244,38 @@ TEST(Level1bProductLeakage, ModelDarkNoiseAndDarkError) {
   EXPECT_EQ(LEAKAGE_DONE, logRecords(log.text()).back());
 }
 
+TEST(Level1bProductLeakage, LaterClusterOwnsSharedPixelsOfTheMaps) {
+  LogCapture log;
+  Level1bProduct product;
+  allSteps(product);
+  instrumentParams(product, "NONE", "NONE");
+  product.leakageCurrent.variable = {variableRecord(0.5, 0, 0, 0, 0)};
+  constantLeakage(product, 100, 1, 10, 0.5, 0);
+  // Channel 1: cluster 0 on pixels 0 to 3 (co-adding 1, PET 0.5), cluster 1 on pixels 2 to 5 (co-adding 2,
+  // PET 0.25); both have period 8 = minIT. Pixels 2 and 3 take cluster 1's co-adding and exposure in every
+  // cluster that covers them, and end corrected once, from the signal before correction.
+  InMemoryState state(stateDescription(PelvaneSample::NADIR, 1, 0.5f, {8},
+                                       {cluster(1, 0, 4, 0.5f, 8, 1), cluster(1, 2, 4, 0.25f, 8, 2)}),
+                      1);
+  state.fillSignal(0, 0, 6, 1000.0);
+  product.applyLeakage(state.state(), false, 0);
+  struct Case {
+    std::uint16_t pixel;
+    double signal;     // 1000 - (t x darkRate + co-adding x darkOffset)
+    double darkError;  // co-adding x PET x darkRateError + sqrt(co-adding) x darkOffsetError
+  };
+  const Case cases[] = {
+      {0, 1000 - (0.5 * 10 + 1 * 100), 1 * 0.5 * 0.5 + 1 * 1},
+      {2, 1000 - (0.5 * 10 + 2 * 100), 2 * 0.25 * 0.5 + std::sqrt(2.0) * 1},
+      {5, 1000 - (0.5 * 10 + 2 * 100), 2 * 0.25 * 0.5 + std::sqrt(2.0) * 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pixel);
+    EXPECT_EQ(c.signal, state.signal(0, 0, c.pixel));
+    EXPECT_DOUBLE_EQ(c.darkError, state.darkError(0, 0, c.pixel));
+  }
+}
+
 TEST(Level1bProductLeakage, VarianceBelowTheLimitGivesNoNoise) {
   LogCapture log;
   Level1bProduct product;
@@ -369,6 +403,46 @@ TEST(Level1bProductLeakage, WithoutInstrumentParamsTheStateFails) {
   product.applyLeakage(empty.state(), false, 0);
 }
 
+TEST(Level1bProductLeakage, NeedsTheInstrumentListsItIndexesNotTheirReading) {
+  struct Case {
+    const char* name;
+    std::size_t variableModes;
+    std::size_t strayModes;
+    std::size_t divisors;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"every list filled in code", 3, 8, 8, false},
+      {"two variable modes", 2, 8, 8, true},
+      {"seven stray modes", 3, 7, 8, true},
+      {"no noise divisors", 3, 8, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture log;
+    Level1bProduct product;
+    allSteps(product);
+    product.instrumentParam.variableLeakageMode.assign(c.variableModes, "ALL ");
+    product.instrumentParam.strayLeakageMode.assign(c.strayModes, "NONE");
+    product.instrumentParam.noiseDivisor.assign(c.divisors, 2.0);
+    product.leakageCurrent.variable = {variableRecord(0.5, 0, 0, 0, 0)};
+    constantLeakage(product, 100, 0, 0, 0, 0);
+    InMemoryState state(stateDescription(PelvaneSample::NADIR, 1, 0.5f, {8}, {cluster(1, 0, 1, 0.5f, 8, 1)}), 1);
+    state.setSignal(0, 0, 0, 1000.0);
+    if (c.refused) {
+      const Generic::GenericException e = PelvaneTest::expectThrown<Generic::InvalidL1FileException>(
+          [&] { product.applyLeakage(state.state(), false, 0); },
+          "No INSTRUMENT_PARAMS data set read from the product");
+      EXPECT_EQ(PRODUCT_ERRNUM + "1510", e.getErrNum());
+      EXPECT_EQ(1000.0, state.signal(0, 0, 0));
+    } else {
+      product.applyLeakage(state.state(), false, 0);
+      // Model dark: co-adding 1 x dark offset 100.
+      EXPECT_EQ(900.0, state.signal(0, 0, 0));
+    }
+  }
+}
+
 TEST(Level1bProductLimbDark, AveragesTheDarkestReadoutsOfTheWindow) {
   LogCapture log;
   Level1bProduct product;
@@ -403,6 +477,73 @@ TEST(Level1bProductLimbDark, AveragesTheDarkestReadoutsOfTheWindow) {
   EXPECT_EQ(0.0, state.signal(2, 1, 0));
   // Dark error of the limb dark: 2 x noise; noise^2 = 1 x 1 x 1 + |100 - 50| / 2.
   EXPECT_DOUBLE_EQ(2 * std::sqrt(26.0), state.darkError(0, 0, 0));
+}
+
+TEST(Level1bProductLimbDark, CollectsAtTheReadoutPeriodAndAveragesAtMultiplesOf24) {
+  struct Case {
+    const char* name;
+    std::uint16_t readouts;
+    double dark;  // the limb dark of pixel 0
+  };
+  // minIT 8: window 3. The cluster (integration time 32, co-adding 4, PET 0.5: period floor(4 x 0.5 x 16 +
+  // 0.5) = 32) is collected at counters divisible by 32 and averaged at counters divisible by min(32, 24).
+  // Model dark: co-adding 4 x dark offset 50 = 200.
+  const Case cases[] = {
+      // Window counters 16, 24, 32: collected at 32, averaged at 24 only, where nothing was collected.
+      {"4 readouts: never averaged, model dark", 4, 200.0},
+      // Window counters 80, 88, 96: collected and averaged at 96 (readout 11, signal 700).
+      {"12 readouts: averaged at counter 96", 12, 700.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture log;
+    Level1bProduct product;
+    allSteps(product);
+    instrumentParams(product, "NONE", "NONE");
+    product.instrumentParam.do_use_limb_dark = true;
+    product.leakageCurrent.variable = {variableRecord(0.5, 0, 0, 0, 0)};
+    constantLeakage(product, 50, 0, 0, 0, 0);
+    InMemoryState state(stateDescription(PelvaneSample::LIMB, 2, 0.5f, {32, 8}, {cluster(1, 0, 1, 0.5f, 32, 4)}),
+                        c.readouts);
+    state.fillSignal(0, 0, 1, 1000.0);
+    state.setSignal(static_cast<std::uint16_t>(c.readouts - 1), 0, 0, 700.0);
+    product.applyLeakage(state.state(), false, 0);
+    for (std::uint16_t i = 0; i < c.readouts; ++i) {
+      SCOPED_TRACE(i);
+      const double before = i + 1 == c.readouts ? 700.0 : 1000.0;
+      // Corrected in the readouts of counter 32, 64, 96 only (i = 3, 7, 11).
+      EXPECT_EQ((i + 1) % 4 == 0 ? before - c.dark : before, state.signal(i, 0, 0));
+    }
+  }
+}
+
+TEST(Level1bProductLimbDark, PerChannelCopyCollectsItsOwnChannelAtIndexZero) {
+  LogCapture log(0);
+  Level1bProduct product;
+  instrumentParams(product, "NONE", "NONE");
+  product.instrumentParam.do_use_limb_dark = true;
+  product.leakageCurrent.variable = {variableRecord(0.5, 0, 0, 0, 0)};
+  constantLeakage(product, 50, 0, 0, 0, 0);
+  // Neither the channel mask nor a flag word is consulted for the copy's channel (0-based 1).
+  product.channelMask[1] = false;
+  product.channelFlagWords[1] = 0;
+  // minIT 8: window 3; both clusters read out in every readout (co-adding 1, PET 0.5: period 8).
+  InMemoryState state(
+      stateDescription(PelvaneSample::LIMB, 2, 0.5f, {8}, {cluster(1, 0, 1, 0.5f, 8, 1), cluster(2, 0, 1, 0.5f, 8, 1)}),
+      3);
+  const double pixel0[] = {100, 900, 300};
+  for (std::uint16_t i = 0; i < 3; ++i) {
+    state.setSignal(i, 0, 0, 5000.0);
+    state.setSignal(i, 1, 0, pixel0[i]);
+  }
+  std::unique_ptr<Level1b::Level1bLimbState> copy(state.limb()->newChannelState(1));
+  product.applyLeakage(*copy, true, 1);
+  // Sorted 100, 300, 900: threshold 800, limb dark (100 + 300) / 2 = 200.
+  const double expected[] = {-100.0, 700.0, 100.0};
+  for (std::uint16_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(expected[i], copy->getGenericMeasurement(i).getSignal(0, 0)) << "readout " << i;
+  }
+  EXPECT_EQ("Leakage applied for channel 1.", logRecords(log.text()).back().description);
 }
 
 TEST(Level1bProductLimbDark, EmptyWindowTakesTheModelDark) {

@@ -542,7 +542,7 @@ class CalibratedSampleTest : public ::testing::Test {
 TEST_F(CalibratedSampleTest, AnnotationAndInstrumentRecords) {
   EXPECT_EQ(0, log.count());
   EXPECT_EQ(8u, product.groundCorners.size());
-  ASSERT_EQ(2u, product.qualitySummaries.size());
+  ASSERT_EQ(8u, product.qualitySummaries.size());  // one per state
   const Level1b::QualitySummary& quality = product.qualitySummaries[1];
   EXPECT_EQ(107.5, quality.channelValuesA[7]);    // 100 k + c + 0.5
   EXPECT_EQ(-103.25, quality.channelValuesB[3]);  // -(100 k + c) - 0.25

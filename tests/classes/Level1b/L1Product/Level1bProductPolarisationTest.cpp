@@ -357,7 +357,7 @@ TEST(Level1bProductPolarisation, RefusesAStateBeforeChangingIt) {
        {1},
        1,
        [](Level1bProduct& p) { p.instrumentParam.excludedPolarisationPoints.resize(11); },
-       "No excluded-point flag for polarisation point 11 (from 0) in INSTRUMENT_PARAMS",
+       "No INSTRUMENT_PARAMS data set read from the product",
        false},
       {"no INSTRUMENT_PARAMS",
        {1},

@@ -108,16 +108,19 @@ TEST(Level1bProductPpgEtalon, PerChannelCopyUsesChannelZeroEverywhere) {
   EXPECT_EQ("PPG applied for channel 3.", logRecords(log.text()).back().description);
 }
 
-TEST(Level1bProductPpgEtalon, PpgNeedsTheInstrumentParameters) {
+TEST(Level1bProductPpgEtalon, ProductWithoutInstrumentParamsHasNoPpgRelativeError) {
   LogCapture log;
   Level1bProduct product;
   product.channelFlagWords[0] = 0x0030;
+  for (std::uint16_t c = 0; c < 8; ++c) product.ppgEtalon.ppgFactor[c].assign(1024, 0.8);
   InMemoryState state(stateDescription(PelvaneSample::NADIR, 1, 0.5f, {4}, {cluster(1, 0, 1, 0.25f, 4, 1)}), 1);
-  PelvaneTest::expectThrown<Generic::InvalidL1FileException>(
-      [&] { product.applyPpgEtalon(state.state(), false, 0, 1); },
-      "No INSTRUMENT_PARAMS data set read from the product");
+  state.setSignal(0, 0, 0, 1000.0);
+  state.setDarkError(0, 0, 0, 3.0);
+  // The default record's relative error is 0: sqrt(3 x 3 + (1250 x 0)^2) = 3.
+  product.applyPpgEtalon(state.state(), false, 0, 1);
+  EXPECT_EQ(1250.0, state.signal(0, 0, 0));
+  EXPECT_EQ(3.0, state.darkError(0, 0, 0));
   // The etalon factor of a product without PPG_ETALON is 0: an infinite signal, no trap.
-  state.setSignal(0, 0, 0, 1.0);
   product.applyPpgEtalon(state.state(), false, 0, 0);
   EXPECT_TRUE(std::isinf(state.signal(0, 0, 0)));
 }

@@ -73,6 +73,16 @@ TEST(Level1bProductReflectance, PerChannelConvertsTheGivenChannelOnly) {
   EXPECT_DOUBLE_EQ(2 * PI, copy.getGenericMeasurement(0).getSignal(0, 0));
 }
 
+TEST(Level1bProductReflectance, SunReferenceIndicesFilledInCodeServeAsRead) {
+  Fixture f;
+  f.product.instrumentParam = Level1b::InstrumentParam();
+  f.product.instrumentParam.sunReferenceIndex.assign(8, 0);
+  InMemoryState state(stateDescription(PelvaneSample::NADIR, 1, 0.5f, {4}, {cluster(1, 0, 1, 0.25f, 4, 1)}), 1);
+  state.setSignal(0, 0, 0, 2000.0);
+  f.product.computeReflectance(state.state(), false, 0);
+  EXPECT_DOUBLE_EQ(PI, state.signal(0, 0, 0));
+}
+
 TEST(Level1bProductReflectance, RefusesAChannelWithoutItsSunSpectrum) {
   struct Case {
     const char* name;

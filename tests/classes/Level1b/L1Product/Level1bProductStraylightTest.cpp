@@ -204,7 +204,7 @@ TEST(Level1bProductStraylight, PerChannelCopyUsesChannelZeroEverywhere) {
   EXPECT_EQ("Errors calculated for channel 3.", records[1].description);
 }
 
-TEST(Level1bProductStraylight, StraylightNeedsTheInstrumentParameters) {
+TEST(Level1bProductStraylight, WithoutInstrumentParametersTheRelativeErrorIsZero) {
   LogCapture log;
   Level1bProduct product;
   product.channelFlagWords[0] = STRAYLIGHT_WORD;
@@ -212,9 +212,10 @@ TEST(Level1bProductStraylight, StraylightNeedsTheInstrumentParameters) {
   state.setSignal(0, 0, 0, 50.0);
   state.setStraylightScale(0, 0, 6);
   state.setStraylight(0, 0, 0, 10);
-  PelvaneTest::expectThrown<Generic::InvalidL1FileException>([&] { product.applyStraylight(state.state(), false, 0); },
-                                                             "No INSTRUMENT_PARAMS data set read from the product");
-  EXPECT_EQ(50.0, state.signal(0, 0, 0));
+  state.setDarkError(0, 0, 0, -4.0);
+  product.applyStraylight(state.state(), false, 0);
+  EXPECT_EQ(44.0, state.signal(0, 0, 0));
+  EXPECT_EQ(4.0, state.darkError(0, 0, 0));
 }
 
 TEST(Level1bProductStraylight, StateWithoutMeasurementsOnlyLogs) {
