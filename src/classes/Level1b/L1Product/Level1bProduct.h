@@ -190,15 +190,15 @@ class Level1bProduct : public Level1bProductBase {
   // naming the channel when its sun reference spectrum is not held.
   void computeReflectance(GenericLevel1bState& state, bool perChannel, std::uint16_t channel);
   // Subtracts the readout's straylight, (scale x byte) / 10, and adds its relative error to the dark-signal
-  // subtraction error as a root sum of squares. Needs INSTRUMENT_PARAMS.
+  // subtraction error as a root sum of squares; without INSTRUMENT_PARAMS the relative error is 0.
   void applyStraylight(GenericLevel1bState& state, bool perChannel, std::uint16_t channel);
   // Replaces the dark-signal subtraction error by the relative total error sqrt(noise^2 + dark^2 + 0.25) /
   // signal, 0 for a zero signal; the signals stay.
   void calculateErrors(GenericLevel1bState& state, bool perChannel, std::uint16_t channel);
   // Multiplies every readout by 1 / (1 + mu2 Q + mu3 U): sensitivities at the group's mean mirror angles, Q
   // and U from the group's polarisation record and model curve, all on currentWavelength. MONITORING states
-  // are skipped with an INFO record. Needs INSTRUMENT_PARAMS and the sun spectra of the selected channels;
-  // integration times or readout periods that leave the groups undefined raise
+  // are skipped with an INFO record. Needs the flags of INSTRUMENT_PARAMS and the sun spectra of the selected
+  // channels; integration times or readout periods that leave the groups undefined raise
   // Generic::InvalidL1FileException before anything changes.
   void applyPolarisation(GenericLevel1bState& state, bool perChannel, std::uint16_t channel);
   // Divides every readout by the radiance sensitivity at the group's mean mirror angles (divided first by the
