@@ -407,3 +407,15 @@ TEST(Level1bProductRadiometric, SensitivityFollowsTheWavelengthsOfTheStatesPhase
     EXPECT_EQ(100.0, state.signal(0, 0, 10));
   }
 }
+
+TEST(Level1bProductRadiometric, GroupedStepsLeaveAStateWithoutMeasurementsAlone) {
+  LogCapture log(0);
+  // No INSTRUMENT_PARAMS, no integration times, a cluster beyond the detector: nothing is looked at.
+  Level1bProduct product;
+  InMemoryState state(stateDescription(PelvaneSample::NADIR, 1, 0.5f, {}, {cluster(1, 1000, 100, 0.25f, 4, 0)}), 0);
+  product.applyPolarisation(state.state(), false, 0);
+  product.applyRadiometric(state.state(), true, 2);
+  const std::vector<LogRecord> expected = {{",", ",", "SUCCESS", "Polarisation applied for current state.", ""},
+                                           {",", ",", "SUCCESS", "Radiometric calibration applied for channel 2.", ""}};
+  EXPECT_EQ(expected, logRecords(log.text()));
+}
