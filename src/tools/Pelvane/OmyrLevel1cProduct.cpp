@@ -64,9 +64,6 @@ const ErrorSite LAYOUT_MISMATCH{
 const ErrorSite RENAME_FAILED{0, 1720, Generic::SEVERITY_ERROR, "Cannot rename the level-1c file ",
                               "Check the output directory and its permissions."};
 
-// The steps that have not joined the product yet: the dispatcher fails with the step's name.
-const ErrorSite STEP_MISSING{0, 2390, Generic::SEVERITY_ERROR,
-                             "Calibration step not available in this build: ", "Review code or report to developers."};
 
 const Generic::AssertSite CURRENT_STATE_CHECK{2371, "pState != 0"};
 const Generic::AssertSite MONITORING_DSD_CHECK{2512, "dsd.getDsnType() == L1DSN_MONITORING"};
@@ -181,11 +178,6 @@ std::int32_t microdegrees(float degrees) {
                                        CORNER_OUT_OF_RANGE.action);
   }
   return static_cast<std::int32_t>(value);
-}
-
-[[noreturn]] void raiseMissingStep(const char* step) {
-  throw GenericException(LOGGER_NAME, errNum(STEP_MISSING.raiseLine), STEP_MISSING.severity,
-                         STEP_MISSING.description + std::string(step), STEP_MISSING.action);
 }
 
 // The CAL_OPTIONS record: 400 bytes, big-endian, flags 0xFF (yes) or 0x00 (no).
@@ -433,34 +425,24 @@ void MyLevel1bProduct::runPpgEtalon(int type, bool isPpg) {
   if (Level1b::GenericLevel1bState* state = stateToCalibrate(type)) applyPpgEtalon(*state, false, 0, isPpg ? 1 : 0);
 }
 
-// Waiting for applyStraylight of the calibration chain.
 void MyLevel1bProduct::runStraylight(int type) {
-  if (stateToCalibrate(type) == nullptr) return;
-  raiseMissingStep("straylight");
+  if (Level1b::GenericLevel1bState* state = stateToCalibrate(type)) applyStraylight(*state, false, 0);
 }
 
-// Waiting for calculateErrors of the calibration chain.
 void MyLevel1bProduct::runErrorCalculation(int type) {
-  if (stateToCalibrate(type) == nullptr) return;
-  raiseMissingStep("calculate_errors");
+  if (Level1b::GenericLevel1bState* state = stateToCalibrate(type)) calculateErrors(*state, false, 0);
 }
 
-// Waiting for applyPolarisation of the calibration chain.
 void MyLevel1bProduct::runPolarisation(int type) {
-  if (stateToCalibrate(type) == nullptr) return;
-  raiseMissingStep("polarisation");
+  if (Level1b::GenericLevel1bState* state = stateToCalibrate(type)) applyPolarisation(*state, false, 0);
 }
 
-// Waiting for applyRadiometric of the calibration chain.
 void MyLevel1bProduct::runRadiometric(int type) {
-  if (stateToCalibrate(type) == nullptr) return;
-  raiseMissingStep("radiometric");
+  if (Level1b::GenericLevel1bState* state = stateToCalibrate(type)) applyRadiometric(*state, false, 0);
 }
 
-// Waiting for applyRadiometricPmd of the calibration chain.
 void MyLevel1bProduct::runRadiometricPmd(int type) {
-  if (stateToCalibrate(type) == nullptr) return;
-  raiseMissingStep("radiometric_pmd");
+  if (Level1b::GenericLevel1bState* state = stateToCalibrate(type)) applyRadiometricPmd(*state, false, 0);
 }
 
 std::string MyLevel1bProduct::temporaryOutputName(const std::string& outputFile) {

@@ -784,21 +784,25 @@ TEST(MyLevel1bProduct, DispatchersPickTheCurrentStateOfTheType) {
   EXPECT_EQ((std::vector<std::string>{NEW_MEMORY_EFFECT, MEMORY_EFFECT, NEW_MEMORY_EFFECT, MEMORY_EFFECT}),
             descriptionsOf(log));
 
-  struct Missing {
-    const char* step;
+  // The later steps of the chain, in their order, on the nadir state: each ends with its own record.
+  struct Step {
+    const char* end;
     void (MyLevel1bProduct::*run)(int);
   };
-  const Missing missing[] = {{"straylight", &MyLevel1bProduct::runStraylight},
-                             {"calculate_errors", &MyLevel1bProduct::runErrorCalculation},
-                             {"polarisation", &MyLevel1bProduct::runPolarisation},
-                             {"radiometric", &MyLevel1bProduct::runRadiometric},
-                             {"radiometric_pmd", &MyLevel1bProduct::runRadiometricPmd}};
-  for (const Missing& m : missing) {
-    SCOPED_TRACE(m.step);
-    (product.*m.run)(0);
-    const Generic::GenericException e = PelvaneTest::expectThrown<Generic::GenericException>(
-        [&] { (product.*m.run)(1); }, std::string("Calibration step not available in this build: ") + m.step);
-    EXPECT_EQ(ERRNUM + "2390", e.getErrNum());
+  const Step steps[] = {{"Straylight correction applied for current state.", &MyLevel1bProduct::runStraylight},
+                        {"Errors calculated for current state.", &MyLevel1bProduct::runErrorCalculation},
+                        {"Polarisation applied for current state.", &MyLevel1bProduct::runPolarisation},
+                        {"Radiometric calibration applied for current state.", &MyLevel1bProduct::runRadiometric},
+                        {"Radiometric PMD sun normalise applied for current state.",
+                         &MyLevel1bProduct::runRadiometricPmd}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.end);
+    log.clear();
+    (product.*step.run)(0);
+    EXPECT_EQ(0, log.count());
+    (product.*step.run)(1);
+    ASSERT_LT(0, log.count());
+    EXPECT_EQ(step.end, descriptionsOf(log).back());
   }
   product.releaseCalibrationInfos();
 }
