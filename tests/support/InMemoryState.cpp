@@ -60,8 +60,12 @@ InMemoryState::InMemoryState(const PelvaneSample::State& description, std::uint1
     limbState = new Level1b::Level1bLimbState();
     generic.reset(limbState);
     sizeState(*limbState, readouts);
+  } else if (description.mdsType == PelvaneSample::MONITORING) {
+    monitoringState = new Level1b::Level1bMonitoringState();
+    generic.reset(monitoringState);
+    sizeState(*monitoringState, readouts);
   } else {
-    throw std::invalid_argument("in-memory states are nadir, limb or occultation states");
+    throw std::invalid_argument("in-memory states are nadir, limb, occultation or monitoring states");
   }
   generic->stateInfo = stateInfo.get();
   generic->corners = &corners;
@@ -134,9 +138,12 @@ void InMemoryState::setPolarisation(std::uint16_t i, std::uint16_t slot, const L
 void InMemoryState::setMirrors(std::uint16_t i, double esm, double asmAngle) {
   if (nadirState != nullptr) {
     nadirState->measurements.at(i).geolocation.esmPosition = esm;
-  } else {
+  } else if (limbState != nullptr) {
     limbState->measurements.at(i).geolocation.esmPosition = esm;
     limbState->measurements.at(i).geolocation.asmPosition = asmAngle;
+  } else {
+    monitoringState->measurements.at(i).geolocation.esmPosition = esm;
+    monitoringState->measurements.at(i).geolocation.asmPosition = asmAngle;
   }
 }
 

@@ -9,6 +9,7 @@
 #include "classes/InputData/Geolocation/GroundCorners.h"
 #include "classes/Level1b/L1Product/L1bStateInfo.h"
 #include "classes/Level1b/L1Product/Level1bLimbState.h"
+#include "classes/Level1b/L1Product/Level1bMonitoringState.h"
 #include "classes/Level1b/L1Product/Level1bNadirState.h"
 #include "classes/Level1b/Measurement/PolarisationValues.h"
 #include "utilities/General/Util.h"
@@ -31,7 +32,7 @@ ByteBuffer keyDataRecords(const std::string& name);
 // One state in memory for the calibration tests. Its STATES record is written by the sample-product builder
 // and decoded by the product library, as a read product would have it; its readouts, error vectors,
 // polarisation records and geolocations are filled here. NADIR gives a nadir state, LIMB and OCCULTATION a
-// limb state. The state points to the record and corners held here, so the object is not copied.
+// limb state, MONITORING a monitoring state. The state points to the record and corners held here, so the object is not copied.
 class InMemoryState {
  public:
   // readouts readouts of zero signals, straylight and memory-effect values, 8-channel zero error vectors and
@@ -47,6 +48,9 @@ class InMemoryState {
   // Null unless the state is of that kind.
   Level1b::Level1bNadirState* nadir() { return nadirState; }
   Level1b::Level1bLimbState* limb() { return limbState; }
+  Level1b::Level1bMonitoringState* monitoring() { return monitoringState; }
+  // The state's ground corners, all zero until set.
+  InputData::GroundCorners& groundCorners() { return corners; }
 
   // Readout i, channel c (0-based), pixel p.
   void setSignal(std::uint16_t i, std::uint16_t c, std::uint16_t p, double value);
@@ -63,7 +67,8 @@ class InMemoryState {
   double darkError(std::uint16_t i, std::uint16_t e, std::uint16_t p) const;
   // Polarisation record of integration-time slot slot of readout i; the slots grow as needed.
   void setPolarisation(std::uint16_t i, std::uint16_t slot, const Level1b::PolarisationValues& values);
-  // Mirror readings of readout i: ESM for every state, ASM for limb states (ignored for nadir ones).
+  // Mirror readings of readout i: ESM for every state, ASM for limb and monitoring states (ignored for nadir
+  // ones).
   void setMirrors(std::uint16_t i, double esm, double asmAngle);
 
  private:
@@ -76,6 +81,7 @@ class InMemoryState {
   std::unique_ptr<Level1b::GenericLevel1bState> generic;
   Level1b::Level1bNadirState* nadirState = nullptr;
   Level1b::Level1bLimbState* limbState = nullptr;
+  Level1b::Level1bMonitoringState* monitoringState = nullptr;
 };
 
 }  // namespace PelvaneTest
