@@ -67,6 +67,12 @@ void writeFile(const std::string& path, const std::string& content) {
 
 bool fileExists(const std::string& path) { return std::filesystem::exists(path); }
 
+InTempDir::InTempDir() : previous(std::filesystem::current_path().string()) {
+  std::filesystem::current_path(tempDir());
+}
+
+InTempDir::~InTempDir() { std::filesystem::current_path(previous); }
+
 LogCapture::LogCapture(int minSeverity) : logPath(tempPath("test.log")) {
   std::filesystem::remove(logPath);
   Generic::Logger& logger = Generic::globalLogger();

@@ -14,6 +14,19 @@ std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& content);
 bool fileExists(const std::string& path);
 
+// Runs a test in its own temporary directory, for the files named relative to the working directory, and
+// goes back when it ends.
+class InTempDir {
+ public:
+  InTempDir();
+  ~InTempDir();
+  InTempDir(const InTempDir&) = delete;
+  InTempDir& operator=(const InTempDir&) = delete;
+
+ private:
+  std::string previous;
+};
+
 // Points the global logger at a log file of the running test with the given threshold, and takes the
 // target away again afterwards.
 class LogCapture {

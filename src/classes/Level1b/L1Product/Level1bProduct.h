@@ -199,6 +199,26 @@ class Level1bProduct : public Level1bProductBase {
   // not requested. Ids that no spectrum carries raise the logged Generic::OutOfRangeException naming them.
   std::map<std::string, std::uint16_t> selectSunReferenceSpectra(std::set<std::string>& requested) const;
 
+  // The retrieval-input files, big-endian, in the working directory. An output that cannot be opened is
+  // logged and raised as Generic::FileOpenException naming the file.
+  // "level_1c.slit": the slit-function records; a type outside 1 to 3 is refused before the file is made.
+  void writeLevel1cSlit() const;
+  // "level_1c.sun": the spectra sunReferenceIndex names per channel; every index is checked against the
+  // spectra held before the file is made.
+  void writeLevel1cSun() const;
+  // "level_1c.nadir_NN": the calibrated nadir, limb or occultation state, its readouts up to lastReadout,
+  // on currentWavelength. A state of another kind, without corners or integration times, or with a cluster
+  // outside the detector or of readout period 0 is refused before the file is made.
+  void writeLevel1cEarth(const GenericLevel1bState& state, std::uint16_t fileNumber, std::uint16_t lastReadout) const;
+
+  // Text dumps of a state for inspection, in name + ".dbg"; Generic::FileOpenException when it cannot be
+  // opened. The PMD values of every PMD readout:
+  void writePmdDebugFile(const std::string& name, const GenericLevel1bState& state) const;
+  // The signals of every readout, one pixel per line; nothing for a null state.
+  void writeChannelDebugFile(const std::string& name, const GenericLevel1bState* state, std::uint16_t channel) const;
+  // The signals of every readout, the eight channels side by side; nothing for a null state.
+  void writeSpectraDebugFile(const std::string& name, const GenericLevel1bState* state) const;
+
   // Empties calibrationInfos and stateCopies and releases the switches and state copies the entries point
   // to; channelFlagWords stays.
   void releaseCalibrationInfos();

@@ -8,14 +8,12 @@
 #include "classes/Generic/GenericException.h"
 #include "classes/Generic/Log/Logger.h"
 #include "classes/Level1b/L1Product/Level1bProduct.h"
+#include "classes/Level1b/L1Product/Level1bProductUnit.h"
 #include "utilities/General/Util.h"
 
 namespace Level1b {
 
 namespace {
-const Generic::UnitName UNIT{"Level1b.L1Product.Level1bProductAux", "$Revision: 8100 $_",
-                             "src/classes/Level1b/L1Product/Level1bProductAux"};
-
 // Logged, then raised; the descriptions go on with the names of the ids.
 const Generic::ErrorSite INVALID_IDS{2231, 2231, Generic::SEVERITY_ERROR, "Invalid ID(s) for sun reference spectrum:",
                                      "Select one available in this product:"};
@@ -54,7 +52,8 @@ std::map<std::string, std::uint16_t> Level1bProduct::selectSunReferenceSpectra(
 
   std::string description = INVALID_IDS.description;
   for (const std::string& id : requested) description += " " + sunReferenceName(id);
-  const Generic::OutOfRangeException exception(UNIT.loggerName, Generic::errorNumber(UNIT, INVALID_IDS.raiseLine),
+  const Generic::UnitName& unit = ProductUnit::AUX_UNIT;
+  const Generic::OutOfRangeException exception(unit.loggerName, Generic::errorNumber(unit, INVALID_IDS.raiseLine),
                                                description, INVALID_IDS.action + available);
   Generic::globalLogger().logException(exception);
   throw exception;

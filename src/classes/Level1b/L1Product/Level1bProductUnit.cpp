@@ -16,5 +16,12 @@ void record(const Generic::ErrorSite& site, const std::string& description) {
                               site.action);
 }
 
+void raiseOpenFailed(const Generic::UnitName& unit, const Generic::ErrorSite& site, const std::string& fileName) {
+  const std::string description = site.description + fileName;
+  Generic::globalLogger().logMessage(description, site.severity);
+  throw Generic::FileOpenException(unit.loggerName, Generic::errorNumber(unit, site.raiseLine), site.severity,
+                                   description, site.action);
+}
+
 }  // namespace ProductUnit
 }  // namespace Level1b

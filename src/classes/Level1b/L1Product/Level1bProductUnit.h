@@ -22,6 +22,10 @@ void record(const Generic::ErrorSite& site, const std::string& description);
 // Generic::InvalidL1FileException naming INSTRUMENT_PARAMS: a step indexes a list of the record by channel
 // and the product holds too few entries, as a product without the data set does.
 [[noreturn]] void raiseNoInstrumentParams();
+// A file of the unit that cannot be opened: the record of the site's description followed by the file name,
+// written through Generic::Logger::logMessage, then Generic::FileOpenException of the site with that text.
+[[noreturn]] void raiseOpenFailed(const Generic::UnitName& unit, const Generic::ErrorSite& site,
+                                  const std::string& fileName);
 
 }  // namespace ProductUnit
 }  // namespace Level1b

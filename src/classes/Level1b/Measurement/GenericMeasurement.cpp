@@ -49,6 +49,13 @@ bool inPixelBounds(const Generic::ChannelVector<double>& signal, int channel, in
   return inSignalBounds(signal, channel) && pixel >= 0 && pixel < signal.getNoOfPixels();
 }
 
+// The run check of both signal runs, failing with the accessor's assertion of the site.
+void checkSignalRun(const Generic::ChannelVector<double>& signal, int channel, int end, const AssertSite& site) {
+  Generic::check(inSignalBounds(signal, channel) && end >= 0 && end <= signal.getNoOfPixels() &&
+                     static_cast<std::size_t>(end) <= signal[static_cast<std::uint16_t>(channel)].size(),
+                 UNIT.sourcePath, site);
+}
+
 // The byte as two's complement, without relying on the implementation's narrowing.
 signed char asSigned(unsigned char byte) {
   return static_cast<signed char>(byte < 128 ? static_cast<int>(byte) : static_cast<int>(byte) - 256);
@@ -129,9 +136,12 @@ void GenericMeasurement::setSignal(int channel, int pixel, double value) {
 
 // A channel shorter than channel 0 fails too, so that the run never reaches past its own storage.
 double* GenericMeasurement::getSignalRun(int channel, int end) {
-  Generic::check(inSignalBounds(signal, channel) && end >= 0 && end <= signal.getNoOfPixels() &&
-                     static_cast<std::size_t>(end) <= signal[static_cast<std::uint16_t>(channel)].size(),
-                 UNIT.sourcePath, SET_SIGNAL);
+  checkSignalRun(signal, channel, end, SET_SIGNAL);
+  return signal[static_cast<std::uint16_t>(channel)].data();
+}
+
+const double* GenericMeasurement::getSignalRun(int channel, int end) const {
+  checkSignalRun(signal, channel, end, GET_SIGNAL);
   return signal[static_cast<std::uint16_t>(channel)].data();
 }
 

@@ -29,6 +29,8 @@ class GenericMeasurement {
   // Pixels 0 to end - 1 of a channel, for the loops of the calibration steps over a cluster: the range is
   // checked once, with the assertion getSignal and setSignal raise for a pixel outside it.
   double* getSignalRun(int channel, int end);
+  // The same for reading, with the assertion of getSignal.
+  const double* getSignalRun(int channel, int end) const;
   const signed char* getMemoryEffectRun(int channel, int end) const;
   void setStraylightScale(int channel, unsigned char value);
   // Keeps the flags up to n; new flags are 0.

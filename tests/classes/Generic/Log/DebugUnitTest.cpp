@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <regex>
 #include <string>
 
@@ -12,16 +11,6 @@
 using Generic::DebugUnit;
 
 namespace {
-
-// Runs a test in its own temporary directory, for the files named relative to the working directory.
-class InTempDir {
- public:
-  InTempDir() : previous(std::filesystem::current_path()) { std::filesystem::current_path(PelvaneTest::tempDir()); }
-  ~InTempDir() { std::filesystem::current_path(previous); }
-
- private:
-  std::filesystem::path previous;
-};
 
 // The header with its date and time replaced, so that it compares literally.
 std::string withoutTime(const std::string& text) {
@@ -78,7 +67,7 @@ TEST(DebugUnit, TheEmptyNameMatchesEveryName) {
 }
 
 TEST(DebugUnit, WritesAHeadedFileInTheWorkingDirectory) {
-  InTempDir here;
+  PelvaneTest::InTempDir here;
   {
     DebugUnit unit("Generic.FileIO.InFile", 3, std::ios::out);
     EXPECT_EQ("Generic.FileIO.InFile_3.dbg", unit.getFileName());
