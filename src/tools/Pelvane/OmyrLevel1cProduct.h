@@ -65,6 +65,18 @@ class MyLevel1bProduct : public Level1b::Level1bProduct {
   void runRadiometric(int type);
   void runRadiometricPmd(int type);
 
+  // The level-1c measurement records of the state's main kind (NADIR, LIMB, OCCULTATION, MONITORING) when
+  // that data set is selected: one per selected cluster, the whole state or nothing (L1cMds::build).
+  void writeStateMds(Generic::InFile& in, Generic::OutFile& out, std::uint16_t stateIndex, Generic::Level1bDSD& dsd);
+  // The PMD and fractional polarisation records of a NADIR, LIMB or OCCULTATION state when their data set is
+  // selected; other types write nothing. A state without readouts, or whose shortest integration time is 0,
+  // is refused before anything is written.
+  void writePmdMds(const Level1b::GenericLevel1bState* state, Generic::OutFile& out, Generic::Level1bDSD& dsd);
+  void writeFracPolMds(const Level1b::GenericLevel1bState* state, Generic::OutFile& out, Generic::Level1bDSD& dsd);
+  // Reads the MONITORING records of the state into a new state held in m_pMonitoringState (owning: main
+  // deletes it); the state held before is not deleted. A state that is not readable gets an empty state.
+  void readMonitoringState(Generic::InFile& in, std::uint16_t stateIndex);
+
   // Runs stage and every earlier stage not yet run. Without out, or under -list, only marks them. mdsDsds:
   // main's 11 counters of the records written in the passes, absent for stage 0. A failure is logged and
   // raised as a GenericException naming the stage.
@@ -106,6 +118,9 @@ class MyLevel1bProduct : public Level1b::Level1bProduct {
   void copyWholeDataSet(Generic::InFile& in, Generic::OutFile& out, const Generic::Level1bDSD& source,
                         Generic::Level1bDSD& target);
   void finishOutputFile(Generic::OutFile& out);
+  // The PMD or fractional polarisation record of the state, built whole, checked and appended.
+  void writeStateRecord(const Level1b::GenericLevel1bState* state, bool fractionalPolarisation, Generic::OutFile& out,
+                        Generic::Level1bDSD& dsd);
 
   // Where each data set of m_vectorDsdNew that the writer copied begins in the level-1c file; -1 for the
   // others, whose records the passes append between the stages.

@@ -1,0 +1,594 @@
+#include "tools/Pelvane/L1cMds.h"
+
+#include <array>
+#include <vector>
+#include <string>
+
+#include "classes/Generic/FileIO/OutFile.h"
+#include "classes/Generic/FileIO/ProductInfo/Level1bDSD.h"
+#include "classes/Generic/GenericException.h"
+#include "classes/Level1b/L1Product/ClusterConfiguration.h"
+#include "classes/Level1b/L1Product/L1bStateInfo.h"
+#include "classes/Level1b/L1Product/Level1bLimbState.h"
+#include "classes/Level1b/L1Product/Level1bMonitoringState.h"
+#include "classes/Level1b/L1Product/Level1bNadirState.h"
+#include "classes/Level1b/L1Product/StepFrame.h"
+#include "tools/Pelvane/OmyrLevel1cProduct.h"
+#include "tools/Pelvane/ToolConfig.h"
+
+using Generic::AssertSite;
+using Generic::ErrorSite;
+using InputData::Coordinate;
+using InputData::Footprint;
+using Level1b::L1GeolocationCalibration;
+using Level1b::L1GeolocationLimb;
+using Level1b::L1GeolocationNadir;
+
+namespace {
+const char* const LOGGER_NAME = "Tools.Pelvane.L1cMds";
+const char* const REVISION = "$Revision: 7951 $_";
+const char* const SOURCE_PATH = "src/tools/Pelvane/L1cMds";
+const Generic::UnitName UNIT{LOGGER_NAME, REVISION, SOURCE_PATH};
+
+// Our own refusals of a state whose records the format cannot hold, raised as
+// Generic::InvalidL1FileException before any record of the state is built; the state and numbers follow.
+const ErrorSite NO_SHORTEST_IT{0, 212, Generic::SEVERITY_ERROR, "Shortest integration time 0 in state ",
+                               "Check input file."};
+const ErrorSite BAD_PERIOD{0, 226, Generic::SEVERITY_ERROR,
+                           "Cluster readout period unusable for level-1c records in state ", "Check input file."};
+const ErrorSite OUTSIDE_DETECTOR{0, 231, Generic::SEVERITY_ERROR,
+                                 "Cluster outside the detector in state ", "Check input file."};
+
+const AssertSite NADIR_SIZE_CHECK{512, "_offset - old_offset == L1CNADIR_GEOLOCATION_SIZE__"};
+const AssertSite LIMB_SIZE_CHECK{548, "_offset - old_offset == L1CLIMB_GEOLOCATION_SIZE__"};
+const AssertSite MONI_SIZE_CHECK{571, "_offset - old_offset == L1CMONI_GEOLOCATION_SIZE__"};
+const AssertSite RECORD_SIZE_CHECK{455, "offset == mdsSize"};
+// Our own: the slot of the state's type holds no state.
+const AssertSite STATE_CHECK{160, "pState != 0"};
+
+// Measurement record, big-endian; the variable parts follow the header (nPix pixels, nObs observations).
+constexpr std::uint32_t OFF_START_TIME = 0;      // MJD2000   state start time
+constexpr std::uint32_t OFF_MDS_SIZE = 12;       // uint32    record size
+constexpr std::uint32_t OFF_QUALITY = 16;        // uint8     0
+constexpr std::uint32_t OFF_ORBIT_PHASE = 17;    // float32
+constexpr std::uint32_t OFF_CATEGORY = 21;       // int16
+constexpr std::uint32_t OFF_STATE_ID = 23;       // int16
+constexpr std::uint32_t OFF_CLUSTER_ID = 25;     // int16     1 to 64
+constexpr std::uint32_t OFF_OBSERVATIONS = 27;   // int16     nObs
+constexpr std::uint32_t OFF_PIXELS = 29;         // int16     nPix
+constexpr std::uint32_t OFF_RADIANCE_FLAG = 31;  // int8      -1 with radiance calibration
+constexpr std::uint32_t OFF_PIXEL_IDS = 32;      // int16[nPix], then float32[nPix] wavelengths and their errors,
+                                                 // float32[nObs][nPix] signals and errors, geolocations[nObs]
+static_assert(OFF_MDS_SIZE == OFF_START_TIME + 12 && OFF_QUALITY == OFF_MDS_SIZE + 4 &&
+                  OFF_ORBIT_PHASE == OFF_QUALITY + 1 && OFF_CATEGORY == OFF_ORBIT_PHASE + 4 &&
+                  OFF_STATE_ID == OFF_CATEGORY + 2 && OFF_CLUSTER_ID == OFF_STATE_ID + 2 &&
+                  OFF_OBSERVATIONS == OFF_CLUSTER_ID + 2 && OFF_PIXELS == OFF_OBSERVATIONS + 2 &&
+                  OFF_RADIANCE_FLAG == OFF_PIXELS + 2 && OFF_PIXEL_IDS == OFF_RADIANCE_FLAG + 1,
+              "each field follows the one before");
+static_assert(OFF_PIXEL_IDS == L1cMds::HEADER_SIZE, "the pixel ids end the header");
+constexpr std::uint32_t BYTES_PER_PIXEL = 2 + 4 + 4;  // id, wavelength, wavelength error
+constexpr std::uint32_t BYTES_PER_SAMPLE = 4 + 4;     // signal and its error
+
+// Geolocation records: NADIR and LIMB share the angle block and the scan scalars.
+constexpr std::uint32_t ANGLES_SIZE = 4 * 3 * 4;  // sun zenith, sun azimuth, los zenith, los azimuth
+constexpr std::uint32_t COORDINATE_SIZE = 8;      // int32 latitude, longitude in 1e-6 degree
+// NADIR, 108 bytes.
+constexpr std::uint32_t NADIR_OFF_ANGLES = 4;
+constexpr std::uint32_t NADIR_OFF_HEIGHT = 52;
+constexpr std::uint32_t NADIR_OFF_SUB_SATELLITE = 60;
+constexpr std::uint32_t NADIR_OFF_CORNERS = 68;  // bottom left, top left, bottom right, top right
+constexpr std::uint32_t NADIR_OFF_CENTRE = 100;
+static_assert(NADIR_OFF_HEIGHT == NADIR_OFF_ANGLES + ANGLES_SIZE && NADIR_OFF_SUB_SATELLITE == NADIR_OFF_HEIGHT + 8 &&
+                  NADIR_OFF_CORNERS == NADIR_OFF_SUB_SATELLITE + COORDINATE_SIZE &&
+                  NADIR_OFF_CENTRE == NADIR_OFF_CORNERS + 4 * COORDINATE_SIZE &&
+                  NADIR_OFF_CENTRE + COORDINATE_SIZE == L1cMds::L1CNADIR_GEOLOCATION_SIZE__,
+              "fields must fill the nadir record");
+// LIMB and OCCULTATION, 112 bytes.
+constexpr std::uint32_t LIMB_OFF_ANGLES = 8;
+constexpr std::uint32_t LIMB_OFF_HEIGHT = 56;
+constexpr std::uint32_t LIMB_OFF_SUB_SATELLITE = 64;
+constexpr std::uint32_t LIMB_OFF_TANGENT_POINTS = 72;
+constexpr std::uint32_t LIMB_OFF_TANGENT_HEIGHTS = 96;
+constexpr std::uint32_t LIMB_OFF_TRAILING = 108;
+static_assert(LIMB_OFF_HEIGHT == LIMB_OFF_ANGLES + ANGLES_SIZE && LIMB_OFF_SUB_SATELLITE == LIMB_OFF_HEIGHT + 8 &&
+                  LIMB_OFF_TANGENT_POINTS == LIMB_OFF_SUB_SATELLITE + COORDINATE_SIZE &&
+                  LIMB_OFF_TANGENT_HEIGHTS == LIMB_OFF_TANGENT_POINTS + 3 * COORDINATE_SIZE &&
+                  LIMB_OFF_TRAILING == LIMB_OFF_TANGENT_HEIGHTS + 12 &&
+                  LIMB_OFF_TRAILING + 4 == L1cMds::L1CLIMB_GEOLOCATION_SIZE__,
+              "fields must fill the limb record");
+// MONITORING, 20 bytes: ESM, ASM, sun zenith, sub-satellite point.
+constexpr std::uint32_t MONI_OFF_SUB_SATELLITE = 12;
+static_assert(MONI_OFF_SUB_SATELLITE + COORDINATE_SIZE == L1cMds::L1CMONI_GEOLOCATION_SIZE__,
+              "fields must fill the monitoring record");
+
+constexpr std::uint8_t CLUSTER_SELECTED = ToolConfig::CLUSTER_ON;
+
+std::string stateNumber(std::uint16_t stateIndex) { return std::to_string(stateIndex + 1) + " (from 1)"; }
+
+void writeFloat(ByteBuffer& buffer, std::uint32_t& offset, double value) {
+  Generic::writeValue(&buffer, offset, Generic::floatOrZero(value));
+}
+
+void writeTriplet(ByteBuffer& buffer, std::uint32_t& offset, const std::array<double, 3>& values) {
+  for (double value : values) writeFloat(buffer, offset, value);
+}
+
+// Record order of the angles: sun zenith, sun azimuth, line-of-sight zenith, line-of-sight azimuth.
+void writeAngles(ByteBuffer& buffer, std::uint32_t& offset, const InputData::GeolocationAngles& angles) {
+  writeTriplet(buffer, offset, angles.sunZenith);
+  writeTriplet(buffer, offset, angles.sunAzimuth);
+  writeTriplet(buffer, offset, angles.losZenith);
+  writeTriplet(buffer, offset, angles.losAzimuth);
+}
+
+// The middle readout of a window: the nearest integer to (first + last + 0.1) / 2, which for indices below
+// 2^17 is the ceiling of (first + last) / 2.
+std::uint32_t middleOf(std::uint32_t first, std::uint32_t last) { return (first + last + 1) / 2; }
+
+// (left edge of first, left edge of middle, right edge of last).
+void coaddTriplet(std::array<double, 3>& result, const std::array<double, 3>& first,
+                  const std::array<double, 3>& middle, const std::array<double, 3>& last) {
+  result = {first[0], middle[0], last[2]};
+}
+
+// Sums over a window; the longitude across the 0/360 meridian: when the window's longitudes span more than
+// 180 degrees, those above 180 count 360 less.
+class WindowMean {
+ public:
+  void add(const Coordinate& point) {
+    const double longitude = point.getLongitude();
+    latitudeSum += point.getLatitude();
+    longitudeSum += longitude;
+    if (longitude > 180.0) ++above180;
+    if (n == 0 || longitude > largest) largest = longitude;
+    if (n == 0 || longitude < smallest) smallest = longitude;
+    ++n;
+  }
+  double mean(double sum) const { return sum / n; }
+  // The mean sub-satellite point, its longitude in [0, 360).
+  Coordinate point() const {
+    double sum = longitudeSum;
+    if (largest - smallest > 180.0) sum -= 360.0 * above180;
+    double longitude = sum / n;
+    if (longitude < 0.0) longitude += 360.0;
+    // Also after the step above: a mean a hair below 0 becomes 360.0 when 360 is added.
+    if (longitude >= 360.0) longitude -= 360.0;
+    Coordinate result;
+    result.setLatitude(latitudeSum / n);
+    result.setLongitude(longitude);
+    return result;
+  }
+
+ private:
+  double latitudeSum = 0.0;
+  double longitudeSum = 0.0;
+  double largest = 0.0;
+  double smallest = 0.0;
+  std::uint32_t above180 = 0;
+  std::uint32_t n = 0;
+};
+
+template <typename Geo>
+const Geo& geolocationOf(const Level1b::Level1bState<Geo>& state, std::uint32_t readout) {
+  return state.getMeasurement(static_cast<std::uint16_t>(readout)).geolocation;
+}
+
+// The readouts of a window are checked before any is read: the last one is the largest index.
+template <typename Geo>
+void checkWindow(const Level1b::Level1bState<Geo>& state, std::uint32_t last) {
+  static_cast<void>(geolocationOf(state, last));
+}
+
+bool calibrationRequested(const ToolConfig& config, ToolConfig::Calibration id) {
+  return static_cast<std::size_t>(id) < config.vecCalibrations.size() && config.vecCalibrations[id];
+}
+
+bool anyCalibrationRequested(const ToolConfig& config) {
+  for (bool requested : config.vecCalibrations) {
+    if (requested) return true;
+  }
+  return false;
+}
+
+const std::vector<std::uint8_t>& clusterMaskOf(const ToolConfig& config, int mdsType) {
+  switch (mdsType) {
+    case Level1b::NADIR:
+      return config.vecNadirClusters;
+    case Level1b::LIMB:
+      return config.vecLimbClusters;
+    case Level1b::OCCULTATION:
+      return config.vecOccultationClusters;
+    default:
+      return config.vecMonitoringClusters;
+  }
+}
+
+bool isSelected(const std::vector<std::uint8_t>& mask, std::uint8_t clusterId) {
+  // An id outside 1 to 64 has no entry and is never selected.
+  return clusterId >= 1 && clusterId <= mask.size() && mask[clusterId - 1] == CLUSTER_SELECTED;
+}
+
+std::uint32_t geolocationSize(int mdsType) {
+  switch (mdsType) {
+    case Level1b::NADIR:
+      return L1cMds::L1CNADIR_GEOLOCATION_SIZE__;
+    case Level1b::MONITORING:
+      return L1cMds::L1CMONI_GEOLOCATION_SIZE__;
+    default:
+      return L1cMds::L1CLIMB_GEOLOCATION_SIZE__;
+  }
+}
+
+// The product's current state of a type 1 to 4; a slot without a state fails the assertion.
+const Level1b::GenericLevel1bState& stateOf(const MyLevel1bProduct& product, int mdsType) {
+  const Level1b::GenericLevel1bState* pState = nullptr;
+  if (mdsType == Level1b::NADIR) {
+    pState = product.l1bNadirState;
+  } else if (mdsType == Level1b::MONITORING) {
+    pState = product.m_pMonitoringState;
+  } else {
+    pState = product.l1bLimbState;
+  }
+  Generic::check(pState != nullptr, SOURCE_PATH, STATE_CHECK);
+  return *pState;
+}
+}  // namespace
+
+std::uint16_t L1cMds::shortestIntegrationTime(const Level1b::L1bStateInfo& info, std::uint16_t stateIndex) {
+  // An empty list asks for index 65535 and fails the list's own assertion.
+  const std::uint16_t minIT = info.getIntegrationTime(static_cast<std::uint16_t>(info.getIntegrationTimes().size() - 1));
+  if (minIT == 0) Generic::raiseInvalidL1File(UNIT, NO_SHORTEST_IT, stateNumber(stateIndex));
+  return minIT;
+}
+
+L1cMds::CoaddingWindow L1cMds::coaddingWindow(const Level1b::ClusterConfiguration& cluster, std::uint16_t minIT,
+                                              std::uint16_t stateIndex) {
+  const std::string where = stateNumber(stateIndex) + ", cluster id " + std::to_string(cluster.clusterId);
+  if (cluster.channel < 1 || cluster.channel > Generic::NR_OF_CHANNELS ||
+      cluster.startPixel + cluster.length > Generic::DETECTOR_PIXELS) {
+    Generic::raiseInvalidL1File(UNIT, OUTSIDE_DETECTOR,
+                                where + ": channel " + std::to_string(cluster.channel) + ", pixels " +
+                                    std::to_string(cluster.startPixel) + " + " + std::to_string(cluster.length));
+  }
+  // The period rule of the calibration steps; 0 stands for a cluster that is never read out.
+  const std::uint16_t period = cluster.getReadoutPeriod();
+  if (minIT == 0 || period == 0 || period < minIT || period % minIT != 0) {
+    Generic::raiseInvalidL1File(UNIT, BAD_PERIOD,
+                                where + ": period " + std::to_string(period) + ", shortest integration time " +
+                                    std::to_string(minIT));
+  }
+  return CoaddingWindow{minIT, period, static_cast<std::uint16_t>(period / minIT)};
+}
+
+void L1cMds::coaddNadirGeolocation(const Level1b::Level1bState<L1GeolocationNadir>& state, std::uint32_t first,
+                                   std::uint32_t last, L1GeolocationNadir& result) {
+  checkWindow(state, last);
+  const std::uint32_t middle = middleOf(first, last);
+  const L1GeolocationNadir& left = geolocationOf(state, first);
+  const L1GeolocationNadir& centre = geolocationOf(state, middle);
+  const L1GeolocationNadir& right = geolocationOf(state, last);
+  double esm = 0.0;
+  double height = 0.0;
+  double radius = 0.0;
+  WindowMean mean;
+  for (std::uint32_t j = first; j <= last; ++j) {
+    const L1GeolocationNadir& g = geolocationOf(state, j);
+    esm += g.esmPosition;
+    height += g.height;
+    radius += g.radius;
+    mean.add(g.subSatellitePoint);
+  }
+  // Copy-assigned into the caller's object, whose footprint storage is reused.
+  result = left;
+  result.esmPosition = mean.mean(esm);
+  result.height = mean.mean(height);
+  result.radius = mean.mean(radius);
+  result.subSatellitePoint = mean.point();
+  coaddTriplet(result.angles.sunZenith, left.angles.sunZenith, centre.angles.sunZenith, right.angles.sunZenith);
+  coaddTriplet(result.angles.sunAzimuth, left.angles.sunAzimuth, centre.angles.sunAzimuth, right.angles.sunAzimuth);
+  coaddTriplet(result.angles.losZenith, left.angles.losZenith, centre.angles.losZenith, right.angles.losZenith);
+  coaddTriplet(result.angles.losAzimuth, left.angles.losAzimuth, centre.angles.losAzimuth, right.angles.losAzimuth);
+  result.angles.invalidateRelativeAzimuth();
+  // The left corners came with the copy of readout first; the setters mark the edge middles stale.
+  result.footprint.setBottomRight(right.footprint.coordinates[Footprint::BOTTOM_RIGHT]);
+  result.footprint.setTopRight(right.footprint.coordinates[Footprint::TOP_RIGHT]);
+  const std::uint32_t n = last - first + 1;
+  // An even window has no middle readout: its centre is the left edge of the readout right of the middle.
+  result.footprint.setCenter(2 * (middle - first) == n ? centre.footprint.getLeftMiddle()
+                                                      : centre.footprint.getCenter());
+}
+
+void L1cMds::coaddLimbGeolocation(const Level1b::Level1bState<L1GeolocationLimb>& state, std::uint32_t first,
+                                  std::uint32_t last, L1GeolocationLimb& result) {
+  checkWindow(state, last);
+  const std::uint32_t middle = middleOf(first, last);
+  const L1GeolocationLimb& left = geolocationOf(state, first);
+  const L1GeolocationLimb& centre = geolocationOf(state, middle);
+  const L1GeolocationLimb& right = geolocationOf(state, last);
+  double esm = 0.0;
+  double asmPosition = 0.0;
+  double height = 0.0;
+  double radius = 0.0;
+  double trailing = 0.0;
+  WindowMean mean;
+  for (std::uint32_t j = first; j <= last; ++j) {
+    const L1GeolocationLimb& g = geolocationOf(state, j);
+    esm += g.esmPosition;
+    asmPosition += g.asmPosition;
+    height += g.height;
+    radius += g.radius;
+    trailing += g.trailingValue;
+    mean.add(g.subSatellitePoint);
+  }
+  result = left;
+  result.esmPosition = mean.mean(esm);
+  result.asmPosition = mean.mean(asmPosition);
+  result.height = mean.mean(height);
+  result.radius = mean.mean(radius);
+  result.trailingValue = mean.mean(trailing);
+  result.subSatellitePoint = mean.point();
+  coaddTriplet(result.angles.sunZenith, left.angles.sunZenith, centre.angles.sunZenith, right.angles.sunZenith);
+  coaddTriplet(result.angles.sunAzimuth, left.angles.sunAzimuth, centre.angles.sunAzimuth, right.angles.sunAzimuth);
+  coaddTriplet(result.angles.losZenith, left.angles.losZenith, centre.angles.losZenith, right.angles.losZenith);
+  coaddTriplet(result.angles.losAzimuth, left.angles.losAzimuth, centre.angles.losAzimuth, right.angles.losAzimuth);
+  result.angles.invalidateRelativeAzimuth();
+  InputData::TangentPosition& tangent = result.tangentPosition;
+  tangent.groundPoints = {left.tangentPosition.groundPoints[0], centre.tangentPosition.groundPoints[0],
+                          right.tangentPosition.groundPoints[2]};
+  coaddTriplet(tangent.heights, left.tangentPosition.heights, centre.tangentPosition.heights,
+               right.tangentPosition.heights);
+}
+
+void L1cMds::coaddMonitoringGeolocation(const Level1b::Level1bState<L1GeolocationCalibration>& state,
+                                        std::uint32_t first, std::uint32_t last, L1GeolocationCalibration& result) {
+  checkWindow(state, last);
+  double esm = 0.0;
+  double asmPosition = 0.0;
+  double sunZenith = 0.0;
+  WindowMean mean;
+  for (std::uint32_t j = first; j <= last; ++j) {
+    const L1GeolocationCalibration& g = geolocationOf(state, j);
+    esm += g.esmPosition;
+    asmPosition += g.asmPosition;
+    sunZenith += g.sunZenith;
+    mean.add(g.subSatellitePoint);
+  }
+  result.esmPosition = mean.mean(esm);
+  result.asmPosition = mean.mean(asmPosition);
+  result.sunZenith = mean.mean(sunZenith);
+  result.subSatellitePoint = mean.point();
+}
+
+namespace {
+void coadd(const Level1b::Level1bState<L1GeolocationNadir>& state, std::uint32_t first, std::uint32_t last,
+           L1GeolocationNadir& result) {
+  L1cMds::coaddNadirGeolocation(state, first, last, result);
+}
+void coadd(const Level1b::Level1bState<L1GeolocationLimb>& state, std::uint32_t first, std::uint32_t last,
+           L1GeolocationLimb& result) {
+  L1cMds::coaddLimbGeolocation(state, first, last, result);
+}
+void coadd(const Level1b::Level1bState<L1GeolocationCalibration>& state, std::uint32_t first, std::uint32_t last,
+           L1GeolocationCalibration& result) {
+  L1cMds::coaddMonitoringGeolocation(state, first, last, result);
+}
+}  // namespace
+
+template <typename Geo>
+void L1cMds::observationGeolocation(const Level1b::Level1bState<Geo>& state, std::uint32_t first, std::uint32_t last,
+                                    Geo& result) {
+  if (first < last) {
+    coadd(state, first, last, result);
+  } else {
+    result = geolocationOf(state, last);
+  }
+}
+
+template void L1cMds::observationGeolocation(const Level1b::Level1bState<L1GeolocationNadir>&, std::uint32_t,
+                                             std::uint32_t, L1GeolocationNadir&);
+template void L1cMds::observationGeolocation(const Level1b::Level1bState<L1GeolocationLimb>&, std::uint32_t,
+                                             std::uint32_t, L1GeolocationLimb&);
+template void L1cMds::observationGeolocation(const Level1b::Level1bState<L1GeolocationCalibration>&, std::uint32_t,
+                                             std::uint32_t, L1GeolocationCalibration&);
+
+void L1cMds::writeNadirGeolocation(const L1GeolocationNadir& geolocation, ByteBuffer& buffer, std::uint32_t& offset) {
+  const std::uint32_t old_offset = offset;
+  writeFloat(buffer, offset, geolocation.esmPosition);
+  writeAngles(buffer, offset, geolocation.angles);
+  writeFloat(buffer, offset, geolocation.height);
+  writeFloat(buffer, offset, geolocation.radius);
+  geolocation.subSatellitePoint.write(&buffer, offset);
+  // Storage order of the corners is the record's order.
+  for (unsigned corner = Footprint::BOTTOM_LEFT; corner <= Footprint::TOP_RIGHT; ++corner) {
+    geolocation.footprint.coordinates[corner].write(&buffer, offset);
+  }
+  geolocation.footprint.getCenter().write(&buffer, offset);
+  Generic::check(offset - old_offset == L1CNADIR_GEOLOCATION_SIZE__, SOURCE_PATH, NADIR_SIZE_CHECK);
+}
+
+void L1cMds::writeLimbGeolocation(const L1GeolocationLimb& geolocation, ByteBuffer& buffer, std::uint32_t& offset) {
+  const std::uint32_t old_offset = offset;
+  writeFloat(buffer, offset, geolocation.esmPosition);
+  writeFloat(buffer, offset, geolocation.asmPosition);
+  writeAngles(buffer, offset, geolocation.angles);
+  writeFloat(buffer, offset, geolocation.height);
+  writeFloat(buffer, offset, geolocation.radius);
+  geolocation.subSatellitePoint.write(&buffer, offset);
+  for (const Coordinate& point : geolocation.tangentPosition.groundPoints) point.write(&buffer, offset);
+  writeTriplet(buffer, offset, geolocation.tangentPosition.heights);
+  writeFloat(buffer, offset, geolocation.trailingValue);
+  Generic::check(offset - old_offset == L1CLIMB_GEOLOCATION_SIZE__, SOURCE_PATH, LIMB_SIZE_CHECK);
+}
+
+void L1cMds::writeMonitoringGeolocation(const L1GeolocationCalibration& geolocation, ByteBuffer& buffer,
+                                        std::uint32_t& offset) {
+  const std::uint32_t old_offset = offset;
+  writeFloat(buffer, offset, geolocation.esmPosition);
+  writeFloat(buffer, offset, geolocation.asmPosition);
+  writeFloat(buffer, offset, geolocation.sunZenith);
+  geolocation.subSatellitePoint.write(&buffer, offset);
+  Generic::check(offset - old_offset == L1CMONI_GEOLOCATION_SIZE__, SOURCE_PATH, MONI_SIZE_CHECK);
+}
+
+L1cMds::L1cMds()
+    : mdsSize(0),
+      quality(0),
+      orbitPhase(0.0f),
+      category(0),
+      stateId(0),
+      clusterId(0),
+      noOfObservations(0),
+      noOfPixels(0),
+      radianceFlag(0),
+      channelIndex(0),
+      startPixel(0),
+      window{0, 0, 0},
+      noOfMeasurements(0) {}
+
+void L1cMds::build(MyLevel1bProduct& product, const ToolConfig& config, Generic::InFile& /*in*/,
+                   Generic::OutFile& out, std::uint16_t stateIndex, Generic::Level1bDSD& dsd) {
+  const Level1b::L1bStateInfo& info = product.getStateInfo(stateIndex);
+  const int mdsType = info.getMdsType();
+  if (mdsType < Level1b::NADIR || mdsType > Level1b::MONITORING) return;
+  const Level1b::GenericLevel1bState& state = stateOf(product, mdsType);
+  const std::vector<std::uint8_t>& mask = clusterMaskOf(config, mdsType);
+
+  // Everything that can refuse the state is checked before the first record is built.
+  const std::uint16_t minIT = shortestIntegrationTime(info, stateIndex);
+  const std::uint16_t noOfClusters = info.getNoOfClusters();
+  std::vector<CoaddingWindow> windows(noOfClusters);
+  for (std::uint16_t j = 0; j < noOfClusters; ++j) {
+    const Level1b::ClusterConfiguration& cluster = info.getClusterConfiguration(j);
+    if (isSelected(mask, cluster.clusterId)) windows[j] = coaddingWindow(cluster, minIT, stateIndex);
+  }
+
+  startTime = info.getStartTime();
+  quality = 0;
+  orbitPhase = static_cast<float>(info.getOrbitPhase());
+  category = static_cast<std::int16_t>(info.getCategory());
+  stateId = static_cast<std::int16_t>(info.getStateId());
+  Generic::ChannelVector<double> grid(Generic::NR_OF_CHANNELS);
+  if (anyCalibrationRequested(config)) grid = product.getWavelength(static_cast<double>(orbitPhase));
+  const std::uint32_t nMeas = state.getNoOfMeasurements();
+
+  // A state is written whole or not at all: later records are found from the STATES records alone.
+  std::vector<ByteBuffer> records;
+  for (std::uint16_t j = 0; j < noOfClusters; ++j) {
+    const Level1b::ClusterConfiguration& cluster = info.getClusterConfiguration(j);
+    if (!isSelected(mask, cluster.clusterId)) continue;
+    fillCluster(product, config, stateIndex, cluster, windows[j], grid, nMeas);
+    records.emplace_back(mdsSize, 0);
+    encode(state, records.back());
+  }
+  for (const ByteBuffer& record : records) {
+    out.write(record);
+    dsd.setSize(dsd.getSize() + record.size());
+    dsd.setNumDsr(dsd.getNumDsr() + 1);
+    dsd.setDsrSize(-1);
+  }
+}
+
+void L1cMds::fillCluster(MyLevel1bProduct& product, const ToolConfig& config, std::uint16_t stateIndex,
+                         const Level1b::ClusterConfiguration& cluster, const CoaddingWindow& clusterWindow,
+                         const Generic::ChannelVector<double>& grid, std::uint32_t nMeas) {
+  const Level1b::L1bStateInfo& info = product.getStateInfo(stateIndex);
+  const int mdsType = info.getMdsType();
+  clusterId = cluster.clusterId;
+  window = clusterWindow;
+  noOfMeasurements = nMeas;
+  channelIndex = static_cast<std::uint16_t>(cluster.channel - 1);
+  startPixel = cluster.startPixel;
+  const std::uint16_t nPix = cluster.length;
+  const std::uint32_t nObs = nMeas / window.ratio;
+  noOfPixels = static_cast<std::int16_t>(nPix);
+  noOfObservations = static_cast<std::int16_t>(nObs);
+  radianceFlag = calibrationRequested(config, ToolConfig::CAL_RADIANCE) ? -1 : 0;
+  const std::uint64_t size = HEADER_SIZE + static_cast<std::uint64_t>(BYTES_PER_PIXEL) * nPix +
+                             static_cast<std::uint64_t>(BYTES_PER_SAMPLE) * nPix * nObs +
+                             static_cast<std::uint64_t>(geolocationSize(mdsType)) * nObs;
+  // At most 32 + 10240 + 8 x 1024 x 65535 + 112 x 65535 bytes.
+  mdsSize = static_cast<std::uint32_t>(size);
+
+  pixelIds.resize(nPix);
+  wavelengths.resize(nPix);
+  wavelengthErrors.resize(nPix);
+  const bool wavelengthCalibration = calibrationRequested(config, ToolConfig::CAL_WAVELENGTH);
+  double wavelengthError = 0.0;
+  const double* gridPixels = nullptr;
+  if (wavelengthCalibration) {
+    const Level1b::SpectralCalibration& record =
+        product.spectralCalibrations[product.getWavelengthGrid(static_cast<double>(orbitPhase))];
+    wavelengthError = record.getCalibrationError(channelIndex);
+    gridPixels = Level1b::StepFrame::pixels(grid, channelIndex, static_cast<std::uint16_t>(startPixel + nPix));
+  }
+  for (std::uint16_t i = 0; i < nPix; ++i) {
+    pixelIds[i] = static_cast<std::int16_t>(startPixel + i);
+    wavelengths[i] = wavelengthCalibration ? Generic::floatOrZero(gridPixels[startPixel + i]) : 0.0f;
+    wavelengthErrors[i] = Generic::floatOrZero(wavelengthError);
+  }
+
+  // The vectors keep their elements, so that the footprints of the observations are not allocated again.
+  nadirGeolocations.resize(mdsType == Level1b::NADIR ? nObs : 0);
+  limbGeolocations.resize(mdsType == Level1b::LIMB || mdsType == Level1b::OCCULTATION ? nObs : 0);
+  monitoringGeolocations.resize(mdsType == Level1b::MONITORING ? nObs : 0);
+  std::uint32_t k = 0;
+  for (std::uint32_t j = 0; j < nMeas && k < nObs; ++j) {
+    if (!window.completesObservation(j)) continue;
+    const std::uint32_t first = window.firstReadout(j);
+    if (mdsType == Level1b::NADIR) {
+      observationGeolocation(*product.l1bNadirState, first, j, nadirGeolocations[k]);
+    } else if (mdsType == Level1b::MONITORING) {
+      observationGeolocation(*product.m_pMonitoringState, first, j, monitoringGeolocations[k]);
+    } else {
+      observationGeolocation(*product.l1bLimbState, first, j, limbGeolocations[k]);
+    }
+    ++k;
+  }
+}
+
+void L1cMds::encode(const Level1b::GenericLevel1bState& state, ByteBuffer& buffer) const {
+  std::uint32_t offset = OFF_START_TIME;
+  // The STATES record's own fields: no round trip through MJD2000 days.
+  startTime.encode(&buffer, offset);
+  Generic::writeValue(&buffer, offset, mdsSize);
+  Generic::writeValue(&buffer, offset, quality);
+  Generic::writeValue(&buffer, offset, orbitPhase);
+  Generic::writeValue(&buffer, offset, category);
+  Generic::writeValue(&buffer, offset, stateId);
+  Generic::writeValue(&buffer, offset, clusterId);
+  Generic::writeValue(&buffer, offset, noOfObservations);
+  Generic::writeValue(&buffer, offset, noOfPixels);
+  Generic::writeValue(&buffer, offset, radianceFlag);
+  Generic::writeValues(&buffer, offset, pixelIds);
+  Generic::writeValues(&buffer, offset, wavelengths);
+  Generic::writeValues(&buffer, offset, wavelengthErrors);
+
+  // Signals of all observations, then their errors, each straight from the readout that completes it.
+  const std::uint32_t nObs = static_cast<std::uint16_t>(noOfObservations);
+  const std::uint16_t end = static_cast<std::uint16_t>(startPixel + static_cast<std::uint16_t>(noOfPixels));
+  for (int part = 0; part < 2; ++part) {
+    std::uint32_t k = 0;
+    for (std::uint32_t j = 0; j < noOfMeasurements && k < nObs; ++j) {
+      if (!window.completesObservation(j)) continue;
+      const std::uint16_t readout = static_cast<std::uint16_t>(j);
+      const double* values =
+          part == 0 ? Level1b::StepFrame::pixels(state.getGenericMeasurement(readout).signal, channelIndex, end)
+                    : Level1b::StepFrame::pixels(state.getDarkSignalSubtractionError(readout), channelIndex, end);
+      for (std::uint16_t p = startPixel; p < end; ++p) writeFloat(buffer, offset, values[p]);
+      ++k;
+    }
+  }
+
+  for (const L1GeolocationNadir& g : nadirGeolocations) writeNadirGeolocation(g, buffer, offset);
+  for (const L1GeolocationLimb& g : limbGeolocations) writeLimbGeolocation(g, buffer, offset);
+  for (const L1GeolocationCalibration& g : monitoringGeolocations) writeMonitoringGeolocation(g, buffer, offset);
+  Generic::check(offset == mdsSize, SOURCE_PATH, RECORD_SIZE_CHECK);
+}
+
+void L1cMds::write(MyLevel1bProduct& product, std::uint16_t stateIndex, Generic::OutFile& out) {
+  const int mdsType = product.getStateInfo(stateIndex).getMdsType();
+  if (mdsType < Level1b::NADIR || mdsType > Level1b::MONITORING) return;
+  ByteBuffer buffer(mdsSize, 0);
+  encode(stateOf(product, mdsType), buffer);
+  out.write(buffer);
+}

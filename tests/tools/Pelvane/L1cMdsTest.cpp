@@ -1,0 +1,934 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "SampleProduct/SampleProduct.h"
+#include "classes/Generic/FileIO/InFile.h"
+#include "classes/Generic/FileIO/OutFile.h"
+#include "classes/Generic/FileIO/ProductInfo/Level1bDSD.h"
+#include "classes/Generic/GenericException.h"
+#include "support/ExpectThrown.h"
+#include "support/InMemoryState.h"
+#include "support/RecordBytes.h"
+#include "support/TestFiles.h"
+#include "tools/Pelvane/L1cMds.h"
+#include "tools/Pelvane/OmyrLevel1cProduct.h"
+#include "tools/Pelvane/ToolConfig.h"
+
+namespace {
+
+using InputData::Coordinate;
+using PelvaneTest::InMemoryState;
+using PelvaneTest::putFloat;
+using PelvaneTest::putU16;
+using PelvaneTest::putU32;
+using PelvaneTest::putU8;
+
+ByteBuffer fileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return ByteBuffer(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Byte by byte, each difference with its offset.
+void expectBytes(const ByteBuffer& expected, const ByteBuffer& written) {
+  ASSERT_EQ(expected.size(), written.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(static_cast<int>(expected[i]), static_cast<int>(written[i])) << "byte " << i;
+  }
+}
+
+std::string pad(const std::string& name) { return name + std::string(28 - name.size(), ' '); }
+
+// Micro-degrees as the record holds them: + 0.5, truncated toward zero; 180 degrees and more as negative.
+std::uint32_t micro(double degrees) {
+  if (degrees >= 180.0) degrees -= 360.0;
+  return static_cast<std::uint32_t>(static_cast<std::int32_t>(degrees * 1000000.0 + 0.5));
+}
+
+void putCoordinate(ByteBuffer& bytes, std::size_t offset, double latitude, double longitude) {
+  putU32(bytes, offset, micro(latitude));
+  putU32(bytes, offset + 4, micro(longitude));
+}
+
+// The STATES fields every record starts with, from the builder's description of the state.
+void putRecordHead(ByteBuffer& bytes, const PelvaneSample::State& d) {
+  putU32(bytes, 0, static_cast<std::uint32_t>(d.startTime.days));
+  putU32(bytes, 4, d.startTime.seconds);
+  putU32(bytes, 8, d.startTime.microseconds);
+  putU32(bytes, 12, static_cast<std::uint32_t>(bytes.size()));
+  putU8(bytes, 16, 0);
+  putFloat(bytes, 17, d.orbitPhase);
+  putU16(bytes, 21, d.category);
+  putU16(bytes, 23, d.stateId);
+}
+
+// A product holding one in-memory state as state 0, with a run configuration of defaults.
+class OneStateRun {
+ public:
+  explicit OneStateRun(const PelvaneSample::State& description, std::uint16_t readouts)
+      : memory(description, readouts), product(&config, "") {
+    product.state_summary.push_back(memory.info());
+    if (memory.nadir() != nullptr) product.l1bNadirState = memory.nadir();
+    if (memory.limb() != nullptr) product.l1bLimbState = memory.limb();
+    product.m_pMonitoringState = memory.monitoring();
+    PelvaneTest::writeFile(inputPath, "unused");
+  }
+
+  // The records writeStateMds appends for state 0.
+  ByteBuffer write() {
+    {
+      Generic::InFile in(inputPath, std::ios::binary);
+      Generic::OutFile out(outputPath, std::ios::binary);
+      product.writeStateMds(in, out, 0, dsd);
+    }
+    return fileBytes(outputPath);
+  }
+
+  InMemoryState memory;
+  ToolConfig config;
+  MyLevel1bProduct product;
+  Generic::Level1bDSD dsd;
+  std::string inputPath = PelvaneTest::tempPath("unused_input");
+  std::string outputPath = PelvaneTest::tempPath("records");
+};
+
+// Geolocation of nadir readout j: esm j + 1; angles 10, 20, 30, 40 + j + i/4 at i = 0, 1, 2; height 800 + 2j;
+// radius 6371 + j; sub-satellite point (-10 - j, longitude); corners of the degree square at (j, 20 + j), centre
+// in its middle.
+void setNadirReadout(Level1b::Level1bNadirState& state, std::uint16_t j, double longitude) {
+  Level1b::L1GeolocationNadir& g = state.measurements.at(j).geolocation;
+  g.esmPosition = j + 1.0;
+  for (unsigned i = 0; i < 3; ++i) {
+    g.angles.sunZenith[i] = 10 + j + i / 4.0;
+    g.angles.setSunAzimuth(i, 20 + j + i / 4.0);
+    g.angles.losZenith[i] = 30 + j + i / 4.0;
+    g.angles.setLosAzimuth(i, 40 + j + i / 4.0);
+  }
+  g.height = 800 + 2.0 * j;
+  g.radius = 6371 + j;
+  g.subSatellitePoint = Coordinate(-10.0 - j, longitude);
+  g.footprint.setBottomLeft(Coordinate(j, 20 + j));
+  g.footprint.setTopLeft(Coordinate(j + 1, 20 + j));
+  g.footprint.setBottomRight(Coordinate(j, 21 + j));
+  g.footprint.setTopRight(Coordinate(j + 1, 21 + j));
+  g.footprint.setCenter(Coordinate(j + 0.5, 20.5 + j));
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Co-adding windows
+
+struct WindowCase {
+  const char* name;
+  std::vector<std::uint16_t> integrationTimes;
+  float exposureTime;
+  std::uint16_t coAdding;
+  std::uint16_t period;
+  std::uint16_t ratio;
+  // Of readouts 0 to 11, the ones that complete an observation.
+  std::vector<std::uint32_t> completing;
+};
+
+TEST(L1cMdsCoadding, WindowsFollowTheReadoutPeriod) {
+  const WindowCase cases[] = {
+      // floor(1 x 0.25 x 16 + 0.5) = 4 = minIT: every readout is an observation of its own.
+      {"ratio 1", {4}, 0.25f, 1, 4, 1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+      // floor(3 x 0.25 x 16 + 0.5) = 12; counters 4, 8, 12: readout 2 completes the first.
+      {"ratio 3", {12, 4}, 0.25f, 3, 12, 3, {2, 5, 8, 11}},
+      // floor(4 x 0.25 x 16 + 0.5) = 16, minIT 4.
+      {"ratio 4", {16, 4}, 0.25f, 4, 16, 4, {3, 7, 11}},
+      // An exposure time below 1/16 s counts as 1/16 s: floor(2 x 0.0625 x 16 + 0.5) = 2.
+      {"short exposure, ratio 2", {2, 1}, 0.01f, 2, 2, 2, {1, 3, 5, 7, 9, 11}},
+  };
+  for (const WindowCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    InMemoryState memory(PelvaneTest::stateDescription(PelvaneSample::NADIR, 1, 0.5f, c.integrationTimes,
+                                                       {PelvaneTest::cluster(1, 0, 4, c.exposureTime, 4, c.coAdding)}),
+                         12);
+    const std::uint16_t minIT = L1cMds::shortestIntegrationTime(memory.info(), 0);
+    EXPECT_EQ(c.integrationTimes.back(), minIT);
+    const L1cMds::CoaddingWindow window = L1cMds::coaddingWindow(memory.info().getClusterConfiguration(0), minIT, 0);
+    EXPECT_EQ(c.period, window.period);
+    EXPECT_EQ(c.ratio, window.ratio);
+    std::vector<std::uint32_t> completing;
+    for (std::uint32_t j = 0; j < 12; ++j) {
+      if (window.completesObservation(j)) completing.push_back(j);
+    }
+    EXPECT_EQ(c.completing, completing);
+    for (std::uint32_t j : completing) EXPECT_EQ(j + 1 - c.ratio, window.firstReadout(j));
+  }
+}
+
+struct RefusedCase {
+  const char* name;
+  std::vector<std::uint16_t> integrationTimes;
+  PelvaneSample::Cluster cluster;
+  std::string description;
+};
+
+const std::vector<RefusedCase>& refusedCases() {
+  static const std::vector<RefusedCase> cases = {
+      // The STATES reader refuses an integration time of 0: set below.
+      {"shortest integration time 0",
+       {8, 4},
+       PelvaneTest::cluster(1, 0, 4, 0.25f, 4, 1),
+       "Shortest integration time 0 in state 1 (from 1)"},
+      {"co-adding 0",
+       {4},
+       PelvaneTest::cluster(1, 0, 4, 0.25f, 4, 0),
+       "Cluster readout period unusable for level-1c records in state 1 (from 1), cluster id 1: period 0, shortest "
+       "integration time 4"},
+      // floor(1 x 0.125 x 16 + 0.5) = 2 < 4: ratio 0.
+      {"period shorter than the shortest integration time",
+       {4},
+       PelvaneTest::cluster(1, 0, 4, 0.125f, 2, 1),
+       "Cluster readout period unusable for level-1c records in state 1 (from 1), cluster id 1: period 2, shortest "
+       "integration time 4"},
+      // floor(1 x 0.375 x 16 + 0.5) = 6, no multiple of 4.
+      {"period no multiple of the shortest integration time",
+       {8, 4},
+       PelvaneTest::cluster(1, 0, 4, 0.375f, 6, 1),
+       "Cluster readout period unusable for level-1c records in state 1 (from 1), cluster id 1: period 6, shortest "
+       "integration time 4"},
+      {"cluster past pixel 1023",
+       {4},
+       PelvaneTest::cluster(3, 1000, 100, 0.25f, 4, 1),
+       "Cluster outside the detector in state 1 (from 1), cluster id 1: channel 3, pixels 1000 + 100"},
+  };
+  return cases;
+}
+
+// The state is refused before any record is built: nothing in the file, the descriptor unchanged.
+TEST(L1cMdsRecords, UnusableStatesAreRefusedWithoutARecord) {
+  for (const RefusedCase& c : refusedCases()) {
+    SCOPED_TRACE(c.name);
+    // A good cluster first, so that a refusal after its record would show.
+    OneStateRun run(PelvaneTest::stateDescription(PelvaneSample::NADIR, 1, 0.5f, c.integrationTimes,
+                                                  {PelvaneTest::cluster(2, 0, 4, 0.25f, 4, 1), c.cluster}),
+                    4);
+    if (c.description.find("Shortest") == 0) {
+      run.memory.info().setIntegrationTime(1, 0);
+      run.product.state_summary[0] = run.memory.info();
+    }
+    PelvaneTest::expectThrown<Generic::InvalidL1FileException>([&] { run.write(); }, c.description);
+    EXPECT_TRUE(fileBytes(run.outputPath).empty());
+    EXPECT_EQ(0u, run.dsd.getSize());
+    EXPECT_EQ(0u, run.dsd.getNumDsr());
+  }
+}
+
+// A failure while the second record is built leaves the first out of the file too.
+TEST(L1cMdsRecords, AStateIsWrittenWholeOrNotAtAll) {
+  OneStateRun run(PelvaneTest::stateDescription(PelvaneSample::NADIR, 1, 0.5f, {4},
+                                                {PelvaneTest::cluster(1, 0, 4, 0.25f, 4, 1),
+                                                 PelvaneTest::cluster(8, 0, 100, 0.25f, 4, 1)}),
+                  2);
+  // Channel 8 of readout 1 holds 10 pixels only.
+  run.memory.nadir()->measurements[1].signal[7].resize(10);
+  PelvaneTest::expectAssertion(
+      "src/classes/Generic/Container/ChannelVector_179: failed assertion `_pixIdx < getNoOfPixels(_chIdx)'",
+      [&] { run.write(); });
+  EXPECT_TRUE(fileBytes(run.outputPath).empty());
+  EXPECT_EQ(0u, run.dsd.getNumDsr());
+}
+
+struct NadirCoaddCase {
+  const char* name;
+  std::uint32_t first;
+  std::uint32_t last;
+  std::uint32_t middle;
+  bool evenWindow;
+  double longitudes[4];
+  double expectedLongitude;
+};
+
+TEST(L1cMdsCoadding, NadirWindowCombinesItsReadouts) {
+  const NadirCoaddCase cases[] = {
+      {"two readouts", 0, 1, 1, true, {10, 11, 12, 13}, 10.5},
+      {"three readouts: the middle one's centre", 0, 2, 1, false, {10, 11, 12, 13}, 11},
+      {"four readouts: the left edge of readout 2", 0, 3, 2, true, {10, 11, 12, 13}, 11.5},
+      {"across longitude 0", 0, 1, 1, true, {359.5, 0.5, 0, 0}, 0},
+      // 350 - 360, 10, 20: sum 20.
+      {"across longitude 0, mean east of it", 0, 2, 1, false, {350, 10, 20, 0}, 20.0 / 3},
+      // 340 - 360, 359 - 360, 1: sum -20, mean -6.67 + 360.
+      {"across longitude 0, mean west of it", 1, 3, 2, false, {0, 340, 359, 1}, 360 - 20.0 / 3},
+      {"wide window away from 0", 0, 3, 2, true, {100, 200, 250, 170}, 180},
+  };
+  for (const NadirCoaddCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    InMemoryState memory(PelvaneTest::stateDescription(PelvaneSample::NADIR, 1, 0.5f, {4}, {}), 4);
+    for (std::uint16_t j = 0; j < 4; ++j) setNadirReadout(*memory.nadir(), j, c.longitudes[j]);
+    Level1b::L1GeolocationNadir g;
+    L1cMds::coaddNadirGeolocation(*memory.nadir(), c.first, c.last, g);
+    const double meanIndex = (c.first + c.last) / 2.0;
+    EXPECT_DOUBLE_EQ(meanIndex + 1, g.esmPosition);
+    EXPECT_DOUBLE_EQ(800 + 2 * meanIndex, g.height);
+    EXPECT_DOUBLE_EQ(6371 + meanIndex, g.radius);
+    EXPECT_DOUBLE_EQ(-10 - meanIndex, g.subSatellitePoint.getLatitude());
+    EXPECT_NEAR(c.expectedLongitude, g.subSatellitePoint.getLongitude(), 1e-12);
+    // Triplets: left edge of first, left edge of middle, right edge of last.
+    const double expectedZenith[3] = {10.0 + c.first, 10.0 + c.middle, 10.5 + c.last};
+    const double expectedLosAzimuth[3] = {40.0 + c.first, 40.0 + c.middle, 40.5 + c.last};
+    for (unsigned i = 0; i < 3; ++i) {
+      EXPECT_DOUBLE_EQ(expectedZenith[i], g.angles.sunZenith[i]);
+      EXPECT_DOUBLE_EQ(expectedZenith[i] + 10, g.angles.sunAzimuth[i]);
+      EXPECT_DOUBLE_EQ(expectedZenith[i] + 20, g.angles.losZenith[i]);
+      EXPECT_DOUBLE_EQ(expectedLosAzimuth[i], g.angles.losAzimuth[i]);
+      // The relative azimuth, |sun - line of sight|, from the new azimuths.
+      EXPECT_DOUBLE_EQ(20.0, g.angles.getRelativeAzimuth(i));
+    }
+    const std::vector<Coordinate>& corners = g.footprint.coordinates;
+    EXPECT_DOUBLE_EQ(c.first, corners[InputData::Footprint::BOTTOM_LEFT].getLatitude());
+    EXPECT_DOUBLE_EQ(c.first + 1.0, corners[InputData::Footprint::TOP_LEFT].getLatitude());
+    EXPECT_DOUBLE_EQ(20.0 + c.first, corners[InputData::Footprint::TOP_LEFT].getLongitude());
+    EXPECT_DOUBLE_EQ(c.last, corners[InputData::Footprint::BOTTOM_RIGHT].getLatitude());
+    EXPECT_DOUBLE_EQ(21.0 + c.last, corners[InputData::Footprint::TOP_RIGHT].getLongitude());
+    // An even window's centre is the middle of readout middle's left edge, (middle + 0.5, 20 + middle);
+    // an odd window's the centre of readout middle, (middle + 0.5, 20.5 + middle).
+    const Coordinate centre = g.footprint.getCenter();
+    EXPECT_NEAR(c.middle + 0.5, centre.getLatitude(), 1e-9);
+    EXPECT_NEAR(20.0 + c.middle + (c.evenWindow ? 0.0 : 0.5), centre.getLongitude(), 1e-9);
+    // The edge middles come from the new corners: the right edge of readout last.
+    EXPECT_NEAR(c.last + 0.5, g.footprint.getRightMiddle().getLatitude(), 1e-9);
+    EXPECT_NEAR(21.0 + c.last, g.footprint.getRightMiddle().getLongitude(), 1e-9);
+  }
+}
+
+// A window of one readout is that readout's geolocation, unchanged.
+TEST(L1cMdsCoadding, SingleReadoutWindowCopiesTheReadout) {
+  InMemoryState memory(PelvaneTest::stateDescription(PelvaneSample::NADIR, 1, 0.5f, {4}, {}), 3);
+  for (std::uint16_t j = 0; j < 3; ++j) setNadirReadout(*memory.nadir(), j, 10.0 + j);
+  Level1b::L1GeolocationNadir g;
+  L1cMds::observationGeolocation(*memory.nadir(), 2, 2, g);
+  EXPECT_EQ(3.0, g.esmPosition);
+  EXPECT_EQ(12.25, g.angles.sunZenith[1]);
+  EXPECT_EQ(12.5, g.angles.sunZenith[2]);
+  EXPECT_EQ(2.5, g.footprint.getCenter().getLatitude());
+  EXPECT_EQ(22.5, g.footprint.getCenter().getLongitude());
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Golden records
+
+// NADIR: integration times 8 and 4, a cluster of channel 2, pixels 10 and 11, co-adding 2 at 0.25 s: period 8,
+// ratio 2; four readouts give two observations, of readouts 0-1 and 2-3.
+TEST(L1cMdsRecords, NadirRecordBytes) {
+  const PelvaneSample::State d = PelvaneTest::stateDescription(PelvaneSample::NADIR, 7, 0.375f, {8, 4},
+                                                               {PelvaneTest::cluster(2, 10, 2, 0.25f, 8, 2)});
+  OneStateRun run(d, 4);
+  Level1b::Level1bNadirState& state = *run.memory.nadir();
+  for (std::uint16_t j = 0; j < 4; ++j) {
+    setNadirReadout(state, j, 200.0 + j / 2.0);
+    run.memory.setSignal(j, 1, 10, 99);
+    run.memory.setSignal(j, 1, 11, 99);
+  }
+  run.memory.setSignal(1, 1, 10, 1.5);
+  run.memory.setSignal(1, 1, 11, std::numeric_limits<double>::quiet_NaN());
+  run.memory.setSignal(3, 1, 10, -2.25);
+  run.memory.setSignal(3, 1, 11, 1e40);  // beyond the float range
+  run.memory.setDarkError(1, 1, 10, 0.125);
+  run.memory.setDarkError(1, 1, 11, 0.25);
+  run.memory.setDarkError(3, 1, 10, 0.375);
+  run.memory.setDarkError(3, 1, 11, 0.5);
+
+  const ByteBuffer written = run.write();
+  // 32 + 10 x 2 + 8 x 2 x 2 + 108 x 2.
+  ByteBuffer expected(300, 0);
+  putRecordHead(expected, d);
+  putU16(expected, 25, 1);   // cluster id
+  putU16(expected, 27, 2);   // observations
+  putU16(expected, 29, 2);   // pixels
+  putU8(expected, 31, 0);    // no radiance calibration
+  putU16(expected, 32, 10);  // pixel ids; wavelengths and their errors stay 0 without calibration
+  putU16(expected, 34, 11);
+  putFloat(expected, 52, 1.5f);  // observation 0: readout 1; NaN as 0
+  putFloat(expected, 60, -2.25f);  // observation 1: readout 3; beyond the float range as 0
+  putFloat(expected, 68, 0.125f);
+  putFloat(expected, 72, 0.25f);
+  putFloat(expected, 76, 0.375f);
+  putFloat(expected, 80, 0.5f);
+  for (std::size_t k = 0; k < 2; ++k) {
+    const std::size_t at = 84 + 108 * k;
+    const double first = 2.0 * k;  // readouts first = 2k, middle = last = 2k + 1
+    const double last = first + 1;
+    putFloat(expected, at, static_cast<float>(first + 1.5));  // ESM mean
+    for (unsigned a = 0; a < 4; ++a) {
+      putFloat(expected, at + 4 + 12 * a, static_cast<float>(10 * (a + 1) + first));
+      putFloat(expected, at + 8 + 12 * a, static_cast<float>(10 * (a + 1) + last));
+      putFloat(expected, at + 12 + 12 * a, static_cast<float>(10 * (a + 1) + last + 0.5));
+    }
+    putFloat(expected, at + 52, static_cast<float>(800 + 2 * first + 1));
+    putFloat(expected, at + 56, static_cast<float>(6371 + first + 0.5));
+    // (-10.5, 200.25) and (-12.5, 201.25): rounded by + 0.5 toward zero, the longitude 360 less.
+    putCoordinate(expected, at + 60, -10.5 - first, 200.25 + first / 2);
+    putCoordinate(expected, at + 68, first, 20 + first);       // bottom left of readout first
+    putCoordinate(expected, at + 76, first + 1, 20 + first);   // top left
+    putCoordinate(expected, at + 84, last, 21 + last);         // bottom right of readout last
+    putCoordinate(expected, at + 92, last + 1, 21 + last);     // top right
+    putCoordinate(expected, at + 100, last + 0.5, 20 + last);  // even window: left edge middle of readout last
+  }
+  expectBytes(expected, written);
+  EXPECT_EQ(300u, run.dsd.getSize());
+  EXPECT_EQ(1u, run.dsd.getNumDsr());
+  EXPECT_EQ(-1, run.dsd.getDsrSize());
+}
+
+// LIMB: integration times 12 and 4, channel 8 pixels 1022 and 1023 (the detector's last), co-adding 3 at
+// 0.25 s: period 12, ratio 3; three readouts give one observation, middle readout 1.
+TEST(L1cMdsRecords, LimbRecordBytes) {
+  const PelvaneSample::State d = PelvaneTest::stateDescription(PelvaneSample::LIMB, 2, 0.625f, {12, 4},
+                                                               {PelvaneTest::cluster(8, 1022, 2, 0.25f, 12, 3)});
+  OneStateRun run(d, 3);
+  const double longitudes[3] = {359, 0.5, 1};
+  for (std::uint16_t j = 0; j < 3; ++j) {
+    Level1b::L1GeolocationLimb& g = run.memory.limb()->measurements[j].geolocation;
+    g.esmPosition = j / 2.0;
+    g.asmPosition = -j / 4.0;
+    for (unsigned i = 0; i < 3; ++i) {
+      g.angles.sunZenith[i] = 10 + j + i / 4.0;
+      g.angles.sunAzimuth[i] = 20 + j + i / 4.0;
+      g.angles.losZenith[i] = 30 + j + i / 4.0;
+      g.angles.losAzimuth[i] = 40 + j + i / 4.0;
+      g.tangentPosition.groundPoints[i] = Coordinate(10.0 * j + i, 50.0 + i);
+      g.tangentPosition.heights[i] = 100.0 * j + i;
+    }
+    g.height = 800 + j;
+    g.radius = 6371 + j;
+    g.subSatellitePoint = Coordinate(1.0 + j, longitudes[j]);
+    g.trailingValue = 7.5 + j;
+  }
+  run.memory.setSignal(2, 7, 1022, 3.0);
+  run.memory.setSignal(2, 7, 1023, -0.0);
+  run.memory.setDarkError(2, 7, 1022, 0.0625);
+  run.memory.setDarkError(2, 7, 1023, 0.75);
+
+  const ByteBuffer written = run.write();
+  // 32 + 10 x 2 + 8 x 2 x 1 + 112 x 1.
+  ByteBuffer expected(180, 0);
+  putRecordHead(expected, d);
+  putU16(expected, 25, 1);
+  putU16(expected, 27, 1);
+  putU16(expected, 29, 2);
+  putU16(expected, 32, 1022);
+  putU16(expected, 34, 1023);
+  putFloat(expected, 52, 3.0f);
+  putFloat(expected, 56, -0.0f);  // the sign stays
+  putFloat(expected, 60, 0.0625f);
+  putFloat(expected, 64, 0.75f);
+  const std::size_t at = 68;
+  putFloat(expected, at, 0.5f);     // ESM mean of 0, 0.5, 1
+  putFloat(expected, at + 4, -0.25f);  // ASM mean
+  for (unsigned a = 0; a < 4; ++a) {
+    putFloat(expected, at + 8 + 12 * a, static_cast<float>(10 * (a + 1)));         // readout 0, left
+    putFloat(expected, at + 12 + 12 * a, static_cast<float>(10 * (a + 1) + 1));    // readout 1, left
+    putFloat(expected, at + 16 + 12 * a, static_cast<float>(10 * (a + 1) + 2.5));  // readout 2, right
+  }
+  putFloat(expected, at + 56, 801.0f);
+  putFloat(expected, at + 60, 6372.0f);
+  // 359 - 360, 0.5, 1: mean 1/6 degree, 166666.67 + 0.5 truncated.
+  putU32(expected, at + 64, 2000000);
+  putU32(expected, at + 68, 166667);
+  putCoordinate(expected, at + 72, 0, 50);   // tangent point 0 of readout 0
+  putCoordinate(expected, at + 80, 10, 50);  // point 0 of readout 1
+  putCoordinate(expected, at + 88, 22, 52);  // point 2 of readout 2
+  putFloat(expected, at + 96, 0.0f);
+  putFloat(expected, at + 100, 100.0f);
+  putFloat(expected, at + 104, 202.0f);
+  putFloat(expected, at + 108, 8.5f);  // mean of 7.5, 8.5, 9.5
+  expectBytes(expected, written);
+}
+
+// MONITORING: integration times 8 and 4, channel 1 pixel 0, co-adding 2 at 0.25 s: period 8, ratio 2; the
+// windows straddle longitude 0 (359.5 and 0.5).
+TEST(L1cMdsRecords, MonitoringRecordBytes) {
+  const PelvaneSample::State d = PelvaneTest::stateDescription(PelvaneSample::MONITORING, 30, 0.125f, {8, 4},
+                                                               {PelvaneTest::cluster(1, 0, 1, 0.25f, 8, 2)});
+  OneStateRun run(d, 4);
+  for (std::uint16_t j = 0; j < 4; ++j) {
+    Level1b::L1GeolocationCalibration& g = run.memory.monitoring()->measurements[j].geolocation;
+    g.esmPosition = j;
+    g.asmPosition = -j;
+    g.sunZenith = 30 + j;
+    g.subSatellitePoint = Coordinate(5.0 * j, j % 2 == 0 ? 359.5 : 0.5);
+  }
+  run.memory.setSignal(1, 0, 0, 7.0);
+  run.memory.setSignal(3, 0, 0, 8.0);
+  run.memory.setDarkError(1, 0, 0, 0.5);
+  run.memory.setDarkError(3, 0, 0, 0.25);
+
+  const ByteBuffer written = run.write();
+  // 32 + 10 x 1 + 8 x 1 x 2 + 20 x 2.
+  ByteBuffer expected(98, 0);
+  putRecordHead(expected, d);
+  putU16(expected, 25, 1);
+  putU16(expected, 27, 2);
+  putU16(expected, 29, 1);
+  putU16(expected, 32, 0);
+  putFloat(expected, 42, 7.0f);
+  putFloat(expected, 46, 8.0f);
+  putFloat(expected, 50, 0.5f);
+  putFloat(expected, 54, 0.25f);
+  for (std::size_t k = 0; k < 2; ++k) {
+    const std::size_t at = 58 + 20 * k;
+    const double first = 2.0 * k;
+    putFloat(expected, at, static_cast<float>(first + 0.5));
+    putFloat(expected, at + 4, static_cast<float>(-first - 0.5));
+    putFloat(expected, at + 8, static_cast<float>(30 + first + 0.5));
+    putCoordinate(expected, at + 12, 5 * first + 2.5, 0);  // 359.5 - 360 and 0.5 average to 0
+  }
+  expectBytes(expected, written);
+}
+
+std::uint32_t u32At(const ByteBuffer& bytes, std::size_t offset) {
+  return static_cast<std::uint32_t>(bytes.at(offset)) << 24 | static_cast<std::uint32_t>(bytes.at(offset + 1)) << 16 |
+         static_cast<std::uint32_t>(bytes.at(offset + 2)) << 8 | bytes.at(offset + 3);
+}
+
+std::uint16_t u16At(const ByteBuffer& bytes, std::size_t offset) {
+  return static_cast<std::uint16_t>(bytes.at(offset) << 8 | bytes.at(offset + 1));
+}
+
+float floatAt(const ByteBuffer& bytes, std::size_t offset) {
+  const std::uint32_t bits = u32At(bytes, offset);
+  float value = 0;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+// A NADIR cluster of 1024 pixels, integration times 16 and 4, co-adding 4 at 0.25 s (ratio 4), 40 readouts:
+// 10 observations, 32 + 10240 + 81920 + 1080 bytes.
+TEST(L1cMdsRecords, FullChannelNadirRecordSize) {
+  OneStateRun run(PelvaneTest::stateDescription(PelvaneSample::NADIR, 1, 0.5f, {16, 4},
+                                                {PelvaneTest::cluster(4, 0, 1024, 0.25f, 16, 4)}),
+                  40);
+  for (std::uint16_t j = 0; j < 40; ++j) run.memory.setSignal(j, 3, 1023, j);
+  const ByteBuffer written = run.write();
+  ASSERT_EQ(93272u, written.size());
+  EXPECT_EQ(93272u, u32At(written, 12));
+  EXPECT_EQ(10u, u16At(written, 27));
+  EXPECT_EQ(1024u, u16At(written, 29));
+  EXPECT_EQ(1023u, u16At(written, 32 + 2 * 1023));
+  // The last pixel of observations 0 and 9: readouts 3 and 39.
+  const std::size_t signals = 32 + 10 * 1024;
+  EXPECT_EQ(3.0f, floatAt(written, signals + 4 * 1023));
+  EXPECT_EQ(39.0f, floatAt(written, signals + 4 * (9 * 1024 + 1023)));
+  EXPECT_EQ(93272u, run.dsd.getSize());
+}
+
+// Clusters not selected for the state's type give no record; the records of a state follow in table order.
+TEST(L1cMdsRecords, OnlySelectedClustersGetRecords) {
+  OneStateRun run(PelvaneTest::stateDescription(PelvaneSample::NADIR, 1, 0.5f, {4},
+                                                {PelvaneTest::cluster(1, 0, 4, 0.25f, 4, 1),
+                                                 PelvaneTest::cluster(2, 0, 3, 0.25f, 4, 1),
+                                                 PelvaneTest::cluster(3, 0, 2, 0.25f, 4, 1)}),
+                  1);
+  // The builder gives every cluster id 1; ids 1, 2, 3 here.
+  for (std::uint16_t j = 0; j < 3; ++j) {
+    Level1b::ClusterConfiguration cluster = run.memory.info().getClusterConfiguration(j);
+    cluster.clusterId = static_cast<std::uint8_t>(j + 1);
+    run.memory.info().setClusterConfiguration(j, cluster);
+  }
+  run.product.state_summary[0] = run.memory.info();
+  run.config.vecNadirClusters[1] = ToolConfig::CLUSTER_OFF;
+  // The limb mask does not apply to a NADIR state.
+  run.config.vecLimbClusters[0] = ToolConfig::CLUSTER_OFF;
+  const ByteBuffer written = run.write();
+  // 32 + 10 x 4 + 8 x 4 + 108 = 212 for cluster 1, 32 + 20 + 16 + 108 = 176 for cluster 3.
+  ASSERT_EQ(212u + 176u, written.size());
+  EXPECT_EQ(1u, u16At(written, 25));
+  EXPECT_EQ(3u, u16At(written, 212 + 25));
+  EXPECT_EQ(2u, run.dsd.getNumDsr());
+  EXPECT_EQ(388u, run.dsd.getSize());
+
+  // A data set that is not selected gets nothing at all.
+  OneStateRun unselected(PelvaneTest::stateDescription(PelvaneSample::NADIR, 1, 0.5f, {4},
+                                                       {PelvaneTest::cluster(1, 0, 4, 0.25f, 4, 1)}),
+                         1);
+  unselected.config.dataSetSelection.setSelected(pad("NADIR"), false);
+  EXPECT_TRUE(unselected.write().empty());
+  EXPECT_EQ(0u, unselected.dsd.getNumDsr());
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// PMD and fractional polarisation records
+
+enum class Pass { PMD, FRAC_POL };
+
+ByteBuffer writeStateRecord(OneStateRun& run, Pass pass) {
+  {
+    Generic::OutFile out(run.outputPath, std::ios::binary);
+    if (pass == Pass::PMD) {
+      run.product.writePmdMds(&run.memory.state(), out, run.dsd);
+    } else {
+      run.product.writeFracPolMds(&run.memory.state(), out, run.dsd);
+    }
+  }
+  return fileBytes(run.outputPath);
+}
+
+// 40 readouts, NUM_PMD 320: 8 PMD readouts per readout; nPmd = 2240; 31 + 8960 + 40 x 108 bytes.
+TEST(L1cMdsPmdRecords, NadirPmdRecord) {
+  PelvaneSample::State d = PelvaneTest::stateDescription(PelvaneSample::NADIR, 5, 0.25f, {4}, {});
+  d.numPmd = 320;
+  d.duration = 160;
+  OneStateRun run(d, 40);
+  run.memory.state().integratedPmds.resize(320);
+  for (std::uint16_t p = 0; p < 320; ++p) {
+    for (int pmd = 0; pmd < 7; ++pmd) run.memory.state().integratedPmds[p].setValue(pmd, 10.0 * p + pmd);
+  }
+  for (std::uint16_t j = 0; j < 40; ++j) setNadirReadout(*run.memory.nadir(), j, 10);
+  const ByteBuffer written = writeStateRecord(run, Pass::PMD);
+  ASSERT_EQ(13311u, written.size());
+  ByteBuffer head(31, 0);
+  putRecordHead(head, d);
+  putU32(head, 12, 13311);
+  putU16(head, 25, 160);   // duration
+  putU16(head, 27, 2240);  // 7 x 320
+  putU16(head, 29, 40);
+  expectBytes(head, ByteBuffer(written.begin(), written.begin() + 31));
+  // PMD readouts in order, 7 values each.
+  EXPECT_EQ(0.0f, floatAt(written, 31));
+  EXPECT_EQ(6.0f, floatAt(written, 31 + 4 * 6));
+  EXPECT_EQ(3196.0f, floatAt(written, 31 + 4 * (7 * 319 + 6)));
+  // The geolocation of readout 39, unchanged: its ESM 40.
+  EXPECT_EQ(40.0f, floatAt(written, 31 + 8960 + 39 * 108));
+  EXPECT_EQ(13311u, run.dsd.getSize());
+  EXPECT_EQ(1u, run.dsd.getNumDsr());
+  EXPECT_EQ(-1, run.dsd.getDsrSize());
+}
+
+Level1b::PolarisationValues polarisationRecord(double v) {
+  Level1b::PolarisationValues values;
+  for (std::size_t i = 0; i < 12; ++i) {
+    values.q[i] = v + i;
+    values.u[i] = i == 0 ? 0.0 : v + i + 0.5;
+  }
+  return values;
+}
+
+// Integration times 16 and 4, 40 readouts: 10 records of readouts 0, 4, ..., 36 (entry 1), then 40 of readouts
+// 0 to 39 (entry 0); 289 + 50 x 256 + 40 x 112 bytes.
+TEST(L1cMdsPmdRecords, LimbFractionalPolarisationRecord) {
+  const PelvaneSample::State d = PelvaneTest::stateDescription(PelvaneSample::LIMB, 2, 0.25f, {16, 4}, {});
+  OneStateRun run(d, 40);
+  for (std::uint16_t o = 0; o < 40; ++o) {
+    run.memory.setPolarisation(o, 0, polarisationRecord(1000 + 10 * o));
+    run.memory.setPolarisation(o, 1, polarisationRecord(2000 + 10 * o));
+  }
+  const ByteBuffer written = writeStateRecord(run, Pass::FRAC_POL);
+  ASSERT_EQ(17569u, written.size());
+  EXPECT_EQ(17569u, u32At(written, 12));
+  EXPECT_EQ(40u, u16At(written, 27));
+  EXPECT_EQ(50u, u16At(written, 29));
+  EXPECT_EQ(2u, u16At(written, 31));
+  EXPECT_EQ(16u, u16At(written, 33));
+  EXPECT_EQ(4u, u16At(written, 35));
+  EXPECT_EQ(0u, u16At(written, 37));
+  EXPECT_EQ(10u, u16At(written, 161));
+  EXPECT_EQ(40u, u16At(written, 163));
+  EXPECT_EQ(0u, u16At(written, 165));
+  struct Expected {
+    std::size_t record;
+    double v;  // of the record written there
+  };
+  const Expected records[] = {{0, 2000}, {1, 2040}, {9, 2360}, {10, 1000}, {11, 1010}, {49, 1390}};
+  for (const Expected& e : records) {
+    SCOPED_TRACE(e.record);
+    const std::size_t at = 289 + 256 * e.record;
+    // q and, in a LIMB state, u negated; u[0] = 0 becomes -0.0.
+    EXPECT_EQ(static_cast<float>(-(e.v + 3)), floatAt(written, at + 4 * 3));
+    EXPECT_EQ(static_cast<float>(-(e.v + 3.5)), floatAt(written, at + 4 * (24 + 3)));
+    EXPECT_EQ(0x80000000u, u32At(written, at + 4 * 24));
+  }
+}
+
+// A state with one integration time: one record per readout from entry 0; the lists hold one value each.
+TEST(L1cMdsPmdRecords, SingleIntegrationTimeAndNadirSigns) {
+  const PelvaneSample::State d = PelvaneTest::stateDescription(PelvaneSample::NADIR, 2, 0.25f, {4}, {});
+  OneStateRun run(d, 3);
+  for (std::uint16_t o = 0; o < 3; ++o) run.memory.setPolarisation(o, 0, polarisationRecord(100 * o));
+  const ByteBuffer written = writeStateRecord(run, Pass::FRAC_POL);
+  ASSERT_EQ(289u + 3 * 256 + 3 * 108, written.size());
+  EXPECT_EQ(3u, u16At(written, 29));
+  EXPECT_EQ(1u, u16At(written, 31));
+  EXPECT_EQ(4u, u16At(written, 33));
+  EXPECT_EQ(0u, u16At(written, 35));
+  EXPECT_EQ(3u, u16At(written, 161));
+  EXPECT_EQ(0u, u16At(written, 163));
+  // q negated, u of a NADIR state as it is.
+  EXPECT_EQ(-201.0f, floatAt(written, 289 + 2 * 256 + 4));
+  EXPECT_EQ(201.5f, floatAt(written, 289 + 2 * 256 + 4 * 25));
+}
+
+struct StateRecordRefusal {
+  const char* name;
+  Pass pass;
+  int mdsType;
+  std::vector<std::uint16_t> integrationTimes;
+  std::uint16_t readouts;
+  std::string description;  // empty: nothing written and no failure
+};
+
+TEST(L1cMdsPmdRecords, RefusedAndSkippedStates) {
+  const StateRecordRefusal cases[] = {
+      {"PMD record without readouts", Pass::PMD, PelvaneSample::NADIR, {4}, 0,
+       "No readouts for the PMD or fractional polarisation record of state id 1"},
+      {"polarisation record without readouts", Pass::FRAC_POL, PelvaneSample::LIMB, {4}, 0,
+       "No readouts for the PMD or fractional polarisation record of state id 1"},
+      {"MONITORING PMD", Pass::PMD, PelvaneSample::MONITORING, {4}, 2, ""},
+      {"MONITORING polarisation", Pass::FRAC_POL, PelvaneSample::MONITORING, {4}, 2, ""},
+  };
+  for (const StateRecordRefusal& c : cases) {
+    SCOPED_TRACE(c.name);
+    PelvaneSample::State d = PelvaneTest::stateDescription(c.mdsType, 1, 0.25f, c.integrationTimes, {});
+    d.stateId = 1;
+    OneStateRun run(d, c.readouts);
+    if (c.description.empty()) {
+      EXPECT_TRUE(writeStateRecord(run, c.pass).empty());
+    } else {
+      PelvaneTest::expectThrown<Generic::InvalidL1FileException>([&] { writeStateRecord(run, c.pass); },
+                                                                 c.description);
+      EXPECT_TRUE(fileBytes(run.outputPath).empty());
+    }
+    EXPECT_EQ(0u, run.dsd.getNumDsr());
+  }
+}
+
+// NUM_PMD no multiple of the readouts: the record falls short and is not written.
+TEST(L1cMdsPmdRecords, ShortPmdRecordIsNotWritten) {
+  PelvaneSample::State d = PelvaneTest::stateDescription(PelvaneSample::NADIR, 1, 0.25f, {4}, {});
+  d.numPmd = 5;
+  OneStateRun run(d, 2);
+  run.memory.state().integratedPmds.resize(5);
+  PelvaneTest::expectAssertion("src/tools/Pelvane/OmyrLevel1cProduct_1964: failed assertion `offset == mdsrSize'",
+                               [&] { writeStateRecord(run, Pass::PMD); });
+  EXPECT_TRUE(fileBytes(run.outputPath).empty());
+  EXPECT_EQ(0u, run.dsd.getNumDsr());
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// A level-1c file from the sample product, read back without the library.
+
+// A run on a product of the sample builder: read as main reads it, output created, no stage run yet.
+class SampleRun {
+ public:
+  explicit SampleRun(const PelvaneSample::ProductDescription& description, const std::vector<PelvaneSample::Patch>& patches = {})
+      : layout(PelvaneSample::layoutOf(description)) {
+    PelvaneSample::writeBytes(inputPath, PelvaneSample::applyPatches(PelvaneSample::buildProduct(description), patches));
+    config.strOutputFile = PelvaneTest::tempPath("input.child");
+    product.reset(new MyLevel1bProduct(&config, ""));
+    in.reset(new Generic::InFile(inputPath, std::ios::binary));
+    product->readHeaders(*in);
+    product->readStateInfo(*in);
+    product->readCalibrationData(*in);
+  }
+
+  std::string inputPath = PelvaneTest::tempPath("input");
+  PelvaneSample::Layout layout;
+  ToolConfig config;
+  std::unique_ptr<MyLevel1bProduct> product;
+  std::unique_ptr<Generic::InFile> in;
+};
+
+// DS_OFFSET, DS_SIZE and NUM_DSR of a descriptor of the level-1c file, from its text.
+struct Placement {
+  std::uint64_t offset;
+  std::uint64_t size;
+  std::uint64_t numDsr;
+};
+
+Placement placementOf(const ByteBuffer& file, const std::string& name) {
+  const std::string text(file.begin(), file.end());
+  const std::size_t at = text.find("DS_NAME=\"" + pad(name) + "\"");
+  if (at == std::string::npos) {
+    ADD_FAILURE() << "no descriptor " << name;
+    return Placement{0, 0, 0};
+  }
+  auto number = [&](const std::string& key) {
+    const std::size_t field = text.find(key, at);
+    return static_cast<std::uint64_t>(std::stoll(text.substr(field + key.size(), 21)));
+  };
+  return Placement{number("DS_OFFSET="), number("DS_SIZE="), number("NUM_DSR=")};
+}
+
+// The builder's pixel wavelength at orbit phase 0.5 (SPECTRAL_CALIBRATION record 1): start(c) + 1/32 +
+// step(c) p - p^2 / 2^22, plus the spectral base c/16 + p/65536; every term exact in double.
+double sampleWavelength(std::uint16_t c, std::uint16_t p) {
+  const double start[8] = {240, 304, 400, 592, 784, 976, 1936, 2240};
+  const double step[8] = {1.0 / 16, 3.0 / 32, 3.0 / 16, 3.0 / 16, 3.0 / 16, 3.0 / 4, 1.0 / 8, 1.0 / 16};
+  return start[c] + 1.0 / 32 + step[c] * p - p * p / 4194304.0 + c / 16.0 + p / 65536.0;
+}
+
+struct SampleCase {
+  const char* name;
+  int calibration;  // requested in vecCalibrations; -1 none
+  bool wavelengthStep;
+  std::uint8_t radianceFlag;
+};
+
+TEST(L1cMdsSampleFile, RecordsLieWhereTheStatesRecordsSay) {
+  const SampleCase cases[] = {
+      {"no calibration", -1, false, 0x00},
+      {"wavelength step", ToolConfig::CAL_WAVELENGTH, true, 0x00},
+      // Any calibration but the wavelength step leaves the wavelengths 0.
+      {"radiance calibration", ToolConfig::CAL_RADIANCE, false, 0xFF},
+  };
+  const PelvaneSample::ProductDescription description = PelvaneSample::calibratedProduct();
+  // The readable states in main's order, by type and within a type in state order: the records of one data
+  // set follow each other.
+  const std::vector<std::uint32_t> states = {0, 6, 1, 7, 2, 3};
+  for (const SampleCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SampleRun run(description);
+    run.config.vecStates = states;
+    if (c.calibration >= 0) run.config.vecCalibrations[c.calibration] = true;
+    std::vector<Generic::Level1bDSD> mdsDsds(11);
+    {
+      std::unique_ptr<Generic::OutFile> out = run.product->createOutputFile();
+      run.product->writeStage(*run.in, out.get(), 2, &mdsDsds);
+      for (std::uint32_t s : states) {
+        const std::uint16_t index = static_cast<std::uint16_t>(s);
+        MyLevel1bProduct& p = *run.product;
+        const int type = p.getStateInfo(index).getMdsType();
+        if (type == Level1b::NADIR) p.readNadirMds(*run.in, index);
+        if (type == Level1b::LIMB) p.readLimbMds(*run.in, index);
+        if (type == Level1b::OCCULTATION) p.readOccultationMds(*run.in, index);
+        if (type == Level1b::MONITORING) p.readMonitoringState(*run.in, index);
+        p.writeStateMds(*run.in, *out, index, mdsDsds[type]);
+        if (type == Level1b::NADIR) delete p.l1bNadirState;
+        if (type == Level1b::LIMB || type == Level1b::OCCULTATION) delete p.l1bLimbState;
+        if (type == Level1b::MONITORING) delete p.m_pMonitoringState;
+        p.l1bNadirState = nullptr;
+        p.l1bLimbState = nullptr;
+        p.m_pMonitoringState = nullptr;
+      }
+      run.product->writeStage(*run.in, out.get(), 4, &mdsDsds);
+      run.product.reset();
+    }
+    const ByteBuffer input = fileBytes(run.inputPath);
+    const ByteBuffer output = fileBytes(run.config.strOutputFile);
+    const char* const names[] = {"NADIR", "LIMB", "OCCULTATION", "MONITORING"};
+    std::size_t records = 0;
+    for (int type = 1; type <= 4; ++type) {
+      SCOPED_TRACE(names[type - 1]);
+      const Placement placement = placementOf(output, names[type - 1]);
+      const std::uint64_t geolocationSize = type == 1 ? 108 : type == 4 ? 20 : 112;
+      std::uint64_t at = placement.offset;
+      std::uint64_t count = 0;
+      for (std::uint32_t s : states) {
+        const PelvaneSample::State& state = description.states[s];
+        if (state.mdsType != type) continue;
+        std::uint16_t readoutsPerRecord = 0;
+        for (const PelvaneSample::Cluster& cluster : state.clusters) {
+          readoutsPerRecord = std::max(readoutsPerRecord, cluster.readoutsPerDsr);
+        }
+        const std::uint32_t readouts = readoutsPerRecord * state.numDsr;
+        const std::uint16_t shortest = state.integrationTimes.back();
+        for (const PelvaneSample::Cluster& cluster : state.clusters) {
+          SCOPED_TRACE("state " + std::to_string(s) + ", cluster " + std::to_string(cluster.id));
+          const std::uint32_t period = static_cast<std::uint32_t>(
+              std::floor(cluster.coAdding * std::max(0.0625, static_cast<double>(cluster.pixelExposureTime)) * 16 + 0.5));
+          const std::uint32_t observations = readouts / (period / shortest);
+          const std::uint64_t length = cluster.length;
+          const std::uint64_t size = 32 + 10 * length + 8 * length * observations + geolocationSize * observations;
+          ASSERT_LE(at + size, output.size());
+          // The STATES record's time, byte for byte.
+          const std::uint64_t statesRecord = run.layout.stateRecord(s);
+          EXPECT_TRUE(std::equal(input.begin() + statesRecord, input.begin() + statesRecord + 12, output.begin() + at));
+          EXPECT_EQ(size, u32At(output, at + 12));
+          EXPECT_EQ(cluster.id, u16At(output, at + 25));
+          EXPECT_EQ(observations, u16At(output, at + 27));
+          EXPECT_EQ(cluster.length, u16At(output, at + 29));
+          EXPECT_EQ(c.radianceFlag, output[at + 31]);
+          EXPECT_EQ(cluster.startPixel, u16At(output, at + 32));
+          const std::uint16_t channel = static_cast<std::uint16_t>(cluster.channel - 1);
+          const float wavelength = c.wavelengthStep ? static_cast<float>(sampleWavelength(channel, cluster.startPixel)) : 0.0f;
+          const float error = c.wavelengthStep ? (channel + 1) / 64.0f : 0.0f;
+          EXPECT_EQ(wavelength, floatAt(output, at + 32 + 2 * length));
+          EXPECT_EQ(error, floatAt(output, at + 32 + 6 * length));
+          at += size;
+          ++count;
+        }
+      }
+      EXPECT_EQ(at - placement.offset, placement.size);
+      EXPECT_EQ(count, placement.numDsr);
+      records += count;
+    }
+    // 4 + 2 NADIR, 2 + 2 LIMB, 1 OCCULTATION and 2 MONITORING clusters.
+    EXPECT_EQ(13u, records);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The MONITORING reader
+
+TEST(MonitoringReader, ReadsTheStateFromItsRecords) {
+  SampleRun run(PelvaneSample::measurementProduct());
+  run.product->readMonitoringState(*run.in, 3);
+  std::unique_ptr<Level1b::Level1bMonitoringState> state(run.product->m_pMonitoringState);
+  ASSERT_NE(nullptr, state);
+  EXPECT_EQ(&run.product->getStateInfo(3), state->stateInfo);
+  EXPECT_EQ(&run.product->groundCorners[3], state->corners);
+  // Two records of two readouts each (the largest readouts per record of its clusters).
+  ASSERT_EQ(4u, state->getNoOfMeasurements());
+  // The pattern: ESM g/2, ASM -g/4, sun zenith 10 + g, sub-satellite (g mod 80 - 40, 355 - g/1000).
+  const Level1b::L1GeolocationCalibration& g = state->getMeasurement(3).geolocation;
+  EXPECT_EQ(1.5, g.esmPosition);
+  EXPECT_EQ(-0.75, g.asmPosition);
+  EXPECT_EQ(13.0, g.sunZenith);
+  EXPECT_NEAR(-37.0, g.subSatellitePoint.getLatitude(), 1e-9);
+  EXPECT_NEAR(354.997, g.subSatellitePoint.getLongitude(), 1e-9);
+}
+
+// A state whose records are not in the file (attachment flag set) gets a state without readouts.
+TEST(MonitoringReader, UnreadableStateStaysEmpty) {
+  const PelvaneSample::ProductDescription description = PelvaneSample::measurementProduct();
+  // The attachment flag follows the 12-byte start time of the STATES record.
+  SampleRun run(description, {PelvaneSample::Patch::u8(PelvaneSample::layoutOf(description).stateRecord(3) + 12, 1)});
+  run.product->readMonitoringState(*run.in, 3);
+  std::unique_ptr<Level1b::Level1bMonitoringState> state(run.product->m_pMonitoringState);
+  ASSERT_NE(nullptr, state);
+  EXPECT_EQ(0u, state->getNoOfMeasurements());
+  EXPECT_EQ(&run.product->getStateInfo(3), state->stateInfo);
+}
+
+TEST(MonitoringReader, RefusesAStateOfAnotherKind) {
+  SampleRun run(PelvaneSample::measurementProduct());
+  PelvaneTest::expectAssertion(
+      "src/tools/Pelvane/OmyrLevel1cProduct_2512: failed assertion `dsd.getDsnType() == L1DSN_MONITORING'",
+      [&] { run.product->readMonitoringState(*run.in, 0); });
+  EXPECT_EQ(nullptr, run.product->m_pMonitoringState);
+}
+
+// A damaged record length makes the state's reading fail; the failure names the state and its records.
+TEST(MonitoringReader, FailedReadNamesTheState) {
+  const PelvaneSample::ProductDescription description = PelvaneSample::measurementProduct();
+  const PelvaneSample::Layout layout = PelvaneSample::layoutOf(description);
+  PelvaneTest::LogCapture log;
+  SampleRun run(description, {PelvaneSample::Patch::u32(layout.measurementRecord(3, 0) + 12, 7)});
+  const Generic::GenericException e = PelvaneTest::expectThrown<Generic::GenericException>(
+      [&] { run.product->readMonitoringState(*run.in, 3); },
+      "Failed to read MDS for MONITORING state 4 (from 1). MDSRs for this state start at 0 (from 0). Number of "
+      "MDSRs in the state: 2");
+  EXPECT_EQ("Tools.Pelvane.OmyrLevel1cProduct", e.getSubsystem());
+  EXPECT_EQ("$Revision: 8253 $_src/tools/Pelvane/OmyrLevel1cProduct_2548", e.getErrNum());
+  EXPECT_EQ(Generic::SEVERITY_ERROR, e.getSeverity());
+  EXPECT_EQ("", e.getAction());
+  // The state's reader logs the record length, then the handler the exception it caught.
+  EXPECT_EQ(2, log.count());
+  const std::string text = log.text();
+  EXPECT_NE(std::string::npos, text.find("<description>Failed to read MDSR record 0 (from 0)</description>\n"
+                                         "  <action>Check input file.</action>\n</log>\n",
+                                         text.find("Record lengths of ADS and MDS do not match,")));
+  delete run.product->m_pMonitoringState;
+}
+
+}  // namespace
