@@ -508,6 +508,22 @@ TEST(StateAscii, NeedsTheCurrentStateAndItsCorners) {
   EXPECT_FALSE(PelvaneTest::fileExists(run->config.strAsciiPrefix + "001.dat"));
 }
 
+// An index fault inside the state's containers raises their assertion; the file stays as far as written.
+TEST(StateAscii, MissingPmdEntryFailsMidFile) {
+  PelvaneSample::State d = PelvaneTest::stateDescription(PelvaneSample::NADIR, 1, 0.25f, {4}, {});
+  d.numPmd = 2;  // two PMD entries for the one readout, none held
+  AsciiProduct run(d, 1);
+  run.config.vecCalibrations[ToolConfig::CAL_PMD_SUN] = true;
+  const StreamCapture out(std::cout);
+  PelvaneTest::expectAssertion(
+      "src/classes/Level1b/L1Product/GenericLevel1bState_202: failed assertion `_idx < integratedPmds.size()'",
+      [&] { run.product.writeStateAscii(0); });
+  const std::string text = PelvaneTest::readFile(run.config.strAsciiPrefix + "001.dat");
+  const std::string end = "\n[PMD]\n! NUM_PMD\n2\n";
+  ASSERT_GE(text.size(), end.size());
+  EXPECT_EQ(end, text.substr(text.size() - end.size()));
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // The sun-spectrum dump
 
