@@ -32,8 +32,8 @@ ByteBuffer keyDataRecords(const std::string& name);
 // One state in memory for the calibration tests. Its STATES record is written by the sample-product builder
 // and decoded by the product library, as a read product would have it; its readouts, error vectors,
 // polarisation records and geolocations are filled here. NADIR gives a nadir state, LIMB and OCCULTATION a
-// limb state, MONITORING a monitoring state. The state points to the record and corners held here, so the
-// object is not copied.
+// limb state, MONITORING a monitoring state. The state points to the record and corners held here, so the object is
+// not copied.
 class InMemoryState {
  public:
   // readouts readouts of zero signals, straylight and memory-effect values, 8-channel zero error vectors and

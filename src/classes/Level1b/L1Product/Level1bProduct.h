@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <list>
 #include <map>
 #include <memory>
 #include <set>
@@ -42,6 +43,20 @@ namespace Level1b {
 class GenericLevel1bState;
 class Level1bLimbState;
 class Level1bNadirState;
+
+// One point of a fractional polarisation curve; points compare by wavelength only.
+struct PolarisationPoint {
+  double wavelength;
+  double value;
+  bool operator<(const PolarisationPoint& other) const { return wavelength < other.wavelength; }
+};
+typedef std::vector<PolarisationPoint> PolarisationPoints;
+
+// Sorts the Q list, then the U list, by wavelength, stably (measured points stay before model points of the
+// same wavelength), then extends each list that is not empty, Q first, by copies of its first point at 100 and
+// 50 below and of its last point at 50 and 100 above.
+void padPolarisationPoints(PolarisationPoints& uList, PolarisationPoints& qList);
+void padPolarisationPoints(std::list<PolarisationPoint>& uList, std::list<PolarisationPoint>& qList);
 
 // The opened level-1b product with everything derived from it: the calibration key data, the m-factors of
 // an m-factor file, the calibration bookkeeping, the selections, the current state object of each kind and
@@ -174,6 +189,31 @@ class Level1bProduct : public Level1bProductBase {
   // Radiances to reflectances: pi x signal / sun spectrum at currentWavelength. Generic::OutOfRangeException
   // naming the channel when its sun reference spectrum is not held.
   void computeReflectance(GenericLevel1bState& state, bool perChannel, std::uint16_t channel);
+  // Subtracts the readout's straylight, (scale x byte) / 10, and adds its relative error to the dark-signal
+  // subtraction error as a root sum of squares; without INSTRUMENT_PARAMS the relative error is 0.
+  void applyStraylight(GenericLevel1bState& state, bool perChannel, std::uint16_t channel);
+  // Replaces the dark-signal subtraction error by the relative total error sqrt(noise^2 + dark^2 + 0.25) /
+  // signal, 0 for a zero signal; the signals stay.
+  void calculateErrors(GenericLevel1bState& state, bool perChannel, std::uint16_t channel);
+  // Multiplies every readout by 1 / (1 + mu2 Q + mu3 U): sensitivities at the group's mean mirror angles, Q
+  // and U from the group's polarisation record and model curve, all on currentWavelength. MONITORING states
+  // are skipped with an INFO record. Needs the flags of INSTRUMENT_PARAMS and the sun spectra of the selected
+  // channels; integration times or readout periods that leave the groups undefined raise
+  // Generic::InvalidL1FileException before anything changes.
+  void applyPolarisation(GenericLevel1bState& state, bool perChannel, std::uint16_t channel);
+  // Divides every readout by the radiance sensitivity at the group's mean mirror angles (divided first by the
+  // state's m-factors where the run uses them) on currentWavelength, and by co-adding x effective exposure
+  // time. Needs what applyPolarisation needs; MONITORING states use the ESM reading of their own geolocation.
+  void applyRadiometric(GenericLevel1bState& state, bool perChannel, std::uint16_t channel);
+  // Divides the integrated PMD values by 0.03125 x 40 x the mean PMD values of sun reference spectrum 0; a
+  // product without sun reference spectra is refused with Generic::InvalidL1FileException.
+  void applyRadiometricPmd(GenericLevel1bState& state, bool perChannel, std::uint16_t channel);
+  // Lists of at most two points get, for every cluster of the state whose wavelength range holds one of
+  // their points, that point's value at the cluster's edge wavelengths; the second list first. Not a step.
+  void addClusterEdgePoints(PolarisationPoints& first, PolarisationPoints& second, const GenericLevel1bState& state,
+                            int unused = 0) const;
+  void addClusterEdgePoints(std::list<PolarisationPoint>& first, std::list<PolarisationPoint>& second,
+                            const GenericLevel1bState& state, int unused = 0) const;
 
   // Index of the spectral-calibration record valid at the orbit phase; Generic::OutOfRangeException when
   // there is none.

@@ -1,6 +1,5 @@
 // Level1bProduct: calibrated radiances to sun-normalised reflectances. Texts of the unit Level1bProduct.
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "classes/Generic/GenericException.h"
@@ -15,18 +14,10 @@ namespace Level1b {
 
 namespace {
 // Our own refusal, without a record: a channel whose sun reference spectrum the product does not hold.
-// "No sun reference spectrum for channel <c> (from 0): <reason>"
-const Generic::ErrorSite NO_SUN_SPECTRUM{0, 3020, Generic::SEVERITY_ERROR, "No sun reference spectrum for channel ",
-                                         "Check input file."};
+const Generic::ErrorSite NO_SUN_SPECTRUM{0, 3020, Generic::SEVERITY_ERROR, ProductUnit::NO_SUN_SPECTRUM,
+                                         ProductUnit::CHECK_INPUT_FILE};
 
 constexpr double PI = 3.141592653589793;
-
-[[noreturn]] void refuse(std::uint16_t channel, const std::string& reason) {
-  const Generic::UnitName& unit = ProductUnit::UNIT;
-  throw Generic::OutOfRangeException(unit.loggerName, Generic::errorNumber(unit, NO_SUN_SPECTRUM.raiseLine),
-                                     NO_SUN_SPECTRUM.description + std::to_string(channel) + " (from 0): " + reason,
-                                     NO_SUN_SPECTRUM.action);
-}
 }  // namespace
 
 void Level1bProduct::computeReflectance(GenericLevel1bState& state, bool perChannel, std::uint16_t channel) {
@@ -40,14 +31,7 @@ void Level1bProduct::computeReflectance(GenericLevel1bState& state, bool perChan
   for (const auto& entry : calibrationInfos) {
     const std::uint16_t b = perChannel ? channel : entry.second.channel;
     if (!perChannel && !(b < channelMask.size() && channelMask[b])) continue;
-    if (b >= Generic::NR_OF_CHANNELS) refuse(b, "no such channel");
-    // A record read holds eight indices; one filled in code serves as well.
-    if (b >= instrumentParam.sunReferenceIndex.size()) refuse(b, "no INSTRUMENT_PARAMS record read");
-    const std::uint16_t s = instrumentParam.sunReferenceIndex[b];
-    if (s >= sunReferenceSpectra.size()) {
-      refuse(b, "index " + std::to_string(s) + ", " + std::to_string(sunReferenceSpectra.size()) + " spectra held");
-    }
-    const SunReferenceSpectrum& spectrum = sunReferenceSpectra[s];
+    const SunReferenceSpectrum& spectrum = ProductUnit::servingSunSpectrum(*this, b, NO_SUN_SPECTRUM);
     sun[b] = akima.interpolate(spectrum.wavelength[b], spectrum.meanSunSpectrum[b], currentWavelength[b]);
     hasSun[b] = true;
   }

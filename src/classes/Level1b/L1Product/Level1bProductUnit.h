@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "utilities/General/Util.h"
@@ -7,6 +8,10 @@
 // Who the files of the unit Level1bProduct are in its texts: one logger name, revision and source path,
 // whichever file holds an operation.
 namespace Level1b {
+
+class Level1bProduct;
+class SunReferenceSpectrum;
+
 namespace ProductUnit {
 
 constexpr Generic::UnitName UNIT{"Level1b.L1Product.Level1bProduct", "$Revision: 8165 $_",
@@ -26,6 +31,16 @@ void record(const Generic::ErrorSite& site, const std::string& description);
 // written through Generic::Logger::logMessage, then Generic::FileOpenException of the site with that text.
 [[noreturn]] void raiseOpenFailed(const Generic::UnitName& unit, const Generic::ErrorSite& site,
                                   const std::string& fileName);
+
+// Start of the description of the steps' own refusal of a channel without its sun reference spectrum:
+// "No sun reference spectrum for channel <c> (from 0): <reason>", action "Check input file.".
+constexpr const char* NO_SUN_SPECTRUM = "No sun reference spectrum for channel ";
+constexpr const char* CHECK_INPUT_FILE = "Check input file.";
+// The sun reference spectrum that serves key-data channel c by INSTRUMENT_PARAMS; without a record,
+// Generic::OutOfRangeException of the site for a channel beyond 7, an unread record or an index beyond the
+// spectra held.
+const SunReferenceSpectrum& servingSunSpectrum(const Level1bProduct& product, std::uint16_t c,
+                                               const Generic::ErrorSite& site);
 
 }  // namespace ProductUnit
 }  // namespace Level1b

@@ -35,20 +35,12 @@ StepFrame::StepFrame(Level1bProduct& product, const GenericLevel1bState& state_,
       errorChannels(-1),
       info(nullptr) {
   if (noOfMeasurements == 0) return;
-  check(noOfMeasurements <= MAXIMUM_MEASUREMENTS, TOO_MANY_MEASUREMENTS);
-  check(state.stateInfo != nullptr, NO_STATE_INFO);
-  info = state.stateInfo;
+  info = &checkState(state);
   // An empty list asks for index 65535 and fails the accessor's own assertion.
   shortestIntegrationTime =
       info->getIntegrationTime(static_cast<std::uint16_t>(info->getIntegrationTimes().size() - 1));
 
   const std::uint16_t noOfClusters = info->getNoOfClusters();
-  // Every cluster is checked before any is planned, so that a step fails before it changes anything.
-  for (std::uint16_t j = 0; j < noOfClusters; ++j) {
-    const ClusterConfiguration& cluster = info->getClusterConfiguration(j);
-    check(cluster.channel >= 1 && cluster.channel <= Generic::NR_OF_CHANNELS, CLUSTER_CHANNEL);
-    check(cluster.startPixel + cluster.length <= Generic::DETECTOR_PIXELS, CLUSTER_PIXELS);
-  }
   clusters.reserve(noOfClusters);
   for (std::uint16_t j = 0; j < noOfClusters; ++j) {
     const ClusterConfiguration& cluster = info->getClusterConfiguration(j);
@@ -68,6 +60,20 @@ StepFrame::StepFrame(Level1bProduct& product, const GenericLevel1bState& state_,
     clusters.push_back(Cluster{j, c, m, cluster.startPixel,
                                static_cast<std::uint16_t>(cluster.startPixel + cluster.length), period, &cluster});
   }
+}
+
+const L1bStateInfo& StepFrame::checkState(const GenericLevel1bState& _state) {
+  check(_state.getNoOfMeasurements() <= MAXIMUM_MEASUREMENTS, TOO_MANY_MEASUREMENTS);
+  check(_state.stateInfo != nullptr, NO_STATE_INFO);
+  const L1bStateInfo& record = *_state.stateInfo;
+  const std::uint16_t noOfClusters = record.getNoOfClusters();
+  // Every cluster is checked before any is planned, so that a step fails before it changes anything.
+  for (std::uint16_t j = 0; j < noOfClusters; ++j) {
+    const ClusterConfiguration& cluster = record.getClusterConfiguration(j);
+    check(cluster.channel >= 1 && cluster.channel <= Generic::NR_OF_CHANNELS, CLUSTER_CHANNEL);
+    check(cluster.startPixel + cluster.length <= Generic::DETECTOR_PIXELS, CLUSTER_PIXELS);
+  }
+  return record;
 }
 
 std::uint16_t StepFrame::getErrorChannels() const {

@@ -39,6 +39,10 @@ class StepFrame {
   StepFrame(Level1bProduct& product, const GenericLevel1bState& state, bool perChannel, std::uint16_t channel,
             int stepBit);
 
+  // The checks of the plan for a state with measurements: at most 65535 of them, a STATES record, every
+  // cluster inside the detector. Generic::AssertException; gives the STATES record.
+  static const L1bStateInfo& checkState(const GenericLevel1bState& _state);
+
   std::uint32_t getNoOfMeasurements() const { return noOfMeasurements; }
   // In 1/16 s; the counter of measurement i is (i + 1) times it.
   std::uint16_t getShortestIntegrationTime() const { return shortestIntegrationTime; }

@@ -1,0 +1,117 @@
+// Level1bProduct: the straylight correction and the error estimate that closes the error chain. Texts of the
+// unit Level1bProduct.
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "classes/Level1b/L1Product/GenericLevel1bState.h"
+#include "classes/Level1b/L1Product/Level1bProduct.h"
+#include "classes/Level1b/L1Product/StepFrame.h"
+#include "classes/Level1b/Measurement/GenericMeasurement.h"
+
+namespace Level1b {
+
+namespace {
+const char* const STRAYLIGHT_DONE = "Straylight correction applied for ";
+const char* const ERRORS_DONE = "Errors calculated for ";
+
+// Straylight bytes are tenths of a count, scaled per channel.
+constexpr double STRAYLIGHT_UNIT = 10.0;
+// The readout's quantisation: 0.5 counts squared, added to every error.
+constexpr double QUANTISATION_VARIANCE = 0.25;
+}  // namespace
+
+// Both steps write the error buffer at the signal channel m and read the state's errors at e; the buffer is
+// shared by the measurements of a call and never cleared between them, so a pixel not read out in a
+// measurement keeps the value of its latest readout in the call.
+void Level1bProduct::applyStraylight(GenericLevel1bState& state, bool perChannel, std::uint16_t channel) {
+  const StepFrame frame(*this, state, perChannel, channel, STRAYLIGHT_BIT);
+  const std::uint32_t n = frame.getNoOfMeasurements();
+  // A product without INSTRUMENT_PARAMS keeps the default relative error 0; nothing is indexed by it.
+  const double relativeError = instrumentParam.straylightRelativeError;
+
+  Generic::ChannelVector<double> errorBuffer(frame.getErrorChannels());
+  const std::vector<StepFrame::Cluster>& clusters = frame.getClusters();
+  std::vector<const StepFrame::Cluster*> readOut;
+  readOut.reserve(clusters.size());
+  std::uint32_t counter = 0;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    counter += frame.getShortestIntegrationTime();
+    const std::uint16_t index = static_cast<std::uint16_t>(i);
+    GenericMeasurement& measurement = state.getGenericMeasurement(index);
+    const Generic::ChannelVector<double>& errors = state.getDarkSignalSubtractionError(index);
+    // Every run is checked before the first pixel changes, so a failing measurement stays as it was.
+    readOut.clear();
+    for (const StepFrame::Cluster& cluster : clusters) {
+      if (counter % cluster.period != 0) continue;
+      const std::uint16_t m = cluster.signalChannel;
+      measurement.getSignalRun(m, cluster.end);
+      measurement.getStraylightScale(m);
+      StepFrame::pixels(measurement.straylightValues, m, cluster.end);
+      StepFrame::pixels(errors, frame.errorChannel(cluster.keyChannel), cluster.end);
+      StepFrame::pixels(errorBuffer, m, cluster.end);
+      readOut.push_back(&cluster);
+    }
+    for (const StepFrame::Cluster* cluster : readOut) {
+      const std::uint16_t m = cluster->signalChannel;
+      double* signal = measurement.getSignalRun(m, cluster->end);
+      const double scale = measurement.getStraylightScale(m);
+      const unsigned char* straylight = measurement.straylightValues[m].data();
+      const double* error = errors[frame.errorChannel(cluster->keyChannel)].data();
+      double* buffer = errorBuffer[m].data();
+      for (std::uint16_t p = cluster->start; p < cluster->end; ++p) {
+        const double stray = (scale * straylight[p]) / STRAYLIGHT_UNIT;
+        signal[p] = signal[p] - stray;
+        buffer[p] = std::sqrt(relativeError * relativeError * stray * stray + error[p] * error[p]);
+      }
+    }
+    state.setDarkSignalSubtractionError(index, errorBuffer);
+  }
+  StepFrame::logEnd(STRAYLIGHT_DONE, perChannel, channel);
+}
+
+void Level1bProduct::calculateErrors(GenericLevel1bState& state, bool perChannel, std::uint16_t channel) {
+  const StepFrame frame(*this, state, perChannel, channel, ERRORS_BIT);
+  const std::uint32_t n = frame.getNoOfMeasurements();
+
+  Generic::ChannelVector<double> errorBuffer(frame.getErrorChannels());
+  const std::vector<StepFrame::Cluster>& clusters = frame.getClusters();
+  std::vector<const StepFrame::Cluster*> readOut;
+  readOut.reserve(clusters.size());
+  std::uint32_t counter = 0;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    counter += frame.getShortestIntegrationTime();
+    const std::uint16_t index = static_cast<std::uint16_t>(i);
+    GenericMeasurement& measurement = state.getGenericMeasurement(index);
+    const Generic::ChannelVector<double>& noise = state.getNoiseError(index);
+    const Generic::ChannelVector<double>& dark = state.getDarkSignalSubtractionError(index);
+    readOut.clear();
+    for (const StepFrame::Cluster& cluster : clusters) {
+      if (counter % cluster.period != 0) continue;
+      const std::uint16_t e = frame.errorChannel(cluster.keyChannel);
+      measurement.getSignalRun(cluster.signalChannel, cluster.end);
+      StepFrame::pixels(noise, e, cluster.end);
+      StepFrame::pixels(dark, e, cluster.end);
+      StepFrame::pixels(errorBuffer, cluster.signalChannel, cluster.end);
+      readOut.push_back(&cluster);
+    }
+    for (const StepFrame::Cluster* cluster : readOut) {
+      const std::uint16_t e = frame.errorChannel(cluster->keyChannel);
+      const double* signal = measurement.getSignalRun(cluster->signalChannel, cluster->end);
+      const double* noiseRun = noise[e].data();
+      const double* darkRun = dark[e].data();
+      double* buffer = errorBuffer[cluster->signalChannel].data();
+      for (std::uint16_t p = cluster->start; p < cluster->end; ++p) {
+        const double s = signal[p];
+        // A NaN signal counts as not 0 and gives a NaN error.
+        buffer[p] =
+            s != 0.0 ? std::sqrt(noiseRun[p] * noiseRun[p] + darkRun[p] * darkRun[p] + QUANTISATION_VARIANCE) / s : 0.0;
+      }
+    }
+    // Only the errors change: the measurement is not stored back.
+    state.setDarkSignalSubtractionError(index, errorBuffer);
+  }
+  StepFrame::logEnd(ERRORS_DONE, perChannel, channel);
+}
+
+}  // namespace Level1b

@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "classes/Generic/GenericException.h"
+#include "classes/Level1b/L1Product/ClusterConfiguration.h"
+#include "classes/Level1b/L1Product/IntegrationTimeGroups.h"
+#include "classes/Level1b/L1Product/Level1bProduct.h"
+#include "support/ExpectThrown.h"
+#include "support/InMemoryState.h"
+#include "support/TestFiles.h"
+
+using Level1b::IntegrationTimeGroups;
+using Level1b::Level1bProduct;
+using PelvaneTest::cluster;
+using PelvaneTest::InMemoryState;
+using PelvaneTest::stateDescription;
+
+namespace {
+
+// What a closed group tells, without the means: IT, itIndex, n, last readout, counter.
+std::vector<std::vector<std::uint32_t>> closedGroups(const IntegrationTimeGroups& groups, std::vector<double>* esm,
+                                                     std::vector<double>* asmMeans = nullptr) {
+  std::vector<std::vector<std::uint32_t>> result;
+  groups.forEachGroup([&](const IntegrationTimeGroups::Group& g) {
+    result.push_back({g.integrationTime, g.itIndex, g.size, g.last, g.counter});
+    if (esm != nullptr) esm->push_back(g.meanEsm);
+    if (asmMeans != nullptr) asmMeans->push_back(g.meanAsm);
+  });
+  return result;
+}
+
+}  // namespace
+
+TEST(IntegrationTimeGroups, PassesGroupByTheirIntegrationTime) {
+  // Integration times 16, 4 and 1, 16 readouts with ESM readings 2i: with offset 362 the term of readout i is
+  // (362 - 360) + i.
+  InMemoryState state(stateDescription(PelvaneSample::NADIR, 1, 0.5f, {16, 4, 1}, {cluster(1, 0, 1, 0.0625f, 1, 1)}),
+                      16);
+  for (std::uint16_t i = 0; i < 16; ++i) state.setMirrors(i, 2.0 * i, 99.0);
+  const IntegrationTimeGroups groups(state.state(), 362.0, 0.0);
+  EXPECT_FALSE(groups.usesAsm());
+  std::vector<double> means;
+  const std::vector<std::vector<std::uint32_t>> result = closedGroups(groups, &means);
+  ASSERT_EQ(1u + 4u + 16u, result.size());
+  // Pass 0: one group of 16 at readout 15, polarisation slot 2; mean 2 + 7.5.
+  EXPECT_EQ(std::vector<std::uint32_t>({16, 2, 16, 15, 16}), result[0]);
+  EXPECT_EQ(9.5, means[0]);
+  // Pass 1: groups of 4 closing at 3, 7, 11, 15, slot 1; the group of readouts 4 to 7 has mean 2 + 5.5.
+  for (std::uint32_t g = 0; g < 4; ++g) {
+    SCOPED_TRACE(g);
+    EXPECT_EQ(std::vector<std::uint32_t>({4, 1, 4, 4 * g + 3, 4 * (g + 1)}), result[1 + g]);
+  }
+  EXPECT_EQ(7.5, means[2]);
+  // Pass 2: every readout closes a group, slot 0, its own term.
+  for (std::uint32_t i = 0; i < 16; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(std::vector<std::uint32_t>({1, 0, 1, i, i + 1}), result[5 + i]);
+    EXPECT_EQ(2.0 + i, means[5 + i]);
+  }
+}
+
+TEST(IntegrationTimeGroups, IncompleteGroupLeavesNothingForTheNextPass) {
+  // 6 readouts with integration times 4 and 1: readouts 4 and 5 make no group in pass 0.
+  InMemoryState state(stateDescription(PelvaneSample::LIMB, 1, 0.5f, {4, 1}, {cluster(1, 0, 1, 0.0625f, 1, 1)}), 6);
+  for (std::uint16_t i = 0; i < 6; ++i) state.setMirrors(i, 10.0 * (i + 1), 100.0 * (i + 1));
+  const IntegrationTimeGroups groups(state.state(), 360.0, 350.0);
+  EXPECT_TRUE(groups.usesAsm());
+  std::vector<double> esm;
+  std::vector<double> asmMeans;
+  const std::vector<std::vector<std::uint32_t>> result = closedGroups(groups, &esm, &asmMeans);
+  ASSERT_EQ(7u, result.size());
+  // ESM terms 5 (i + 1), ASM terms -10 + 50 (i + 1).
+  EXPECT_EQ(12.5, esm[0]);
+  EXPECT_EQ(-10.0 + 125.0, asmMeans[0]);
+  // Readout 0 of pass 1 alone, without the terms of readouts 4 and 5 of pass 0.
+  EXPECT_EQ(std::vector<std::uint32_t>({1, 0, 1, 0, 1}), result[1]);
+  EXPECT_EQ(5.0, esm[1]);
+  EXPECT_EQ(40.0, asmMeans[1]);
+  EXPECT_EQ(30.0, esm[6]);
+  EXPECT_EQ(290.0, asmMeans[6]);
+}
+
+TEST(IntegrationTimeGroups, EachStateKindReadsItsOwnGeolocation) {
+  struct Case {
+    const char* name;
+    int mdsType;
+    bool usesAsm;
+  };
+  const Case cases[] = {
+      {"NADIR: ESM only", PelvaneSample::NADIR, false},
+      {"OCCULTATION: ESM and ASM", PelvaneSample::OCCULTATION, true},
+      {"MONITORING: the ESM of its calibration geolocation", PelvaneSample::MONITORING, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InMemoryState state(stateDescription(c.mdsType, 1, 0.5f, {2, 1}, {cluster(1, 0, 1, 0.0625f, 1, 1)}), 2);
+    state.setMirrors(0, 4.0, 40.0);
+    state.setMirrors(1, 8.0, 80.0);
+    const IntegrationTimeGroups groups(state.state(), 360.0, 360.0);
+    EXPECT_EQ(c.usesAsm, groups.usesAsm());
+    std::vector<double> esm;
+    std::vector<double> asmMeans;
+    closedGroups(groups, &esm, &asmMeans);
+    EXPECT_EQ(std::vector<double>({3.0, 2.0, 4.0}), esm);
+    EXPECT_EQ(c.usesAsm ? std::vector<double>({30.0, 20.0, 40.0}) : std::vector<double>({0.0, 0.0, 0.0}), asmMeans);
+  }
+}
+
+TEST(IntegrationTimeGroups, RefusesGroupsItCannotForm) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint16_t> times;
+    PelvaneSample::Cluster second;
+    std::string description;
+    std::string errorNumber;
+  };
+  const Case cases[] = {
+      {"shortest integration time 0",
+       {4, 0},
+       cluster(2, 0, 1, 0.25f, 4, 1),
+       "Shortest integration time of the state is 0",
+       "$Revision: 8165 $_src/classes/Level1b/L1Product/Level1bProduct_3150"},
+      {"an integration time below the shortest",
+       {2, 4},
+       cluster(2, 0, 1, 0.25f, 4, 1),
+       "Integration time 2 of entry 0 (from 0) is shorter than the shortest, 4",
+       "$Revision: 8165 $_src/classes/Level1b/L1Product/Level1bProduct_3152"},
+      {"co-adding 0",
+       {4},
+       cluster(2, 0, 1, 0.25f, 4, 0),
+       "Readout period 0 of cluster 1 (from 0): co-adding 0, exposure time 0.250000 s",
+       "$Revision: 8165 $_src/classes/Level1b/L1Product/Level1bProduct_3154"},
+  };
+  PelvaneTest::LogCapture log;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InMemoryState state(
+        stateDescription(PelvaneSample::NADIR, 1, 0.5f, c.times, {cluster(1, 0, 1, 0.0625f, 1, 1), c.second}), 2);
+    const Generic::GenericException e = PelvaneTest::expectThrown<Generic::InvalidL1FileException>(
+        [&] { IntegrationTimeGroups(state.state(), 360.0, 360.0); }, c.description);
+    EXPECT_EQ("Level1b.L1Product.Level1bProduct", e.getSubsystem());
+    EXPECT_EQ(c.errorNumber, e.getErrNum());
+    EXPECT_EQ("Check input file.", e.getAction());
+    EXPECT_EQ(Generic::SEVERITY_ERROR, e.getSeverity());
+    // A state without measurements is not looked at.
+    InMemoryState empty(stateDescription(PelvaneSample::NADIR, 1, 0.5f, c.times, {c.second}), 0);
+    EXPECT_TRUE(closedGroups(IntegrationTimeGroups(empty.state(), 360.0, 360.0), nullptr).empty());
+  }
+}
+
+TEST(IntegrationTimeGroups, LimbStateNeedsItsAsmReadings) {
+  InMemoryState limb(stateDescription(PelvaneSample::LIMB, 1, 0.5f, {1}, {cluster(1, 0, 1, 0.0625f, 1, 1)}), 1);
+  Level1b::Level1bNadirState nadir;
+  nadir.measurements.resize(1);
+  nadir.stateInfo = &limb.info();
+  PelvaneTest::expectAssertion(
+      "src/classes/Level1b/L1Product/Level1bProduct_3156: failed assertion `limbState != nullptr'",
+      [&] { IntegrationTimeGroups(nadir, 360.0, 360.0); });
+}
+
+TEST(IntegrationTimeGroups, ChannelIsLookedUpOnlyAfterTheClusterTests) {
+  // Cluster 0: period 4 = IT, selected. Cluster 1: period 4, deselected. Cluster 2: period 2, not an IT.
+  // Cluster 3: period 4 from co-adding 2 x 1/8 s, on channel 4, which has no flag word.
+  InMemoryState state(stateDescription(PelvaneSample::NADIR, 1, 0.5f, {4},
+                                       {cluster(1, 0, 1, 0.25f, 4, 1), cluster(2, 0, 1, 0.25f, 4, 1),
+                                        cluster(3, 0, 1, 0.125f, 2, 1), cluster(4, 0, 1, 0.125f, 4, 2)}),
+                      1);
+  Level1bProduct product;
+  product.clusterMask[1] = false;
+  product.channelFlagWords[0] = 0x0002;
+  const IntegrationTimeGroups groups(state.state(), 360.0, 360.0);
+  std::vector<std::vector<int>> calibrated;
+  groups.forEachGroup([&](const IntegrationTimeGroups::Group& g) {
+    for (std::uint16_t j = 0; j < 4; ++j) {
+      std::uint16_t c = 99;
+      std::uint16_t m = 99;
+      if (groups.calibrates(product, j, g, false, 0, Level1bProduct::POLARISATION_BIT, c, m)) {
+        calibrated.push_back({j, c, m});
+      }
+    }
+  });
+  // Cluster 3 (channel 4) passes the three tests but its channel has no word: added with 0.
+  EXPECT_EQ(std::vector<std::vector<int>>({{0, 0, 0}}), calibrated);
+  EXPECT_EQ((std::map<std::uint16_t, std::uint16_t>{{0, 0x0002}, {3, 0}}), product.channelFlagWords);
+  // Per channel: no word is looked at, the signal channel is 0.
+  calibrated.clear();
+  groups.forEachGroup([&](const IntegrationTimeGroups::Group& g) {
+    std::uint16_t c = 99;
+    std::uint16_t m = 99;
+    if (groups.calibrates(product, 3, g, true, 3, Level1bProduct::POLARISATION_BIT, c, m)) {
+      calibrated.push_back({3, c, m});
+    }
+  });
+  EXPECT_EQ(std::vector<std::vector<int>>({{3, 3, 0}}), calibrated);
+}
