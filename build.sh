@@ -77,6 +77,7 @@ case "${1:-}" in
     fuzz_reader build/fuzz/corpus -max_total_time="$seconds"
     ;;
   demo)
+    ensure_tools
     build release
     rm -rf build/demo
     mkdir -p build/demo
@@ -94,6 +95,7 @@ case "${1:-}" in
     exit "$status"
     ;;
   bench)
+    ensure_tools
     build release
     mkdir -p build/bench
     tool=$(pwd)/build/release/src/tools/Pelvane/pelvane

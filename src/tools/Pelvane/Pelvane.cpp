@@ -414,7 +414,7 @@ void Run::sunSpectrumBlock() {
   }
   Generic::check(product->testMfSmrId(static_cast<std::uint16_t>(d0Index), SMR_D0), SOURCE_PATH, D0_ID_CHECK);
   std::cout << "Dumping SMR D0 in ASCII format to " << config.strSmrAsciiFile << std::endl;
-  // PENDING(w3): product->writeSunSpectrumAscii(d0Index, config.strSmrAsciiFile) once the dump lands.
+  product->writeSunSpectrumAscii(d0Index, config.strSmrAsciiFile);
 }
 
 void Run::filterAndOrder() {
@@ -567,9 +567,8 @@ void Run::processState(MdsKind kind, std::uint32_t stateIndex) {
   product->prepareStateCalibration(v);
   calibrate(kind, type);
 
-  if (!config.strAsciiPrefix.empty()) {
-    // PENDING(w3): product->writeStateAscii(v) once the ASCII state file lands.
-  }
+  // In every pass: the file of the last pass remains.
+  if (!config.strAsciiPrefix.empty()) product->writeStateAscii(v);
   bool anyCalibration = false;
   for (bool requested : config.vecCalibrations) anyCalibration = anyCalibration || requested;
   if (anyCalibration && !counted[stateIndex]) {
