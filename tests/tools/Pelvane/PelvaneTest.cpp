@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -391,6 +393,85 @@ TEST(Pelvane, FailedRunsLeaveNoLevel1cFile) {
     ASSERT_GE(run.output.size(), c.tail.size());
     EXPECT_EQ(c.tail, run.output.substr(run.output.size() - c.tail.size())) << run.output;
     EXPECT_FALSE(PelvaneTest::fileExists(dir + "/" + c.outputDir + OUTPUT));
+  }
+}
+
+// Value of line n ("index value") of the sun dump.
+double dumpValue(const std::string& text, std::size_t n) {
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < n && at != std::string::npos; ++i) at = text.find('\n', at) + 1;
+  std::istringstream line(text.substr(at, text.find('\n', at) - at));
+  std::size_t index = 0;
+  double value = 0.0;
+  line >> index >> value;
+  EXPECT_EQ(n, index);
+  return value;
+}
+
+// The m-factor file is used only with compat 4 or 5; compat 5 also corrects D0 before the dump, with the CAL
+// m-factors 1 + (i mod 8) / 100. The sample's D0 is 1000 + 1/4 x pixel in channel 1.
+TEST(Pelvane, MFactorChoiceAndSunDump) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
+  const std::string dir = PelvaneTest::tempDir();
+  writeInput(PelvaneSample::calibratedProduct());
+  const std::string mFactorFile = PelvaneSample::coveringMFactorFileName();
+  PelvaneSample::writeProduct(PelvaneSample::mFactorProduct(PelvaneSample::MFactorKind::VALID, mFactorFile),
+                              PelvaneTest::tempPath(mFactorFile));
+  const std::string dump = "Dumping SMR D0 in ASCII format to sun.txt\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> compat;
+    std::string beforeCalibrationData;
+    std::string sunBlock;
+    double pixel1;
+  };
+  const Case cases[] = {
+      {"no compat: the file is not used",
+       {},
+       "WARNING: The m-factor correction will be skipped, because it has been already included into L1b v8 "
+       "products during processing/data generation.\n"
+       "HINT: Consider if you still want this calibration or not. If yes, see -compat options.\n",
+       "",
+       1000.25},
+      {"compat 4",
+       {"-compat", "4"},
+       "",
+       "INFO: Skipping m-factor D0 SMR correction, because no appropriate -compat option was given.\n"
+       "HINT: See -help compat.\n",
+       1000.25},
+      {"compat 5", {"-compat", "5"}, "", "Applying m-factor corrections to SMR D0.\n", 1000.25 * 1.01},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> arguments = {"-mfactorfile", mFactorFile, "-ascii-smr", "sun.txt", "-noclus"};
+    arguments.insert(arguments.end(), c.compat.begin(), c.compat.end());
+    const PelvaneTest::ProgramRun run = PelvaneTest::runPelvane(withInput(arguments), dir);
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ(c.beforeCalibrationData + OPENING + VERSION_CHECKED + EIGHT_STATES + c.sunBlock + dump + SUN +
+                  OUTPUT_OPENED + nadirLines() + UPDATING,
+              run.output);
+    const std::string text = PelvaneTest::readFile(dir + "/sun.txt");
+    EXPECT_EQ(8192, std::count(text.begin(), text.end(), '\n'));
+    EXPECT_DOUBLE_EQ(1000.0, dumpValue(text, 0));
+    // The dump prints six significant digits.
+    EXPECT_NEAR(c.pixel1, dumpValue(text, 1), 0.01);
+  }
+}
+
+// -ascii writes one file per state that reaches the writing step, named after the state number.
+TEST(Pelvane, AsciiStateFiles) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
+  const std::string dir = PelvaneTest::tempDir();
+  writeInput(PelvaneSample::calibratedProduct());
+  const PelvaneTest::ProgramRun run =
+      PelvaneTest::runPelvane(withInput({"-ascii", "st", "-type", "nadir,limb", "-pmd"}), dir);
+  EXPECT_EQ(0, run.status);
+  for (const char* name : {"st001.dat", "st002.dat", "st007.dat", "st008.dat"}) {
+    EXPECT_TRUE(PelvaneTest::fileExists(dir + "/" + name)) << name;
+  }
+  // States 5 and 6 have no records to write.
+  for (const char* name : {"st005.dat", "st006.dat", "st003.dat"}) {
+    EXPECT_FALSE(PelvaneTest::fileExists(dir + "/" + name)) << name;
   }
 }
 
