@@ -360,6 +360,13 @@ TEST(Pelvane, FailedRunsLeaveNoLevel1cFile) {
   const std::string dir = PelvaneTest::tempDir();
   const PelvaneSample::ProductDescription description = PelvaneSample::calibratedProduct();
   const PelvaneSample::Layout layout = PelvaneSample::layoutOf(description);
+  // GEOLOCATION cut to the records of states 1 to 4 (4 x 45 bytes), in the descriptor's text fields.
+  const std::vector<unsigned char> bytes = PelvaneSample::buildProduct(description);
+  const std::string text(bytes.begin(), bytes.end());
+  const std::uint64_t geolocation = layout.dataSet("GEOLOCATION").descriptorOffset;
+  const std::vector<PelvaneSample::Patch> fourCorners = {
+      PelvaneSample::Patch::text(text.find("DS_SIZE=", geolocation) + 8, "+00000000000000000180"),
+      PelvaneSample::Patch::text(text.find("NUM_DSR=", geolocation) + 8, "+0000000004")};
   // A file where the output directory should be: refused whatever the rights of the user.
   PelvaneTest::writeFile(dir + "/notadir", "a file\n");
   mkdir((dir + "/full").c_str(), 0755);
@@ -379,6 +386,12 @@ TEST(Pelvane, FailedRunsLeaveNoLevel1cFile) {
       {"truncated input",
        {PelvaneSample::Patch::truncateAt(layout.dataSet("SUN_REFERENCE").offset + 100)},
        {},
+       "ERROR: Generic Exception caught\n",
+       ""},
+      // The geolocation filter refuses state 5, which has no ground corners.
+      {"state without ground corners",
+       fourCorners,
+       {"-topleft", "90,-180", "-bottomright", "-90,180"},
        "ERROR: Generic Exception caught\n",
        ""},
       {"unwritable output directory", {}, {"-out", "notadir"}, "ERROR: File open operation failed\n", "notadir/"},
