@@ -128,9 +128,6 @@ const double FULL_TURN = 360.0;
 const std::uint16_t CHANNELS = 8;
 // main's mdsDsds: entry 0 is not used.
 const std::size_t MDS_DSD_COUNT = 11;
-const char* const MDS_DSD_NAMES[MDS_DSD_COUNT] = {
-    "",         "NADIR",           "LIMB",           "OCCULTATION",   "MONITORING",          "NADIR_PMD",
-    "LIMB_PMD", "OCCULTATION_PMD", "NADIR_FRAC_POL", "LIMB_FRAC_POL", "OCCULTATION_FRAC_POL"};
 const std::size_t PMD_ENTRY_OFFSET = 4;       // NADIR_PMD is entry 1 + 4
 const std::size_t FRAC_POL_ENTRY_OFFSET = 7;  // NADIR_FRAC_POL is entry 1 + 7
 
@@ -155,10 +152,6 @@ std::string startupText(int argc, char* argv[]) {
   std::string text = STARTUP.description;
   for (int j = 0; j < argc; ++j) text += "\nArgument " + toString(j) + ": " + argv[j];
   return text;
-}
-
-std::string padded(const std::string& text, std::size_t width) {
-  return text.size() < width ? text + std::string(width - text.size(), ' ') : text;
 }
 
 // The input's base name with ".child", in the -out directory. The directory is joined with "/": a "\" would
@@ -267,7 +260,11 @@ int Run::execute() {
     product->writeStage(*in, out.get(), 0, nullptr);
 
     mdsDsds.assign(MDS_DSD_COUNT, Generic::Level1bDSD());
-    for (std::size_t k = 1; k < MDS_DSD_COUNT; ++k) mdsDsds[k].setName(padded(MDS_DSD_NAMES[k], 28));
+    // Entries 1 to 10 count NADIR to OCCULTATION_FRAC_POL, whose data set ids follow each other.
+    for (std::size_t k = 1; k < MDS_DSD_COUNT; ++k) {
+      const auto id = static_cast<Generic::L1DataSetId>(Generic::L1DSN_NADIR + k - 1);
+      mdsDsds[k].setName(Generic::Level1bDSD::getDataSetName(id));
+    }
     counted.assign(stateCount, false);
     const std::list<MdsKind> kinds = config.listMdsKinds;
     for (MdsKind kind : kinds) {
