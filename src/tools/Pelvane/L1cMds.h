@@ -82,6 +82,19 @@ class L1cMds {
                                    std::uint32_t& offset);
   static void writeMonitoringGeolocation(const Level1b::L1GeolocationCalibration& geolocation, ByteBuffer& buffer,
                                          std::uint32_t& offset);
+  // The same with the buffer by pointer, as the codec's other writers take it.
+  static void writeNadirGeolocation(const Level1b::L1GeolocationNadir& geolocation, ByteBuffer* buffer,
+                                    std::uint32_t& offset) {
+    writeNadirGeolocation(geolocation, *buffer, offset);
+  }
+  static void writeLimbGeolocation(const Level1b::L1GeolocationLimb& geolocation, ByteBuffer* buffer,
+                                   std::uint32_t& offset) {
+    writeLimbGeolocation(geolocation, *buffer, offset);
+  }
+  static void writeMonitoringGeolocation(const Level1b::L1GeolocationCalibration& geolocation, ByteBuffer* buffer,
+                                         std::uint32_t& offset) {
+    writeMonitoringGeolocation(geolocation, *buffer, offset);
+  }
 
   // Start time now, every number 0, every list empty.
   L1cMds();

@@ -17,6 +17,7 @@
 #include "classes/Generic/FileIO/ProductInfo/Level1bDSD.h"
 #include "classes/Generic/GenericException.h"
 #include "support/ExpectThrown.h"
+#include "support/HexBytes.h"
 #include "support/InMemoryState.h"
 #include "support/RecordBytes.h"
 #include "support/TestFiles.h"
@@ -320,6 +321,50 @@ TEST(L1cMdsCoadding, SingleReadoutWindowCopiesTheReadout) {
 
 // NADIR: integration times 8 and 4, a cluster of channel 2, pixels 10 and 11, co-adding 2 at 0.25 s: period 8,
 // ratio 2; four readouts give two observations, of readouts 0-1 and 2-3.
+// Each geolocation writer appends its record at the running offset and moves it by exactly the record's
+// size, whichever form of the buffer argument the caller uses.
+TEST(L1cMdsGeolocation, WritersAppendTheirRecordAtTheOffset) {
+  Level1b::L1GeolocationCalibration monitoring;
+  monitoring.esmPosition = 1.5;
+  monitoring.asmPosition = -2.0;
+  monitoring.sunZenith = 90.25;
+  // 200 degrees is written as -160; both coordinates as the integer part of (value x 10^6 + 0.5).
+  monitoring.subSatellitePoint = Coordinate(-45.5, 200.0);
+  ByteBuffer expected(3, 0);
+  const ByteBuffer fields = PelvaneTest::hex(
+      "3F C0 00 00"    // ESM 1.5
+      " C0 00 00 00"   // ASM -2.0
+      " 42 B4 80 00"   // sun zenith 90.25
+      " FD 49 B9 A1"   // latitude -45499999
+      " F6 76 98 01"); // longitude -159999999
+  expected.insert(expected.end(), fields.begin(), fields.end());
+  expected.resize(expected.size() + 2, 0);
+  for (bool byPointer : {false, true}) {
+    SCOPED_TRACE(byPointer ? "buffer by pointer" : "buffer by reference");
+    ByteBuffer buffer(25, 0);
+    std::uint32_t offset = 3;
+    if (byPointer)
+      L1cMds::writeMonitoringGeolocation(monitoring, &buffer, offset);
+    else
+      L1cMds::writeMonitoringGeolocation(monitoring, buffer, offset);
+    EXPECT_EQ(23u, offset);
+    expectBytes(expected, buffer);
+
+    ByteBuffer records(1 + 108 + 112, 0);
+    offset = 1;
+    if (byPointer) {
+      L1cMds::writeNadirGeolocation(Level1b::L1GeolocationNadir(), &records, offset);
+      EXPECT_EQ(109u, offset);
+      L1cMds::writeLimbGeolocation(Level1b::L1GeolocationLimb(), &records, offset);
+    } else {
+      L1cMds::writeNadirGeolocation(Level1b::L1GeolocationNadir(), records, offset);
+      EXPECT_EQ(109u, offset);
+      L1cMds::writeLimbGeolocation(Level1b::L1GeolocationLimb(), records, offset);
+    }
+    EXPECT_EQ(221u, offset);
+  }
+}
+
 TEST(L1cMdsRecords, NadirRecordBytes) {
   const PelvaneSample::State d = PelvaneTest::stateDescription(PelvaneSample::NADIR, 7, 0.375f, {8, 4},
                                                                {PelvaneTest::cluster(2, 10, 2, 0.25f, 8, 2)});
