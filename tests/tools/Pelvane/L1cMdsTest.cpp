@@ -933,16 +933,27 @@ TEST(MonitoringReader, ReadsTheStateFromItsRecords) {
   EXPECT_NEAR(354.997, g.subSatellitePoint.getLongitude(), 1e-9);
 }
 
-// A state whose records are not in the file (attachment flag set) gets a state without readouts.
+// A state whose records are not in the file gets a state without readouts; nothing is read.
 TEST(MonitoringReader, UnreadableStateStaysEmpty) {
   const PelvaneSample::ProductDescription description = PelvaneSample::measurementProduct();
-  // The attachment flag follows the 12-byte start time of the STATES record.
-  SampleRun run(description, {PelvaneSample::Patch::u8(PelvaneSample::layoutOf(description).stateRecord(3) + 12, 1)});
-  run.product->readMonitoringState(*run.in, 3);
-  std::unique_ptr<Level1b::Level1bMonitoringState> state(run.product->m_pMonitoringState);
-  ASSERT_NE(nullptr, state);
-  EXPECT_EQ(0u, state->getNoOfMeasurements());
-  EXPECT_EQ(&run.product->getStateInfo(3), state->stateInfo);
+  const std::uint64_t record = PelvaneSample::layoutOf(description).stateRecord(3);
+  // Offsets in the STATES record: attachment flag 12, NUM_DSR 1381 (uint16), record length 1383 (uint32).
+  const struct {
+    const char* name;
+    PelvaneSample::Patch patch;
+  } cases[] = {{"attachment flag set", PelvaneSample::Patch::u8(record + 12, 1)},
+               {"no records", PelvaneSample::Patch::u16(record + 1381, 0)},
+               {"record length 0", PelvaneSample::Patch::u32(record + 1383, 0)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SampleRun run(description, {c.patch});
+    run.product->readMonitoringState(*run.in, 3);
+    std::unique_ptr<Level1b::Level1bMonitoringState> state(run.product->m_pMonitoringState);
+    ASSERT_NE(nullptr, state);
+    EXPECT_EQ(0u, state->getNoOfMeasurements());
+    EXPECT_EQ(&run.product->getStateInfo(3), state->stateInfo);
+    EXPECT_EQ(&run.product->groundCorners[3], state->corners);
+  }
 }
 
 TEST(MonitoringReader, RefusesAStateOfAnotherKind) {
