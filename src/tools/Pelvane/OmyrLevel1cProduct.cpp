@@ -943,8 +943,10 @@ void MyLevel1bProduct::writeStateRecord(const Level1b::GenericLevel1bState* stat
     const std::uint16_t nIT = static_cast<std::uint16_t>(its.size());
     for (std::uint16_t i = 0; i < nIT; ++i) {
       const std::uint32_t q = its[i] / minIT;
-      for (std::uint32_t o = 0; o < nObs; o += q) {
-        state->polarisation.get(static_cast<std::uint16_t>(o), static_cast<std::uint16_t>(nIT - 1 - i))
+      // r[i] = nObs / q records, as the header counts them: a readout past the last complete window has none.
+      const std::uint32_t r = nObs / q;
+      for (std::uint32_t n = 0; n < r; ++n) {
+        state->polarisation.get(static_cast<std::uint16_t>(n * q), static_cast<std::uint16_t>(nIT - 1 - i))
             .write(&buffer, offset, negateU);
       }
     }

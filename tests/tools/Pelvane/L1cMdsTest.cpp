@@ -695,6 +695,33 @@ TEST(L1cMdsPmdRecords, LimbFractionalPolarisationRecord) {
   }
 }
 
+// 10 readouts at integration times 16 and 4: q = 4 and 1, r = 10 / 4 = 2 and 10, nPol 12. The record holds
+// the r[i] records its header counts (readouts 0 and 4 at entry 1; readout 8 has no complete window):
+// 289 + 12 x 256 + 10 x 112 = 4481 bytes.
+TEST(L1cMdsPmdRecords, FractionalPolarisationRecordsFollowTheCounts) {
+  const PelvaneSample::State d = PelvaneTest::stateDescription(PelvaneSample::OCCULTATION, 2, 0.25f, {16, 4}, {});
+  OneStateRun run(d, 10);
+  for (std::uint16_t o = 0; o < 10; ++o) {
+    run.memory.setPolarisation(o, 0, polarisationRecord(1000 + 10 * o));
+    run.memory.setPolarisation(o, 1, polarisationRecord(2000 + 10 * o));
+  }
+  const ByteBuffer written = writeStateRecord(run, Pass::FRAC_POL);
+  ASSERT_EQ(4481u, written.size());
+  EXPECT_EQ(4481u, u32At(written, 12));
+  EXPECT_EQ(12u, u16At(written, 29));
+  EXPECT_EQ(2u, u16At(written, 161));
+  EXPECT_EQ(10u, u16At(written, 163));
+  const struct {
+    std::size_t record;
+    double v;
+  } records[] = {{0, 2000}, {1, 2040}, {2, 1000}, {11, 1090}};
+  for (const auto& e : records) {
+    SCOPED_TRACE(e.record);
+    EXPECT_EQ(static_cast<float>(-(e.v + 3)), floatAt(written, 289 + 256 * e.record + 4 * 3));
+  }
+  EXPECT_EQ(4481u, run.dsd.getSize());
+}
+
 // A state with one integration time: one record per readout from entry 0; the lists hold one value each.
 TEST(L1cMdsPmdRecords, SingleIntegrationTimeAndNadirSigns) {
   const PelvaneSample::State d = PelvaneTest::stateDescription(PelvaneSample::NADIR, 2, 0.25f, {4}, {});
