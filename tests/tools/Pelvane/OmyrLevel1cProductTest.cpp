@@ -658,6 +658,30 @@ TEST(Level1cFile, RecordsNeedNoStageBetweenThemWhenStagesCopyNothing) {
   EXPECT_EQ(findDsd(f, "CAL_OPTIONS")->offset + 400, findDsd(f, "LIMB_PMD")->offset);
 }
 
+// A level-1b DSD_SIZE other than 280 gives an SPH_SIZE that does not describe the descriptors written: the
+// final write stops after the headers, and the run leaves no file.
+TEST(Level1cFile, ForeignDescriptorSizeFailsTheFinalHeaders) {
+  PelvaneTest::LogCapture log;
+  Level1cRun run(PelvaneSample::calibratedProduct());
+  run.product->productInformation.mph.dsdSize = 300;
+  run.openOutput();
+  run.stage(3);
+  const std::uint32_t before = run.out->getSize();
+  PelvaneTest::expectThrown<Generic::GenericException>(
+      [&] { run.stage(4); }, "Generic Exception caught in writeStage during \"PostProcessing\"");
+  // MPH and SPH rewritten, the descriptors not.
+  EXPECT_EQ(before + 1247u + 697u, run.out->getSize());
+  const std::vector<PelvaneTest::LogRecord> records = PelvaneTest::logRecords(log.text());
+  ASSERT_EQ(1u, records.size());
+  EXPECT_EQ("src/tools/Pelvane/OmyrLevel1cProduct_1748: failed assertion `dwSphSize == (SPH_SIZE_ + "
+            "m_vectorDsdNew.size() * Generic::DataSetDescriptor::DSD_SIZE__)'",
+            records[0].description);
+  const std::string finalName = run.config.strOutputFile;
+  run.end();
+  EXPECT_FALSE(PelvaneTest::fileExists(finalName));
+  EXPECT_FALSE(PelvaneTest::fileExists(MyLevel1bProduct::temporaryOutputName(finalName)));
+}
+
 TEST(Level1cFile, StagesRunInOrderOnce) {
   Level1cRun run(PelvaneSample::calibratedProduct());
   run.openOutput();
