@@ -365,6 +365,67 @@ TEST(L1cMdsGeolocation, WritersAppendTheirRecordAtTheOffset) {
   }
 }
 
+// write serialises the object's own fields: an object filled by hand, or the last cluster build filled.
+TEST(L1cMdsRecords, WriteSerialisesTheFilledFields) {
+  const PelvaneSample::State d = PelvaneTest::stateDescription(PelvaneSample::MONITORING, 3, 0.5f, {4},
+                                                               {PelvaneTest::cluster(3, 300, 2, 0.25f, 4, 1)});
+  OneStateRun run(d, 2);
+  run.memory.setSignal(0, 2, 300, 7.5);
+  run.memory.setSignal(0, 2, 301, -1.0);
+  run.memory.setSignal(1, 2, 300, 8.5);
+  run.memory.setSignal(1, 2, 301, 3.0);
+  run.memory.setDarkError(1, 2, 301, 0.125);
+  L1cMds records;
+  {
+    Generic::InFile in(run.inputPath, std::ios::binary);
+    Generic::OutFile out(run.outputPath, std::ios::binary);
+    records.build(run.product, run.config, in, out, 0, run.dsd);
+  }
+  // Ratio 1: one observation per readout, pixel 300 first.
+  ASSERT_EQ(2u, records.signals.size());
+  EXPECT_EQ((std::vector<float>{7.5f, -1.0f}), records.signals[0]);
+  EXPECT_EQ((std::vector<float>{8.5f, 3.0f}), records.signals[1]);
+  ASSERT_EQ(2u, records.signalErrors.size());
+  EXPECT_EQ((std::vector<float>{0.0f, 0.125f}), records.signalErrors[1]);
+
+  // By hand: 2 pixels, 1 observation, MONITORING: 32 + 20 + 16 + 20 = 88 bytes.
+  L1cMds byHand;
+  byHand.mdsSize = 88;
+  byHand.startTime = Generic::DateTime(1525, 25809, 250000);
+  byHand.orbitPhase = 0.5f;
+  byHand.category = 3;
+  byHand.stateId = 9;
+  byHand.clusterId = 4;
+  byHand.noOfObservations = 1;
+  byHand.noOfPixels = 2;
+  byHand.radianceFlag = -1;
+  byHand.pixelIds = {12, 13};
+  byHand.wavelengths = {400.5f, 401.0f};
+  byHand.wavelengthErrors = {0.25f, 0.25f};
+  byHand.signals = {{1.5f, std::numeric_limits<float>::quiet_NaN()}};
+  byHand.signalErrors = {{0.5f, -2.0f}};
+  byHand.monitoringGeolocations.resize(1);
+  byHand.monitoringGeolocations[0].esmPosition = 1.5;
+  {
+    Generic::OutFile out(run.outputPath, std::ios::binary);
+    byHand.write(run.product, 0, out);
+  }
+  const ByteBuffer expected = PelvaneTest::hex(
+      "00 00 05 F5  00 00 64 D1  00 03 D0 90"  // 05-MAR-2004 07:10:09.25
+      " 00 00 00 58"                           // mdsSize 88
+      " 00"                                    // quality
+      " 3F 00 00 00"                           // orbit phase 0.5
+      " 00 03  00 09  00 04  00 01  00 02"     // category, state id, cluster id, observations, pixels
+      " FF"                                    // radiance flag -1
+      " 00 0C  00 0D"                          // pixel ids
+      " 43 C8 40 00  43 C8 80 00"              // wavelengths 400.5, 401
+      " 3E 80 00 00  3E 80 00 00"              // wavelength errors 0.25
+      " 3F C0 00 00  00 00 00 00"              // signals 1.5, NaN as 0
+      " 3F 00 00 00  C0 00 00 00"              // signal errors 0.5, -2
+      " 3F C0 00 00  00 00 00 00  00 00 00 00  00 00 00 00  00 00 00 00");  // geolocation: ESM 1.5
+  expectBytes(expected, fileBytes(run.outputPath));
+}
+
 TEST(L1cMdsRecords, NadirRecordBytes) {
   const PelvaneSample::State d = PelvaneTest::stateDescription(PelvaneSample::NADIR, 7, 0.375f, {8, 4},
                                                                {PelvaneTest::cluster(2, 10, 2, 0.25f, 8, 2)});
