@@ -218,16 +218,15 @@ TEST(Level1bProductStraylight, WithoutInstrumentParametersTheRelativeErrorIsZero
   EXPECT_EQ(4.0, state.darkError(0, 0, 0));
 }
 
-TEST(Level1bProductStraylight, StateWithoutMeasurementsOnlyLogs) {
+TEST(Level1bProductStraylight, StateWithoutMeasurementsFailsAtTheStart) {
   LogCapture log(0);
   Level1bProduct product;
   product.channelFlagWords[0] = STRAYLIGHT_WORD | ERRORS_WORD;
   InMemoryState state(stateDescription(PelvaneSample::NADIR, 1, 0.5f, {}, {cluster(1, 1000, 100, 0.25f, 4, 1)}), 0);
-  product.applyStraylight(state.state(), false, 0);
-  product.calculateErrors(state.state(), false, 0);
-  const std::vector<LogRecord> expected = {
-      {",", ",", "SUCCESS", "Straylight correction applied for current state.", ""},
-      {",", ",", "SUCCESS", "Errors calculated for current state.", ""},
-  };
-  EXPECT_EQ(expected, logRecords(log.text()));
+  // The error buffer takes its channel count from the dark-signal error of measurement 0.
+  const std::string expected =
+      "src/classes/Level1b/L1Product/GenericLevel1bState_402: failed assertion `_idx < getNoOfMeasurements()'";
+  PelvaneTest::expectAssertion(expected, [&] { product.applyStraylight(state.state(), false, 0); });
+  PelvaneTest::expectAssertion(expected, [&] { product.calculateErrors(state.state(), false, 0); });
+  EXPECT_EQ(std::vector<LogRecord>{}, logRecords(log.text()));
 }
