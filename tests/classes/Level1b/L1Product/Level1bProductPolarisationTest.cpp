@@ -204,6 +204,41 @@ TEST(Level1bProductPolarisation, PointsAndModelMakeTheCurves) {
   }
 }
 
+TEST(Level1bProductPolarisation, ModelCurveRunsFromOneStepAboveItsOriginToTheSpan) {
+  LogCapture log;
+  Fixture f;
+  // Model alone: E0 400, W 300, so step 10 and points at 410, 420, ..., 700; padded, the Q list starts at
+  // 310 with y(410) and ends at 800 with y(700). U = (u[0] / q[0]) y = 0.5 y. Pixels lie at 300 + p.
+  PolarisationValues pv = emptyRecord();
+  pv.curveParameters = {0.1, 0.01, 0.4};
+  pv.q[0] = 2.0;
+  pv.u[0] = 1.0;
+  auto y = [](double x) {
+    const double e = std::exp(-(x - 400.0) * 0.01);
+    return e * 0.4 / ((e + 1) * (e + 1)) + 0.1;
+  };
+  struct Case {
+    const char* name;
+    std::uint16_t pixel;
+    double x;  // the model point whose value the curve takes there
+  };
+  const Case cases[] = {
+      {"first padding point 310 carries the first model point 410", 10, 410.0},
+      {"model point 450", 150, 450.0},
+      {"last padding point 800 carries the last model point 700", 500, 700.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InMemoryState state(stateDescription(PelvaneSample::NADIR, 1, 0.5f, {1}, {cluster(1, c.pixel, 1, 0.0625f, 1, 1)}),
+                        1);
+    state.setSignal(0, 0, c.pixel, 1.0);
+    state.setPolarisation(0, 0, pv);
+    f.product.applyPolarisation(state.state(), false, 0);
+    // mu2 0.5 x Q + mu3 0.25 x U = 0.625 y
+    EXPECT_DOUBLE_EQ(1.0 / (1.0 + 0.625 * y(c.x)), state.signal(0, 0, c.pixel));
+  }
+}
+
 TEST(Level1bProductPolarisation, PaddingSortsStablyAndExtendsBothEnds) {
   struct Case {
     const char* name;
