@@ -274,6 +274,21 @@ TEST(Level1bProductPolarisation, PaddingSortsStablyAndExtendsBothEnds) {
   }
 }
 
+TEST(Level1bProductPolarisation, PointsAreBuiltFromWavelengthAndValueAndCompareByWavelength) {
+  EXPECT_TRUE(PolarisationPoint(400.0, 1.0) == PolarisationPoint(400.0, 2.0));
+  EXPECT_FALSE(PolarisationPoint(400.0, 1.0) < PolarisationPoint(400.0, 2.0));
+  EXPECT_TRUE(PolarisationPoint(399.0, 5.0) < PolarisationPoint(400.0, 1.0));
+  // A list filled in place pads like any other: 500 (1.0) and 400 (2.0) sort to 400, 500.
+  std::list<PolarisationPoint> q;
+  q.emplace_back(500.0, 1.0);
+  q.emplace_back(400.0, 2.0);
+  std::list<PolarisationPoint> u;
+  Level1b::padPolarisationPoints(u, q);
+  expectPoints({{300.0, 2.0}, {350.0, 2.0}, {400.0, 2.0}, {500.0, 1.0}, {550.0, 1.0}, {600.0, 1.0}},
+               PolarisationPoints(q.begin(), q.end()));
+  EXPECT_TRUE(u.empty());
+}
+
 TEST(Level1bProductPolarisation, SensitivitiesAtTheGroupsMeanAngleOnThePixelWavelengths) {
   struct Case {
     const char* name;
