@@ -408,6 +408,47 @@ TEST(Level1bProductRadiometric, SensitivityFollowsTheWavelengthsOfTheStatesPhase
   }
 }
 
+TEST(Level1bProductRadiometric, SensitivityGoesOntoThePixelWavelengthsAfterTheMFactors) {
+  struct Case {
+    const char* name;
+    bool skip;
+    std::uint16_t sunIndex;
+    bool mFactors;       // m-factor 1 at key pixel 10, 4 at key pixel 11
+    double sensitivity;  // at state pixel 10, wavelength 310.5
+  };
+  // Sensitivity 1 + p on the key-data grid; spectrum 0 puts key pixel p at 300 + p, spectrum 1 at 299.5 + p.
+  const Case cases[] = {
+      {"half way between key pixels 10 (11) and 11 (12)", false, 0, false, 11.5},
+      {"skipped: key pixel 10 as it is", true, 0, false, 11.0},
+      {"sun reference index 1: key pixel 11 lies at 310.5", false, 1, false, 12.0},
+      {"m-factors first: 11 / 1 and 12 / 4, then half way", false, 0, true, 7.0},
+  };
+  LogCapture log;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    Level1b::SunReferenceSpectrum shifted;
+    for (std::uint16_t p = 0; p < 1024; ++p) {
+      shifted.wavelength[0][p] = 299.5 + p;
+      f.product.currentWavelength[0][p] = 300.5 + p;
+      for (Level1b::RadSensParamNadir& record : f.product.radSensNadir) record.sensitivity[0][p] = 1.0 + p;
+    }
+    f.product.sunReferenceSpectra.push_back(shifted);
+    f.product.instrumentParam.sunReferenceIndex[0] = c.sunIndex;
+    f.product.instrumentParam.skipWavelengthInterpolation[0] = c.skip;
+    if (c.mFactors) {
+      f.useMFactors(1.0, 1.0);
+      f.product.mFactorsNadir[11] = 4.0;
+    }
+    // Co-adding 2 of 0.5 s: period 16, exposure 1.
+    InMemoryState state(stateDescription(PelvaneSample::NADIR, 1, 0.5f, {16}, {cluster(1, 10, 1, 0.5f, 16, 2)}), 1);
+    f.bind(state.state());
+    state.setSignal(0, 0, 10, 1000.0);
+    f.product.applyRadiometric(state.state(), false, 0);
+    EXPECT_DOUBLE_EQ(1000.0 / c.sensitivity, state.signal(0, 0, 10));
+  }
+}
+
 TEST(Level1bProductRadiometric, GroupedStepsLeaveAStateWithoutMeasurementsAlone) {
   LogCapture log(0);
   // No INSTRUMENT_PARAMS, no integration times, a cluster beyond the detector: nothing is looked at.
