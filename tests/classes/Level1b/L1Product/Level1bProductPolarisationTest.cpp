@@ -323,6 +323,57 @@ TEST(Level1bProductPolarisation, SensitivitiesAtTheGroupsMeanAngleOnThePixelWave
   }
 }
 
+TEST(Level1bProductPolarisation, EachStateKindUsesItsTablesAndAngles) {
+  struct Case {
+    const char* name;
+    int mdsType;
+    double signal;  // of 1.0 with Q = 1, U = 0: 1 / (1 + mu2)
+  };
+  // Nadir mu2 0.5 at ESM 0 and 1.5 at ESM 10: 1.0 at ESM 5. Limb mu2 0.1, 0.3 (ESM 0; ASM 0, 20) and 0.5,
+  // 0.7 (ESM 10): at ESM 5, ASM 10 first along ASM 0.2 and 0.6, then 0.4. Occultation the limb values + 1.
+  const Case cases[] = {
+      {"NADIR", PelvaneSample::NADIR, 1.0 / 2.0},
+      {"LIMB", PelvaneSample::LIMB, 1.0 / 1.4},
+      {"OCCULTATION", PelvaneSample::OCCULTATION, 1.0 / 2.4},
+      {"MONITORING is skipped", PelvaneSample::MONITORING, 1.0},
+  };
+  LogCapture log;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    f.setMu(0.5, 1.5, 0.0);
+    for (Level1b::EsmAsmAngleGrid* grid : {&f.product.polSensLimbGrid, &f.product.polSensOccultationGrid}) {
+      grid->esmAngles = {0.0, 10.0};
+      grid->esmOrder = {0, 1};
+      grid->asmAngles = {0.0, 20.0};
+      grid->asmOrder = {0, 1};
+    }
+    const double corner[2][2] = {{0.1, 0.3}, {0.5, 0.7}};
+    f.product.polSensLimb.assign(2, std::vector<Level1b::PolSensParamLimb>(2));
+    f.product.polSensOccultation.assign(2, std::vector<Level1b::PolSensParamLimb>(2));
+    for (int e = 0; e < 2; ++e) {
+      for (int a = 0; a < 2; ++a) {
+        for (std::uint16_t ch = 0; ch < 8; ++ch) {
+          f.product.polSensLimb[e][a].mu2[ch].assign(1024, corner[e][a]);
+          f.product.polSensLimb[e][a].mu3[ch].assign(1024, 0.0);
+          f.product.polSensOccultation[e][a].mu2[ch].assign(1024, corner[e][a] + 1.0);
+          f.product.polSensOccultation[e][a].mu3[ch].assign(1024, 0.0);
+        }
+      }
+    }
+    // One group of integration time 2 (period floor(2 x 0.0625 x 16 + 0.5) = 2), closed by readout 1: ESM
+    // readings 6 and 14 give terms 3 and 7, ASM readings 16 and 24 terms 8 and 12.
+    InMemoryState state(stateDescription(c.mdsType, 1, 0.5f, {2, 1}, {cluster(1, 0, 1, 0.0625f, 2, 2)}), 2);
+    state.fillSignal(0, 0, 1, 1.0);
+    state.setMirrors(0, 6.0, 16.0);
+    state.setMirrors(1, 14.0, 24.0);
+    fillRecords(state, 2, 2, [](std::uint16_t, std::uint16_t) { return pointRecord(1.0, 0.0); });
+    f.product.applyPolarisation(state.state(), false, 0);
+    EXPECT_EQ(1.0, state.signal(0, 0, 0));
+    EXPECT_DOUBLE_EQ(c.signal, state.signal(1, 0, 0));
+  }
+}
+
 TEST(Level1bProductPolarisation, ChannelSelectionDecidesWhatIsCorrected) {
   LogCapture log;
   Fixture f;
