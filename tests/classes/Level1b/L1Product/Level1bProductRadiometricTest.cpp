@@ -129,6 +129,23 @@ TEST(Level1bProductRadiometric, DividesBySensitivityAndEffectiveExposure) {
   }
 }
 
+TEST(Level1bProductRadiometric, PerChannelCopyReducesTheExposureOfItsKeyChannel) {
+  LogCapture log(0);
+  Fixture f;
+  // Channel 7 (c = 6) in a one-channel copy: the signal sits at m = 0, the reduction follows c.
+  InMemoryState state(stateDescription(PelvaneSample::NADIR, 1, 0.5f, {16}, {cluster(7, 100, 1, 0.5f, 16, 2)}), 1);
+  state.setSignal(0, 6, 100, 600.0);
+  Level1b::Level1bNadirState copy;
+  state.nadir()->copyChannelTo(copy, 6);
+  f.bind(copy);
+  f.product.applyRadiometric(copy, true, 6);
+  // Every reading 0: sensitivity 2; exposure 2 x (0.5 - 0.00118125).
+  EXPECT_DOUBLE_EQ((600.0 / 2.0) / (2 * (0.5 - 0.00118125)), copy.getGenericMeasurement(0).getSignal(0, 100));
+  EXPECT_EQ(600.0, state.signal(0, 6, 100));
+  EXPECT_EQ(std::vector<LogRecord>({{",", ",", "SUCCESS", "Radiometric calibration applied for channel 6.", ""}}),
+            logRecords(log.text()));
+}
+
 TEST(Level1bProductRadiometric, EachStateKindUsesItsTablesAndAngles) {
   struct Case {
     const char* name;
