@@ -528,6 +528,20 @@ TEST(Level1bProductPolarisation, ShortListsGetTheirValuesAtClusterEdges) {
   }
 }
 
+TEST(Level1bProductPolarisation, ClusterEdgesComeFromTheListAsItWasBefore) {
+  Fixture f;
+  // Cluster 0 spans 310 to 320, cluster 1 320 to 330. The edge point 320 added for cluster 0 lies in cluster
+  // 1 but is not looked at: the search runs over the list as it was before the first addition.
+  InMemoryState state(stateDescription(PelvaneSample::NADIR, 1, 0.5f, {1},
+                                       {cluster(2, 10, 10, 0.0625f, 1, 1), cluster(2, 20, 10, 0.0625f, 1, 1)}),
+                      1);
+  PolarisationPoints first = {{315.0, 0.5}, {400.0, 0.6}};
+  PolarisationPoints second = {{315.0, 0.2}};
+  f.product.addClusterEdgePoints(first, second, state.state());
+  expectPoints({{315.0, 0.5}, {400.0, 0.6}, {310.0, 0.5}, {320.0, 0.5}}, first);
+  expectPoints({{315.0, 0.2}, {310.0, 0.2}, {320.0, 0.2}}, second);
+}
+
 TEST(Level1bProductPolarisation, AkimaForTheCurvesLinearForTheSensitivities) {
   LogCapture log;
   Fixture f;
