@@ -352,6 +352,32 @@ TEST(Level1bProductRadiometric, PmdValuesAreNormalisedByTheSunsMeanPmd) {
   }
 }
 
+TEST(Level1bProductRadiometric, DivisorsAreEvaluatedInTheirWrittenOrder) {
+  LogCapture log;
+  // (0.03125 x M) x 40 with M = 1e308 is 1.25e308; 0.03125 x (M x 40) would overflow to infinity.
+  Level1bProduct product;
+  product.sunReferenceSpectra.resize(1);
+  product.sunReferenceSpectra[0].meanPmd.assign(7, 1e308);
+  PelvaneSample::State description = stateDescription(PelvaneSample::NADIR, 1, 0.5f, {1}, {});
+  description.numPmd = 1;
+  InMemoryState pmdState(description, 1);
+  pmdState.state().integratedPmds.assign(1, Level1b::PmdValues());
+  pmdState.state().integratedPmds[0].values.assign(7, 1.25e308);
+  product.applyRadiometricPmd(pmdState.state(), false, 0);
+  EXPECT_DOUBLE_EQ(1.0, pmdState.state().integratedPmds[0].values[3]);
+
+  // (signal / P) / f with signal 1e300, P 1e306 and f = 1000 x 1 s is 1e-9; signal / (P x f) would divide by
+  // infinity and give 0. Co-adding 1000 of 1 s: period 16000.
+  Fixture f;
+  for (Level1b::RadSensParamNadir& record : f.product.radSensNadir) Fixture::fill(record, 1e306);
+  InMemoryState state(stateDescription(PelvaneSample::NADIR, 1, 0.5f, {16000}, {cluster(1, 0, 1, 1.0f, 16000, 1000)}),
+                      1);
+  f.bind(state.state());
+  state.setSignal(0, 0, 0, 1e300);
+  f.product.applyRadiometric(state.state(), false, 0);
+  EXPECT_DOUBLE_EQ(1e-9, state.signal(0, 0, 0));
+}
+
 TEST(Level1bProductRadiometric, PmdNormalisationEdges) {
   LogCapture log(0);
   Level1bProduct product;
