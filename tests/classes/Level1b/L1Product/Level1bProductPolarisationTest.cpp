@@ -239,6 +239,18 @@ TEST(Level1bProductPolarisation, ModelCurveRunsFromOneStepAboveItsOriginToTheSpa
   }
 }
 
+TEST(Level1bProductPolarisation, SignalIsMultipliedByTheFactor) {
+  LogCapture log;
+  Fixture f;
+  // Q = 96, U = 0, mu2 = 0.5: denominator 49. Signal 49 times f = 1 / 49 (rounded down) is 1 - 2^-53; a
+  // division by 49 would give exactly 1.
+  InMemoryState state(stateDescription(PelvaneSample::NADIR, 1, 0.5f, {1}, {cluster(2, 500, 1, 0.0625f, 1, 1)}), 1);
+  state.setSignal(0, 1, 500, 49.0);
+  state.setPolarisation(0, 0, pointRecord(96.0, 0.0));
+  f.product.applyPolarisation(state.state(), false, 0);
+  EXPECT_EQ(1.0 - 0x1p-53, state.signal(0, 1, 500));
+}
+
 TEST(Level1bProductPolarisation, PaddingSortsStablyAndExtendsBothEnds) {
   struct Case {
     const char* name;
