@@ -46,9 +46,12 @@ class Level1bNadirState;
 
 // One point of a fractional polarisation curve; points compare by wavelength only.
 struct PolarisationPoint {
+  PolarisationPoint() : wavelength(0.0), value(0.0) {}
+  PolarisationPoint(double _wavelength, double _value) : wavelength(_wavelength), value(_value) {}
   double wavelength;
   double value;
   bool operator<(const PolarisationPoint& other) const { return wavelength < other.wavelength; }
+  bool operator==(const PolarisationPoint& other) const { return wavelength == other.wavelength; }
 };
 typedef std::vector<PolarisationPoint> PolarisationPoints;
 
