@@ -2,82 +2,30 @@
 
 #include <cmath>
 #include <cstdint>
-#include <ios>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "SampleProduct/SampleProduct.h"
-#include "classes/Generic/FileIO/InFile.h"
-#include "classes/Generic/GenericException.h"
 #include "classes/InputData/Orbit/LimbState.h"
 #include "classes/InputData/Orbit/NadirState.h"
 #include "classes/InputData/Retrieval/CalibrationFlags.h"
 #include "classes/Level1b/L1Product/Level1bLimbState.h"
 #include "classes/Level1b/L1Product/Level1bNadirState.h"
 #include "classes/Level1b/L1Product/Level1bProduct.h"
+#include "support/CalibratedSample.h"
 #include "support/ExpectThrown.h"
-#include "support/InMemoryState.h"
-#include "support/LogRecords.h"
 #include "support/TestFiles.h"
 
 using Level1b::Level1bProduct;
-using PelvaneTest::LogRecord;
 
 namespace {
 
 typedef InputData::Cluster<InputData::EarthDetectorPixel> EarthCluster;
 
-// The calibrated sample product: state 0 is NADIR, state 1 LIMB, both at orbit phase 0.5, so spectral
-// calibration record 1 gives the wavelengths.
-class SampleRun {
- public:
-  SampleRun() : path(PelvaneTest::tempPath("sample.prd")) {
-    PelvaneSample::writeProduct(PelvaneSample::calibratedProduct(), path);
-    file.reset(new Generic::InFile(path, std::ios::in | std::ios::binary));
-    product.readHeaders(*file);
-    product.readStateInfo(*file);
-    product.readCalibrationData(*file);
-  }
-  // A state the product still holds is the test's to release.
-  ~SampleRun() {
-    product.deleteState(product.l1bNadirState);
-    product.deleteState(product.l1bLimbState);
-  }
-  void readNadir() { product.readNadirMds(*file, 0); }
-  void readLimb() { product.readLimbMds(*file, 1); }
-
-  // The steps write their records.
-  PelvaneTest::LogCapture log;
-  std::string path;
-  std::unique_ptr<Generic::InFile> file;
-  Level1bProduct product;
-};
-
-CalibrationFlags flagsWith(bool ppg) {
-  CalibrationFlags flags;
-  for (const CalibrationFlags::FlagMap::value_type& name : flags.getFlagsByName()) *name.second = false;
-  flags.ppg = ppg;
-  return flags;
-}
-
-template <typename Window>
-Window window(double start, double end, CalibrationFlags* flags) {
-  Window w;
-  w.start = start;
-  w.end = end;
-  w.calibrationFlags = flags;
-  return w;
-}
-
-// Pixel wavelengths of the sample at orbit phase 0.5: record 1's polynomial start(c) + 1/32 + step(c) p -
-// p^2 / 2^22 plus the spectral base c/16 + p/65536; every term is exact in double.
-double wavelength(int c, int p) {
-  const double start[8] = {240, 304, 400, 592, 784, 976, 1936, 2240};
-  const double step[8] = {1.0 / 16, 3.0 / 32, 3.0 / 16, 3.0 / 16, 3.0 / 16, 3.0 / 4, 1.0 / 8, 1.0 / 16};
-  return start[c] + 1.0 / 32 + step[c] * p - p * static_cast<double>(p) / 4194304 + c / 16.0 + p / 65536.0;
-}
+typedef PelvaneTest::CalibratedSample SampleRun;
+using PelvaneTest::flagsWith;
+using PelvaneTest::wavelength;
+using PelvaneTest::window;
 
 // PPG factor of the sample at channel c, pixel p; the PPG relative error is 1/256.
 double ppgFactor(int c, int p) { return 0.96875 + c / 256.0 + p / 16384.0; }
