@@ -140,7 +140,9 @@ void putPixels(EarthCluster& cluster, std::size_t at, std::uint16_t first, std::
   }
 }
 
-void fillLimbGeolocation(InputData::LimbGeolocation& g, const L1GeolocationLimb& record, double basetime) {
+// The part shared by limb and nadir readouts: height, radius, the time basetime (MJD2000 days) and the angles,
+// the azimuths stored through their setters so that the relative azimuths are derived anew.
+void fillScanPart(InputData::GenericGeolocation& g, const L1GeolocationScan& record, double basetime) {
   g.setSatelliteHeight(record.height);
   g.setEarthRadius(record.radius);
   g.setTime(Generic::DateTime(basetime));
@@ -152,6 +154,10 @@ void fillLimbGeolocation(InputData::LimbGeolocation& g, const L1GeolocationLimb&
     angles.setLosAzimuth(e, record.angles.losAzimuth[e]);
   }
   g.setAngles(angles);
+}
+
+void fillLimbGeolocation(InputData::LimbGeolocation& g, const L1GeolocationLimb& record, double basetime) {
+  fillScanPart(g, record, basetime);
   g.position.position = record.subSatellitePoint;
   g.position.groundPoints = record.tangentPosition.groundPoints;
   g.position.heights = record.tangentPosition.heights;
@@ -164,17 +170,7 @@ void fillNadirGeolocation(InputData::NadirStateGeolocation& stateGeolocation, st
                           const L1GeolocationNadir& record, double basetime, std::uint16_t it,
                           std::uint16_t pmdBase) {
   InputData::NadirGeolocation g;
-  g.setSatelliteHeight(record.height);
-  g.setEarthRadius(record.radius);
-  g.setTime(Generic::DateTime(basetime));
-  InputData::GeolocationAngles angles;
-  for (unsigned e = 0; e < 3; ++e) {
-    angles.sunZenith[e] = record.angles.sunZenith[e];
-    angles.losZenith[e] = record.angles.losZenith[e];
-    angles.setSunAzimuth(e, record.angles.sunAzimuth[e]);
-    angles.setLosAzimuth(e, record.angles.losAzimuth[e]);
-  }
-  g.setAngles(angles);
+  fillScanPart(g, record, basetime);
   InputData::Footprint& fp = g.position;
   // The centre first: the corner setters then mark the edge middles stale.
   fp.setCenter(record.footprint.getCenter());
