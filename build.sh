@@ -8,6 +8,20 @@ set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc 2>/dev/null || echo 4)
 
+# What the build needs, installed from Debian's packages when a fresh machine lacks it.
+ensure_tools() {
+  local missing=()
+  command -v cmake >/dev/null || missing+=(cmake)
+  command -v g++ >/dev/null || missing+=(g++)
+  [ -e /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
+  command -v clang++ >/dev/null || missing+=(clang)
+  compgen -G "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" >/dev/null || missing+=(libclang-rt-dev)
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "== installing ${missing[*]}"
+    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+  fi
+}
+
 build() {
   cmake --preset "$1" >/dev/null
   cmake --build --preset "$1" -j "$jobs"
@@ -27,6 +41,7 @@ fuzz_reader() {
 
 case "${1:-}" in
   test)
+    ensure_tools
     passed=0
     for preset in debug-asan release; do
       echo "== $preset: build"
@@ -50,6 +65,7 @@ case "${1:-}" in
     echo "tests: $passed passed, 0 failed"
     ;;
   fuzz)
+    ensure_tools
     seconds=${2:-600}
     build fuzz
     fuzz_reader build/fuzz/corpus -max_total_time="$seconds"

@@ -50,6 +50,8 @@ class InMemoryState {
   Level1b::Level1bNadirState* nadir() { return nadirState; }
   Level1b::Level1bLimbState* limb() { return limbState; }
   Level1b::Level1bMonitoringState* monitoring() { return monitoringState; }
+  // The state's ground corners, all zero until set.
+  InputData::GroundCorners& groundCorners() { return corners; }
 
   // Readout i, channel c (0-based), pixel p.
   void setSignal(std::uint16_t i, std::uint16_t c, std::uint16_t p, double value);

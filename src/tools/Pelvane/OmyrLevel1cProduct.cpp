@@ -17,6 +17,7 @@
 #include "classes/Level1b/L1Product/Level1bMonitoringState.h"
 #include "classes/Level1b/L1Product/Level1bNadirState.h"
 #include "tools/Pelvane/L1cMds.h"
+#include "tools/Pelvane/OmyrLevel1cProductUnit.h"
 #include "tools/Pelvane/ToolConfig.h"
 #include "utilities/General/Util.h"
 
@@ -26,10 +27,10 @@ using Generic::GenericException;
 using Generic::Level1bDSD;
 
 namespace {
-const char* const LOGGER_NAME = "Tools.Pelvane.OmyrLevel1cProduct";
-const char* const REVISION = "$Revision: 8253 $_";
-const char* const SOURCE_PATH = "src/tools/Pelvane/OmyrLevel1cProduct";
-const Generic::UnitName UNIT{LOGGER_NAME, REVISION, SOURCE_PATH};
+const Generic::UnitName UNIT = OmyrLevel1cProductUnit::UNIT;
+const char* const LOGGER_NAME = UNIT.loggerName;
+const char* const REVISION = UNIT.revision;
+const char* const SOURCE_PATH = UNIT.sourcePath;
 
 const ErrorSite UNKNOWN_STAGE{0, 1766, Generic::SEVERITY_ERROR, "Unknown stage in writeStage detected.",
                               "Review code or report to developers."};

@@ -88,6 +88,15 @@ class MyLevel1bProduct : public Level1b::Level1bProduct {
   // sets their new descriptors' sizes.
   void copyDataSets(Generic::InFile& in, Generic::OutFile& out, const std::string& first, const std::string& last);
 
+  // The text file of the calibrated current state of the state's type, named strAsciiPrefix, the state
+  // number (index + 1, at least three digits) and ".dat". False, without a file, for a type other than 1 to
+  // 4; false with an "ERROR: " line on standard error when the file cannot be opened or written.
+  bool writeStateAscii(std::uint16_t stateIndex);
+  // The mean sun spectrum of sunReferenceSpectra[index] as 8192 lines "i value". False, without a file, for
+  // an index outside the spectra; false with a printed and logged "ERROR: " line when the file cannot be
+  // opened or written.
+  bool writeSunSpectrumAscii(std::uint32_t index, const std::string& fileName);
+
   Generic::Level1bSPH m_objSphNew;
   std::vector<Generic::Level1bDSD> m_vectorDsdNew;
   // Not owned.

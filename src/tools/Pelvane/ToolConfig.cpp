@@ -1,5 +1,7 @@
 #include "tools/Pelvane/ToolConfig.h"
 
+#include "classes/Level1b/L1Product/L1bStateInfo.h"  // MdsType
+
 ToolConfig::ToolConfig()
     : vecCategory(CATEGORY_COUNT, -1),
       vecClusters(CLUSTER_COUNT, CLUSTER_ON),
@@ -20,3 +22,16 @@ ToolConfig::ToolConfig()
       bDarkflagOverride(false),
       bDarkflagLimb(false),
       vecCompat(COMPAT_COUNT, false) {}
+
+const std::vector<std::uint8_t>& ToolConfig::getClusterMask(int mdsType) const {
+  switch (mdsType) {
+    case Level1b::NADIR:
+      return vecNadirClusters;
+    case Level1b::LIMB:
+      return vecLimbClusters;
+    case Level1b::OCCULTATION:
+      return vecOccultationClusters;
+    default:
+      return vecMonitoringClusters;
+  }
+}

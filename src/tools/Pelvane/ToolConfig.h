@@ -69,6 +69,8 @@ class ToolConfig {
 
   // Appends the CAL_OPTIONS record of this run to out; needs strL1bProductName, set by writer stage 0.
   void writeCalOptionsGads(Generic::OutFile& out) const;
+  // The cluster mask of an MDS type: 1 nadir, 2 limb, 3 occultation, any other the monitoring mask.
+  const std::vector<std::uint8_t>& getClusterMask(int mdsType) const;
 
   std::string strInputFile;
   std::string strOutputFile;

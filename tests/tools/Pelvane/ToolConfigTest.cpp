@@ -54,3 +54,17 @@ TEST(ToolConfig, Defaults) {
 }
 
 }  // namespace
+
+TEST(ToolConfig, ClusterMaskOfEachType) {
+  ToolConfig config;
+  config.vecNadirClusters[0] = 1;
+  config.vecLimbClusters[0] = 2;
+  config.vecOccultationClusters[0] = 3;
+  config.vecMonitoringClusters[0] = 4;
+  // Type: the mask's marked first entry; types outside 1 to 3 take the monitoring mask.
+  const int expected[][2] = {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {0, 4}, {5, 4}};
+  for (const auto& c : expected) {
+    SCOPED_TRACE(c[0]);
+    EXPECT_EQ(c[1], config.getClusterMask(c[0])[0]);
+  }
+}

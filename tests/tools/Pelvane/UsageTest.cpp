@@ -8,6 +8,7 @@
 #include "support/PelvaneBinary.h"
 #include "support/PelvaneTexts.h"
 #include "support/RemoveTempDir.h"
+#include "support/StreamCapture.h"
 #include "support/TestFiles.h"
 #include "tools/Pelvane/Usage.h"
 
@@ -358,20 +359,8 @@ TEST(Usage, FullHelp) {
   EXPECT_EQ(FULL_HELP, usage(USAGE_FULL, "cat"));
 }
 
-// What the code under it writes to standard output.
-class StandardOutput {
- public:
-  StandardOutput() : saved(std::cout.rdbuf(text.rdbuf())) {}
-  ~StandardOutput() { std::cout.rdbuf(saved); }
-  std::string str() const { return text.str(); }
-
- private:
-  std::ostringstream text;
-  std::streambuf* saved;
-};
-
 TEST(Usage, WritesToStandardOutputWithoutAStream) {
-  const StandardOutput out;
+  const PelvaneTest::StreamCapture out(std::cout);
   printUsage(USAGE_SYNTAX, nullptr);
   printUsage(USAGE_TOPIC, "noclus");
   EXPECT_EQ(
