@@ -210,3 +210,26 @@ TEST(Level1bProductRetrievalState, DeleteStateLeavesOtherKindsAlone) {
   EXPECT_EQ(nullptr, product.l1bNadirState);
   EXPECT_EQ(nullptr, product.calibrationInfos.at(3).state);
 }
+
+// The window scan reads only the bounds: a window given another channel still fills the cluster it starts in,
+// as the retrieval expects.
+TEST(Level1bProductRetrievalState, WindowsOfOtherChannelsAreScanned) {
+  CalibratedSample sample;
+  Level1bProduct& product = sample.product;
+  prepareNadir(sample, {0});
+  product.nadirWindows = {window<InputData::NadirWindow>(240.1, 240.4, nullptr)};
+  product.nadirWindows[0].channel = 5;
+  InputData::NadirState nadir;
+  product.fillInputState(SHARED_ONLY, &nadir);
+  const InputData::Cluster<InputData::EarthDetectorPixel>& cluster = nadir.getObservation(0).clusters.at(0);
+  EXPECT_EQ(10u, cluster.pixels.size());
+  EXPECT_EQ(wavelength(0, 9), cluster.wavelengthEnd);
+  // Without a window the cluster is kept as its start alone.
+  InputData::NadirState bare;
+  product.nadirWindows.clear();
+  sample.readNadir();
+  product.fillInputState(SHARED_ONLY, &bare);
+  const InputData::Cluster<InputData::EarthDetectorPixel>& empty = bare.getObservation(0).clusters.at(0);
+  EXPECT_TRUE(empty.pixels.empty());
+  EXPECT_EQ(empty.wavelengthStart, empty.wavelengthEnd);
+}
