@@ -346,8 +346,10 @@ class Level1bProduct : public Level1bProductBase {
   std::vector<InputData::L1bSlitFuncParam> slitFunctionParams;
   std::vector<InputData::L1bSlitFuncParam> smallApertureSlitFunctionParams;
   // The current nadir state; not owned (owning: the caller of readNadirMds deletes it).
+  // fillInputState releases it and nulls this pointer.
   Level1bNadirState* l1bNadirState;
   // The current limb or occultation state; not owned, as l1bNadirState.
+  // fillInputState releases it and nulls this pointer.
   Level1bLimbState* l1bLimbState;
   bool writeRetrievalFiles;
   std::vector<InputData::NadirWindow> nadirWindows;

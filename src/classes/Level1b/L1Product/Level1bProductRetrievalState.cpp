@@ -283,8 +283,8 @@ void Level1bProduct::fillInputState(const CalibrationRequests& requests, InputDa
     check(!(wlStartPerIt[order[j]] < wlStartPerIt[order[j - 1]]), CLUSTER_ORDER);
   }
 
-  // The items in a fixed order, the current state first, then the copies by channel and flag word, so that
-  // the running cluster numbers do not depend on where the states lie in memory.
+  // The items in a fixed order, the shared one first, then the copies by channel and flag word, so that the
+  // running cluster numbers do not depend on where the states lie in memory.
   std::vector<Source> sources;
   for (const std::pair<GenericLevel1bState* const, CalibrationRequest>& item : requests) {
     Source source{current, false, item.second.channel, 0};
@@ -300,7 +300,8 @@ void Level1bProduct::fillInputState(const CalibrationRequests& requests, InputDa
     sources.push_back(source);
   }
   std::stable_sort(sources.begin(), sources.end(), [](const Source& a, const Source& b) {
-    return std::make_tuple(a.isCopy, a.channel, a.word) < std::make_tuple(b.isCopy, b.channel, b.word);
+    return std::make_tuple(a.channel != ALL_CHANNELS, a.channel, a.word) <
+           std::make_tuple(b.channel != ALL_CHANNELS, b.channel, b.word);
   });
   // Flag word of each cluster's channel, looked up by subscript as the steps do: a channel without entry gets
   // word 0.
