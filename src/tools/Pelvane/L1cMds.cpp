@@ -439,11 +439,7 @@ L1cMds::L1cMds()
       clusterId(0),
       noOfObservations(0),
       noOfPixels(0),
-      radianceFlag(0),
-      channelIndex(0),
-      startPixel(0),
-      window{0, 0, 0},
-      noOfMeasurements(0) {}
+      radianceFlag(0) {}
 
 void L1cMds::build(MyLevel1bProduct& product, const ToolConfig& config, Generic::InFile& /*in*/,
                    Generic::OutFile& out, std::uint16_t stateIndex, Generic::Level1bDSD& dsd) {
@@ -469,16 +465,15 @@ void L1cMds::build(MyLevel1bProduct& product, const ToolConfig& config, Generic:
   stateId = static_cast<std::int16_t>(info.getStateId());
   Generic::ChannelVector<double> grid(Generic::NR_OF_CHANNELS);
   if (anyCalibrationRequested(config)) grid = product.getWavelength(static_cast<double>(orbitPhase));
-  const std::uint32_t nMeas = state.getNoOfMeasurements();
 
   // A state is written whole or not at all: later records are found from the STATES records alone.
   std::vector<ByteBuffer> records;
   for (std::uint16_t j = 0; j < noOfClusters; ++j) {
     const Level1b::ClusterConfiguration& cluster = info.getClusterConfiguration(j);
     if (!isSelected(mask, cluster.clusterId)) continue;
-    fillCluster(product, config, stateIndex, cluster, windows[j], grid, nMeas);
+    fillCluster(product, config, stateIndex, cluster, windows[j], grid, state);
     records.emplace_back(mdsSize, 0);
-    encode(state, records.back());
+    encode(records.back());
   }
   for (const ByteBuffer& record : records) {
     out.write(record);
@@ -489,16 +484,16 @@ void L1cMds::build(MyLevel1bProduct& product, const ToolConfig& config, Generic:
 }
 
 void L1cMds::fillCluster(MyLevel1bProduct& product, const ToolConfig& config, std::uint16_t stateIndex,
-                         const Level1b::ClusterConfiguration& cluster, const CoaddingWindow& clusterWindow,
-                         const Generic::ChannelVector<double>& grid, std::uint32_t nMeas) {
+                         const Level1b::ClusterConfiguration& cluster, const CoaddingWindow& window,
+                         const Generic::ChannelVector<double>& grid, const Level1b::GenericLevel1bState& state) {
   const Level1b::L1bStateInfo& info = product.getStateInfo(stateIndex);
   const int mdsType = info.getMdsType();
+  const std::uint32_t nMeas = state.getNoOfMeasurements();
   clusterId = cluster.clusterId;
-  window = clusterWindow;
-  noOfMeasurements = nMeas;
-  channelIndex = static_cast<std::uint16_t>(cluster.channel - 1);
-  startPixel = cluster.startPixel;
+  const std::uint16_t channelIndex = static_cast<std::uint16_t>(cluster.channel - 1);
+  const std::uint16_t startPixel = cluster.startPixel;
   const std::uint16_t nPix = cluster.length;
+  const std::uint16_t end = static_cast<std::uint16_t>(startPixel + nPix);
   const std::uint32_t nObs = nMeas / window.ratio;
   noOfPixels = static_cast<std::int16_t>(nPix);
   noOfObservations = static_cast<std::int16_t>(nObs);
@@ -519,7 +514,7 @@ void L1cMds::fillCluster(MyLevel1bProduct& product, const ToolConfig& config, st
     const Level1b::SpectralCalibration& record =
         product.spectralCalibrations[product.getWavelengthGrid(static_cast<double>(orbitPhase))];
     wavelengthError = record.getCalibrationError(channelIndex);
-    gridPixels = Level1b::StepFrame::pixels(grid, channelIndex, static_cast<std::uint16_t>(startPixel + nPix));
+    gridPixels = Level1b::StepFrame::pixels(grid, channelIndex, end);
   }
   for (std::uint16_t i = 0; i < nPix; ++i) {
     pixelIds[i] = static_cast<std::int16_t>(startPixel + i);
@@ -531,9 +526,21 @@ void L1cMds::fillCluster(MyLevel1bProduct& product, const ToolConfig& config, st
   nadirGeolocations.resize(mdsType == Level1b::NADIR ? nObs : 0);
   limbGeolocations.resize(mdsType == Level1b::LIMB || mdsType == Level1b::OCCULTATION ? nObs : 0);
   monitoringGeolocations.resize(mdsType == Level1b::MONITORING ? nObs : 0);
+  signals.resize(nObs);
+  signalErrors.resize(nObs);
   std::uint32_t k = 0;
   for (std::uint32_t j = 0; j < nMeas && k < nObs; ++j) {
     if (!window.completesObservation(j)) continue;
+    // Each readout's channel is fetched once; NaN and values beyond the float range become 0 as in the file.
+    const std::uint16_t readout = static_cast<std::uint16_t>(j);
+    const double* values = Level1b::StepFrame::pixels(state.getGenericMeasurement(readout).signal, channelIndex, end);
+    const double* errors = Level1b::StepFrame::pixels(state.getDarkSignalSubtractionError(readout), channelIndex, end);
+    signals[k].resize(nPix);
+    signalErrors[k].resize(nPix);
+    for (std::uint16_t i = 0; i < nPix; ++i) {
+      signals[k][i] = Generic::floatOrZero(values[startPixel + i]);
+      signalErrors[k][i] = Generic::floatOrZero(errors[startPixel + i]);
+    }
     const std::uint32_t first = window.firstReadout(j);
     if (mdsType == Level1b::NADIR) {
       observationGeolocation(*product.l1bNadirState, first, j, nadirGeolocations[k]);
@@ -546,7 +553,7 @@ void L1cMds::fillCluster(MyLevel1bProduct& product, const ToolConfig& config, st
   }
 }
 
-void L1cMds::encode(const Level1b::GenericLevel1bState& state, ByteBuffer& buffer) const {
+void L1cMds::encode(ByteBuffer& buffer) const {
   std::uint32_t offset = OFF_START_TIME;
   // The STATES record's own fields: no round trip through MJD2000 days.
   startTime.encode(&buffer, offset);
@@ -563,21 +570,9 @@ void L1cMds::encode(const Level1b::GenericLevel1bState& state, ByteBuffer& buffe
   Generic::writeValues(&buffer, offset, wavelengths);
   Generic::writeValues(&buffer, offset, wavelengthErrors);
 
-  // Signals of all observations, then their errors, each straight from the readout that completes it.
-  const std::uint32_t nObs = static_cast<std::uint16_t>(noOfObservations);
-  const std::uint16_t end = static_cast<std::uint16_t>(startPixel + static_cast<std::uint16_t>(noOfPixels));
-  for (int part = 0; part < 2; ++part) {
-    std::uint32_t k = 0;
-    for (std::uint32_t j = 0; j < noOfMeasurements && k < nObs; ++j) {
-      if (!window.completesObservation(j)) continue;
-      const std::uint16_t readout = static_cast<std::uint16_t>(j);
-      const double* values =
-          part == 0 ? Level1b::StepFrame::pixels(state.getGenericMeasurement(readout).signal, channelIndex, end)
-                    : Level1b::StepFrame::pixels(state.getDarkSignalSubtractionError(readout), channelIndex, end);
-      for (std::uint16_t p = startPixel; p < end; ++p) writeFloat(buffer, offset, values[p]);
-      ++k;
-    }
-  }
+  // Signals of all observations, then their errors.
+  for (const std::vector<float>& row : signals) Generic::writeValues(&buffer, offset, row);
+  for (const std::vector<float>& row : signalErrors) Generic::writeValues(&buffer, offset, row);
 
   for (const L1GeolocationNadir& g : nadirGeolocations) writeNadirGeolocation(g, buffer, offset);
   for (const L1GeolocationLimb& g : limbGeolocations) writeLimbGeolocation(g, buffer, offset);
@@ -589,6 +584,6 @@ void L1cMds::write(MyLevel1bProduct& product, std::uint16_t stateIndex, Generic:
   const int mdsType = product.getStateInfo(stateIndex).getMdsType();
   if (mdsType < Level1b::NADIR || mdsType > Level1b::MONITORING) return;
   ByteBuffer buffer(mdsSize, 0);
-  encode(stateOf(product, mdsType), buffer);
+  encode(buffer);
   out.write(buffer);
 }

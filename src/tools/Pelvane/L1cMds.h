@@ -82,6 +82,19 @@ class L1cMds {
                                    std::uint32_t& offset);
   static void writeMonitoringGeolocation(const Level1b::L1GeolocationCalibration& geolocation, ByteBuffer& buffer,
                                          std::uint32_t& offset);
+  // The same with the buffer by pointer, as the codec's other writers take it.
+  static void writeNadirGeolocation(const Level1b::L1GeolocationNadir& geolocation, ByteBuffer* buffer,
+                                    std::uint32_t& offset) {
+    writeNadirGeolocation(geolocation, *buffer, offset);
+  }
+  static void writeLimbGeolocation(const Level1b::L1GeolocationLimb& geolocation, ByteBuffer* buffer,
+                                   std::uint32_t& offset) {
+    writeLimbGeolocation(geolocation, *buffer, offset);
+  }
+  static void writeMonitoringGeolocation(const Level1b::L1GeolocationCalibration& geolocation, ByteBuffer* buffer,
+                                         std::uint32_t& offset) {
+    writeMonitoringGeolocation(geolocation, *buffer, offset);
+  }
 
   // Start time now, every number 0, every list empty.
   L1cMds();
@@ -92,7 +105,7 @@ class L1cMds {
   // nothing. in is not read: the state's measurements are in the product's current state.
   void build(MyLevel1bProduct& product, const ToolConfig& config, Generic::InFile& in, Generic::OutFile& out,
              std::uint16_t stateIndex, Generic::Level1bDSD& dsd);
-  // Appends the record of the cluster build filled last, from the product's current state of the type.
+  // Appends the record of the filled fields (by build or by hand); product and state index give the type.
   void write(MyLevel1bProduct& product, std::uint16_t stateIndex, Generic::OutFile& out);
 
   std::uint32_t mdsSize;
@@ -108,22 +121,18 @@ class L1cMds {
   std::vector<std::int16_t> pixelIds;
   std::vector<float> wavelengths;
   std::vector<float> wavelengthErrors;
-  // One per observation, of the state's type; the other two are empty. The signals and their errors are
-  // not held here: the record takes them straight from the state's measurements.
+  // Per observation, nPix values each; build keeps the rows' storage from cluster to cluster.
+  std::vector<std::vector<float>> signals;
+  std::vector<std::vector<float>> signalErrors;
+  // One per observation, of the state's type; the other two are empty.
   std::vector<Level1b::L1GeolocationNadir> nadirGeolocations;
   std::vector<Level1b::L1GeolocationLimb> limbGeolocations;
   std::vector<Level1b::L1GeolocationCalibration> monitoringGeolocations;
 
  private:
-  // The record of the filled object in a buffer of exactly mdsSize bytes; signals and errors from state.
-  void encode(const Level1b::GenericLevel1bState& state, ByteBuffer& buffer) const;
+  // The record of the filled object in a buffer of exactly mdsSize bytes.
+  void encode(ByteBuffer& buffer) const;
   void fillCluster(MyLevel1bProduct& product, const ToolConfig& config, std::uint16_t stateIndex,
                    const Level1b::ClusterConfiguration& cluster, const CoaddingWindow& window,
-                   const Generic::ChannelVector<double>& grid, std::uint32_t noOfMeasurements);
-
-  // What encode needs of the cluster beyond the fields.
-  std::uint16_t channelIndex;
-  std::uint16_t startPixel;
-  CoaddingWindow window;
-  std::uint32_t noOfMeasurements;
+                   const Generic::ChannelVector<double>& grid, const Level1b::GenericLevel1bState& state);
 };

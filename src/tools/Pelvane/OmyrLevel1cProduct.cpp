@@ -729,8 +729,13 @@ void MyLevel1bProduct::assignOffsets(const Generic::OutFile& out, const std::vec
   const std::uint64_t pmdSize = groupSize(mdsDsds, PMD_FIRST, FRAC_POL_FIRST);
   const std::uint64_t fracPolSize = groupSize(mdsDsds, FRAC_POL_FIRST, MDS_DSD_COUNT);
   const std::uint64_t mainSize = groupSize(mdsDsds, MAIN_FIRST, PMD_FIRST);
-  if (leadingEnd + pmdSize + fracPolSize != stage2Start || stage2End + mainSize != stage3Start ||
-      stage3End != out.getSize()) {
+  // A stage that copied nothing puts no bytes between the records of the passes, whenever it ran.
+  const bool stage2Empty = stage2Start == stage2End;
+  const bool stage3Empty = stage3Start == stage3End;
+  const std::uint64_t mainStart = stage2Empty ? leadingEnd + pmdSize + fracPolSize : stage2End;
+  const std::uint64_t mainEnd = mainStart + mainSize;
+  if ((!stage2Empty && leadingEnd + pmdSize + fracPolSize != stage2Start) ||
+      (stage3Empty ? mainEnd != out.getSize() : (mainEnd != stage3Start || stage3End != out.getSize()))) {
     throw GenericException(LOGGER_NAME, errNum(LAYOUT_MISMATCH.raiseLine), LAYOUT_MISMATCH.severity,
                            std::string(LAYOUT_MISMATCH.description) + "stage 2 at byte " + std::to_string(stage2Start) +
                                " after " + std::to_string(pmdSize + fracPolSize) + " bytes of records from byte " +
@@ -768,7 +773,7 @@ void MyLevel1bProduct::assignOffsets(const Generic::OutFile& out, const std::vec
       offset = static_cast<std::uint64_t>(writtenAt[i]);
     } else if (k != 0 && dsd.getType() == DataSetDescriptor::TYPE_MDS) {
       std::size_t first = MAIN_FIRST;
-      offset = stage2End;
+      offset = mainStart;
       if (k >= FRAC_POL_FIRST) {
         first = FRAC_POL_FIRST;
         offset = leadingEnd + pmdSize;
@@ -938,8 +943,10 @@ void MyLevel1bProduct::writeStateRecord(const Level1b::GenericLevel1bState* stat
     const std::uint16_t nIT = static_cast<std::uint16_t>(its.size());
     for (std::uint16_t i = 0; i < nIT; ++i) {
       const std::uint32_t q = its[i] / minIT;
-      for (std::uint32_t o = 0; o < nObs; o += q) {
-        state->polarisation.get(static_cast<std::uint16_t>(o), static_cast<std::uint16_t>(nIT - 1 - i))
+      // r[i] = nObs / q records, as the header counts them: a readout past the last complete window has none.
+      const std::uint32_t r = nObs / q;
+      for (std::uint32_t n = 0; n < r; ++n) {
+        state->polarisation.get(static_cast<std::uint16_t>(n * q), static_cast<std::uint16_t>(nIT - 1 - i))
             .write(&buffer, offset, negateU);
       }
     }

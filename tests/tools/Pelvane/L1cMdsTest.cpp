@@ -17,6 +17,7 @@
 #include "classes/Generic/FileIO/ProductInfo/Level1bDSD.h"
 #include "classes/Generic/GenericException.h"
 #include "support/ExpectThrown.h"
+#include "support/HexBytes.h"
 #include "support/InMemoryState.h"
 #include "support/RecordBytes.h"
 #include "support/TestFiles.h"
@@ -320,6 +321,111 @@ TEST(L1cMdsCoadding, SingleReadoutWindowCopiesTheReadout) {
 
 // NADIR: integration times 8 and 4, a cluster of channel 2, pixels 10 and 11, co-adding 2 at 0.25 s: period 8,
 // ratio 2; four readouts give two observations, of readouts 0-1 and 2-3.
+// Each geolocation writer appends its record at the running offset and moves it by exactly the record's
+// size, whichever form of the buffer argument the caller uses.
+TEST(L1cMdsGeolocation, WritersAppendTheirRecordAtTheOffset) {
+  Level1b::L1GeolocationCalibration monitoring;
+  monitoring.esmPosition = 1.5;
+  monitoring.asmPosition = -2.0;
+  monitoring.sunZenith = 90.25;
+  // 200 degrees is written as -160; both coordinates as the integer part of (value x 10^6 + 0.5).
+  monitoring.subSatellitePoint = Coordinate(-45.5, 200.0);
+  ByteBuffer expected(3, 0);
+  const ByteBuffer fields = PelvaneTest::hex(
+      "3F C0 00 00"    // ESM 1.5
+      " C0 00 00 00"   // ASM -2.0
+      " 42 B4 80 00"   // sun zenith 90.25
+      " FD 49 B9 A1"   // latitude -45499999
+      " F6 76 98 01"); // longitude -159999999
+  expected.insert(expected.end(), fields.begin(), fields.end());
+  expected.resize(expected.size() + 2, 0);
+  for (bool byPointer : {false, true}) {
+    SCOPED_TRACE(byPointer ? "buffer by pointer" : "buffer by reference");
+    ByteBuffer buffer(25, 0);
+    std::uint32_t offset = 3;
+    if (byPointer)
+      L1cMds::writeMonitoringGeolocation(monitoring, &buffer, offset);
+    else
+      L1cMds::writeMonitoringGeolocation(monitoring, buffer, offset);
+    EXPECT_EQ(23u, offset);
+    expectBytes(expected, buffer);
+
+    ByteBuffer records(1 + 108 + 112, 0);
+    offset = 1;
+    if (byPointer) {
+      L1cMds::writeNadirGeolocation(Level1b::L1GeolocationNadir(), &records, offset);
+      EXPECT_EQ(109u, offset);
+      L1cMds::writeLimbGeolocation(Level1b::L1GeolocationLimb(), &records, offset);
+    } else {
+      L1cMds::writeNadirGeolocation(Level1b::L1GeolocationNadir(), records, offset);
+      EXPECT_EQ(109u, offset);
+      L1cMds::writeLimbGeolocation(Level1b::L1GeolocationLimb(), records, offset);
+    }
+    EXPECT_EQ(221u, offset);
+  }
+}
+
+// write serialises the object's own fields: an object filled by hand, or the last cluster build filled.
+TEST(L1cMdsRecords, WriteSerialisesTheFilledFields) {
+  const PelvaneSample::State d = PelvaneTest::stateDescription(PelvaneSample::MONITORING, 3, 0.5f, {4},
+                                                               {PelvaneTest::cluster(3, 300, 2, 0.25f, 4, 1)});
+  OneStateRun run(d, 2);
+  run.memory.setSignal(0, 2, 300, 7.5);
+  run.memory.setSignal(0, 2, 301, -1.0);
+  run.memory.setSignal(1, 2, 300, 8.5);
+  run.memory.setSignal(1, 2, 301, 3.0);
+  run.memory.setDarkError(1, 2, 301, 0.125);
+  L1cMds records;
+  {
+    Generic::InFile in(run.inputPath, std::ios::binary);
+    Generic::OutFile out(run.outputPath, std::ios::binary);
+    records.build(run.product, run.config, in, out, 0, run.dsd);
+  }
+  // Ratio 1: one observation per readout, pixel 300 first.
+  ASSERT_EQ(2u, records.signals.size());
+  EXPECT_EQ((std::vector<float>{7.5f, -1.0f}), records.signals[0]);
+  EXPECT_EQ((std::vector<float>{8.5f, 3.0f}), records.signals[1]);
+  ASSERT_EQ(2u, records.signalErrors.size());
+  EXPECT_EQ((std::vector<float>{0.0f, 0.125f}), records.signalErrors[1]);
+
+  // By hand: 2 pixels, 1 observation, MONITORING: 32 + 20 + 16 + 20 = 88 bytes.
+  L1cMds byHand;
+  byHand.mdsSize = 88;
+  byHand.startTime = Generic::DateTime(1525, 25809, 250000);
+  byHand.orbitPhase = 0.5f;
+  byHand.category = 3;
+  byHand.stateId = 9;
+  byHand.clusterId = 4;
+  byHand.noOfObservations = 1;
+  byHand.noOfPixels = 2;
+  byHand.radianceFlag = -1;
+  byHand.pixelIds = {12, 13};
+  byHand.wavelengths = {400.5f, 401.0f};
+  byHand.wavelengthErrors = {0.25f, 0.25f};
+  byHand.signals = {{1.5f, std::numeric_limits<float>::quiet_NaN()}};
+  byHand.signalErrors = {{0.5f, -2.0f}};
+  byHand.monitoringGeolocations.resize(1);
+  byHand.monitoringGeolocations[0].esmPosition = 1.5;
+  {
+    Generic::OutFile out(run.outputPath, std::ios::binary);
+    byHand.write(run.product, 0, out);
+  }
+  const ByteBuffer expected = PelvaneTest::hex(
+      "00 00 05 F5  00 00 64 D1  00 03 D0 90"  // 05-MAR-2004 07:10:09.25
+      " 00 00 00 58"                           // mdsSize 88
+      " 00"                                    // quality
+      " 3F 00 00 00"                           // orbit phase 0.5
+      " 00 03  00 09  00 04  00 01  00 02"     // category, state id, cluster id, observations, pixels
+      " FF"                                    // radiance flag -1
+      " 00 0C  00 0D"                          // pixel ids
+      " 43 C8 40 00  43 C8 80 00"              // wavelengths 400.5, 401
+      " 3E 80 00 00  3E 80 00 00"              // wavelength errors 0.25
+      " 3F C0 00 00  00 00 00 00"              // signals 1.5, NaN as 0
+      " 3F 00 00 00  C0 00 00 00"              // signal errors 0.5, -2
+      " 3F C0 00 00  00 00 00 00  00 00 00 00  00 00 00 00  00 00 00 00");  // geolocation: ESM 1.5
+  expectBytes(expected, fileBytes(run.outputPath));
+}
+
 TEST(L1cMdsRecords, NadirRecordBytes) {
   const PelvaneSample::State d = PelvaneTest::stateDescription(PelvaneSample::NADIR, 7, 0.375f, {8, 4},
                                                                {PelvaneTest::cluster(2, 10, 2, 0.25f, 8, 2)});
@@ -650,6 +756,33 @@ TEST(L1cMdsPmdRecords, LimbFractionalPolarisationRecord) {
   }
 }
 
+// 10 readouts at integration times 16 and 4: q = 4 and 1, r = 10 / 4 = 2 and 10, nPol 12. The record holds
+// the r[i] records its header counts (readouts 0 and 4 at entry 1; readout 8 has no complete window):
+// 289 + 12 x 256 + 10 x 112 = 4481 bytes.
+TEST(L1cMdsPmdRecords, FractionalPolarisationRecordsFollowTheCounts) {
+  const PelvaneSample::State d = PelvaneTest::stateDescription(PelvaneSample::OCCULTATION, 2, 0.25f, {16, 4}, {});
+  OneStateRun run(d, 10);
+  for (std::uint16_t o = 0; o < 10; ++o) {
+    run.memory.setPolarisation(o, 0, polarisationRecord(1000 + 10 * o));
+    run.memory.setPolarisation(o, 1, polarisationRecord(2000 + 10 * o));
+  }
+  const ByteBuffer written = writeStateRecord(run, Pass::FRAC_POL);
+  ASSERT_EQ(4481u, written.size());
+  EXPECT_EQ(4481u, u32At(written, 12));
+  EXPECT_EQ(12u, u16At(written, 29));
+  EXPECT_EQ(2u, u16At(written, 161));
+  EXPECT_EQ(10u, u16At(written, 163));
+  const struct {
+    std::size_t record;
+    double v;
+  } records[] = {{0, 2000}, {1, 2040}, {2, 1000}, {11, 1090}};
+  for (const auto& e : records) {
+    SCOPED_TRACE(e.record);
+    EXPECT_EQ(static_cast<float>(-(e.v + 3)), floatAt(written, 289 + 256 * e.record + 4 * 3));
+  }
+  EXPECT_EQ(4481u, run.dsd.getSize());
+}
+
 // A state with one integration time: one record per readout from entry 0; the lists hold one value each.
 TEST(L1cMdsPmdRecords, SingleIntegrationTimeAndNadirSigns) {
   const PelvaneSample::State d = PelvaneTest::stateDescription(PelvaneSample::NADIR, 2, 0.25f, {4}, {});
@@ -888,16 +1021,27 @@ TEST(MonitoringReader, ReadsTheStateFromItsRecords) {
   EXPECT_NEAR(354.997, g.subSatellitePoint.getLongitude(), 1e-9);
 }
 
-// A state whose records are not in the file (attachment flag set) gets a state without readouts.
+// A state whose records are not in the file gets a state without readouts; nothing is read.
 TEST(MonitoringReader, UnreadableStateStaysEmpty) {
   const PelvaneSample::ProductDescription description = PelvaneSample::measurementProduct();
-  // The attachment flag follows the 12-byte start time of the STATES record.
-  SampleRun run(description, {PelvaneSample::Patch::u8(PelvaneSample::layoutOf(description).stateRecord(3) + 12, 1)});
-  run.product->readMonitoringState(*run.in, 3);
-  std::unique_ptr<Level1b::Level1bMonitoringState> state(run.product->m_pMonitoringState);
-  ASSERT_NE(nullptr, state);
-  EXPECT_EQ(0u, state->getNoOfMeasurements());
-  EXPECT_EQ(&run.product->getStateInfo(3), state->stateInfo);
+  const std::uint64_t record = PelvaneSample::layoutOf(description).stateRecord(3);
+  // Offsets in the STATES record: attachment flag 12, NUM_DSR 1381 (uint16), record length 1383 (uint32).
+  const struct {
+    const char* name;
+    PelvaneSample::Patch patch;
+  } cases[] = {{"attachment flag set", PelvaneSample::Patch::u8(record + 12, 1)},
+               {"no records", PelvaneSample::Patch::u16(record + 1381, 0)},
+               {"record length 0", PelvaneSample::Patch::u32(record + 1383, 0)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SampleRun run(description, {c.patch});
+    run.product->readMonitoringState(*run.in, 3);
+    std::unique_ptr<Level1b::Level1bMonitoringState> state(run.product->m_pMonitoringState);
+    ASSERT_NE(nullptr, state);
+    EXPECT_EQ(0u, state->getNoOfMeasurements());
+    EXPECT_EQ(&run.product->getStateInfo(3), state->stateInfo);
+    EXPECT_EQ(&run.product->groundCorners[3], state->corners);
+  }
 }
 
 TEST(MonitoringReader, RefusesAStateOfAnotherKind) {

@@ -528,6 +528,65 @@ TEST(Level1cFile, MainRecordsBeforeStageTwoAreRefused) {
   EXPECT_FALSE(PelvaneTest::fileExists(MyLevel1bProduct::temporaryOutputName(finalName)));
 }
 
+// Stages 2 and 3 have nothing to copy under the default selection: records of every pass written before
+// stage 4 runs the stages it still lacks lie where the descriptor order puts them.
+TEST(Level1cFile, RecordsNeedNoStageBetweenThemWhenStagesCopyNothing) {
+  Level1cRun run(PelvaneSample::calibratedProduct());
+  run.openOutput();
+  run.stage(0);
+  run.appendRecords(6, 1, 7, 0x12);
+  run.appendRecords(10, 2, 3, 0x23);
+  run.appendRecords(2, 2, 4, 0x32);
+  run.appendRecords(4, 1, 6, 0x34);
+  run.stage(4);
+  run.end();
+
+  const ByteBuffer output = fileBytes(run.config.strOutputFile);
+  const ParsedFile f = parseLevel1c(output);
+  expectTiling(f, output.size());
+  EXPECT_EQ(output.size(), f.totSize);
+  struct Content {
+    const char* name;
+    std::uint64_t size;
+    unsigned char value;
+  };
+  const Content contents[] = {
+      {"LIMB_PMD", 7, 0x12}, {"OCCULTATION_FRAC_POL", 6, 0x23}, {"LIMB", 8, 0x32}, {"MONITORING", 6, 0x34}};
+  for (const Content& c : contents) {
+    SCOPED_TRACE(c.name);
+    const ParsedDsd* d = findDsd(f, c.name);
+    ASSERT_NE(nullptr, d);
+    EXPECT_EQ(c.size, d->size);
+    EXPECT_TRUE(ByteBuffer(c.size, c.value) == slice(output, d->offset, d->size));
+  }
+  // The records follow CAL_OPTIONS, the last data set of stage 0, in descriptor order.
+  EXPECT_EQ(findDsd(f, "CAL_OPTIONS")->offset + 400, findDsd(f, "LIMB_PMD")->offset);
+}
+
+// A level-1b DSD_SIZE other than 280 gives an SPH_SIZE that does not describe the descriptors written: the
+// final write stops after the headers, and the run leaves no file.
+TEST(Level1cFile, ForeignDescriptorSizeFailsTheFinalHeaders) {
+  PelvaneTest::LogCapture log;
+  Level1cRun run(PelvaneSample::calibratedProduct());
+  run.product->productInformation.mph.dsdSize = 300;
+  run.openOutput();
+  run.stage(3);
+  const std::uint32_t before = run.out->getSize();
+  PelvaneTest::expectThrown<Generic::GenericException>(
+      [&] { run.stage(4); }, "Generic Exception caught in writeStage during \"PostProcessing\"");
+  // MPH and SPH rewritten, the descriptors not.
+  EXPECT_EQ(before + 1247u + 697u, run.out->getSize());
+  const std::vector<PelvaneTest::LogRecord> records = PelvaneTest::logRecords(log.text());
+  ASSERT_EQ(1u, records.size());
+  EXPECT_EQ("src/tools/Pelvane/OmyrLevel1cProduct_1748: failed assertion `dwSphSize == (SPH_SIZE_ + "
+            "m_vectorDsdNew.size() * Generic::DataSetDescriptor::DSD_SIZE__)'",
+            records[0].description);
+  const std::string finalName = run.config.strOutputFile;
+  run.end();
+  EXPECT_FALSE(PelvaneTest::fileExists(finalName));
+  EXPECT_FALSE(PelvaneTest::fileExists(MyLevel1bProduct::temporaryOutputName(finalName)));
+}
+
 TEST(Level1cFile, StagesRunInOrderOnce) {
   Level1cRun run(PelvaneSample::calibratedProduct());
   run.openOutput();

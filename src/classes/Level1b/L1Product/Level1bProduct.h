@@ -35,6 +35,8 @@ class Level1bDSD;
 }  // namespace Generic
 
 namespace InputData {
+class FitWindow;
+class State;
 class SunObservation;
 }  // namespace InputData
 
@@ -46,9 +48,12 @@ class Level1bNadirState;
 
 // One point of a fractional polarisation curve; points compare by wavelength only.
 struct PolarisationPoint {
+  PolarisationPoint() : wavelength(0.0), value(0.0) {}
+  PolarisationPoint(double _wavelength, double _value) : wavelength(_wavelength), value(_value) {}
   double wavelength;
   double value;
   bool operator<(const PolarisationPoint& other) const { return wavelength < other.wavelength; }
+  bool operator==(const PolarisationPoint& other) const { return wavelength == other.wavelength; }
 };
 typedef std::vector<PolarisationPoint> PolarisationPoints;
 
@@ -263,6 +268,30 @@ class Level1bProduct : public Level1bProductBase {
   // to; channelFlagWords stays.
   void releaseCalibrationInfos();
 
+  // The retrieval export. Ownership rule: a level-1b state released here leaves the product at once, so
+  // that no later call touches freed memory: l1bNadirState or l1bLimbState is nulled when it is the state,
+  // its stateCopies entry is erased and every calibration entry bound to it loses its state.
+  // Converts the current calibrated nadir or limb state (the kind of state, which must be an
+  // InputData::NadirState or InputData::LimbState) into the retrieval state, then releases the current state
+  // of that kind and every state named by the requests. unused is not read.
+  void fillInputState(const CalibrationRequests& requests, InputData::State* state, int unused = 0);
+  // Nothing for null; destroys a limb or nadir state (a copy owned here through ownedStateCopies); leaves a
+  // state of another kind alone.
+  void deleteState(GenericLevel1bState* state);
+  // Wavelength grid of the current state, selections and calibration for the fit windows of its kind, then
+  // fillInputState. Without a current state of the kind: Generic::AssertException.
+  void prepareLimbInput(InputData::State* state, int value);
+  void prepareNadirInput(InputData::State* state, int value);
+  // The selections and the calibration steps on the current state of the kind and its copies; the result is
+  // the request list of "radiometric_pmd", its shared item keyed by the current state.
+  CalibrationRequests calibrateLimbState();
+  CalibrationRequests calibrateNadirState();
+  // Selects exactly the clusters of the state that a window touches strictly inside their span.
+  void selectClustersForFitWindows(const GenericLevel1bState& state, const std::vector<InputData::FitWindow*>& windows);
+  // With no calibration entries: gives each window the highest channel that holds it strictly and an entry
+  // for its channel and flag word. With entries: only resets their done flags.
+  void assignFitWindowsToChannels(const std::vector<InputData::FitWindow*>& windows);
+
   // Each reads the measurement records of state stateIndex into a new state object of its kind, bound to
   // its STATES record and ground corners, and stores it in l1bNadirState or l1bLimbState without deleting
   // the object held before. A state that is not readable gets an empty object, without corners when it
@@ -320,8 +349,10 @@ class Level1bProduct : public Level1bProductBase {
   std::vector<InputData::L1bSlitFuncParam> slitFunctionParams;
   std::vector<InputData::L1bSlitFuncParam> smallApertureSlitFunctionParams;
   // The current nadir state; not owned (owning: the caller of readNadirMds deletes it).
+  // fillInputState releases it and nulls this pointer.
   Level1bNadirState* l1bNadirState;
   // The current limb or occultation state; not owned, as l1bNadirState.
+  // fillInputState releases it and nulls this pointer.
   Level1bLimbState* l1bLimbState;
   bool writeRetrievalFiles;
   std::vector<InputData::NadirWindow> nadirWindows;

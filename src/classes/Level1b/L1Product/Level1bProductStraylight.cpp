@@ -30,7 +30,8 @@ void Level1bProduct::applyStraylight(GenericLevel1bState& state, bool perChannel
   // A product without INSTRUMENT_PARAMS keeps the default relative error 0; nothing is indexed by it.
   const double relativeError = instrumentParam.straylightRelativeError;
 
-  Generic::ChannelVector<double> errorBuffer(frame.getErrorChannels());
+  // Sized from measurement 0, so a state without measurements fails here, before anything changes.
+  Generic::ChannelVector<double> errorBuffer(state.getDarkSignalSubtractionError(0).getNoOfChannels());
   const std::vector<StepFrame::Cluster>& clusters = frame.getClusters();
   std::vector<const StepFrame::Cluster*> readOut;
   readOut.reserve(clusters.size());
@@ -74,7 +75,8 @@ void Level1bProduct::calculateErrors(GenericLevel1bState& state, bool perChannel
   const StepFrame frame(*this, state, perChannel, channel, ERRORS_BIT);
   const std::uint32_t n = frame.getNoOfMeasurements();
 
-  Generic::ChannelVector<double> errorBuffer(frame.getErrorChannels());
+  // Sized from measurement 0, so a state without measurements fails here, before anything changes.
+  Generic::ChannelVector<double> errorBuffer(state.getDarkSignalSubtractionError(0).getNoOfChannels());
   const std::vector<StepFrame::Cluster>& clusters = frame.getClusters();
   std::vector<const StepFrame::Cluster*> readOut;
   readOut.reserve(clusters.size());

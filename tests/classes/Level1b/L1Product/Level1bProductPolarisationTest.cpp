@@ -204,6 +204,53 @@ TEST(Level1bProductPolarisation, PointsAndModelMakeTheCurves) {
   }
 }
 
+TEST(Level1bProductPolarisation, ModelCurveRunsFromOneStepAboveItsOriginToTheSpan) {
+  LogCapture log;
+  Fixture f;
+  // Model alone: E0 400, W 300, so step 10 and points at 410, 420, ..., 700; padded, the Q list starts at
+  // 310 with y(410) and ends at 800 with y(700). U = (u[0] / q[0]) y = 0.5 y. Pixels lie at 300 + p.
+  PolarisationValues pv = emptyRecord();
+  pv.curveParameters = {0.1, 0.01, 0.4};
+  pv.q[0] = 2.0;
+  pv.u[0] = 1.0;
+  auto y = [](double x) {
+    const double e = std::exp(-(x - 400.0) * 0.01);
+    return e * 0.4 / ((e + 1) * (e + 1)) + 0.1;
+  };
+  struct Case {
+    const char* name;
+    std::uint16_t pixel;
+    double x;  // the model point whose value the curve takes there
+  };
+  const Case cases[] = {
+      {"first padding point 310 carries the first model point 410", 10, 410.0},
+      {"model point 450", 150, 450.0},
+      {"last padding point 800 carries the last model point 700", 500, 700.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InMemoryState state(stateDescription(PelvaneSample::NADIR, 1, 0.5f, {1}, {cluster(1, c.pixel, 1, 0.0625f, 1, 1)}),
+                        1);
+    state.setSignal(0, 0, c.pixel, 1.0);
+    state.setPolarisation(0, 0, pv);
+    f.product.applyPolarisation(state.state(), false, 0);
+    // mu2 0.5 x Q + mu3 0.25 x U = 0.625 y
+    EXPECT_DOUBLE_EQ(1.0 / (1.0 + 0.625 * y(c.x)), state.signal(0, 0, c.pixel));
+  }
+}
+
+TEST(Level1bProductPolarisation, SignalIsMultipliedByTheFactor) {
+  LogCapture log;
+  Fixture f;
+  // Q = 96, U = 0, mu2 = 0.5: denominator 49. Signal 49 times f = 1 / 49 (rounded down) is 1 - 2^-53; a
+  // division by 49 would give exactly 1.
+  InMemoryState state(stateDescription(PelvaneSample::NADIR, 1, 0.5f, {1}, {cluster(2, 500, 1, 0.0625f, 1, 1)}), 1);
+  state.setSignal(0, 1, 500, 49.0);
+  state.setPolarisation(0, 0, pointRecord(96.0, 0.0));
+  f.product.applyPolarisation(state.state(), false, 0);
+  EXPECT_EQ(1.0 - 0x1p-53, state.signal(0, 1, 500));
+}
+
 TEST(Level1bProductPolarisation, PaddingSortsStablyAndExtendsBothEnds) {
   struct Case {
     const char* name;
@@ -239,6 +286,21 @@ TEST(Level1bProductPolarisation, PaddingSortsStablyAndExtendsBothEnds) {
   }
 }
 
+TEST(Level1bProductPolarisation, PointsAreBuiltFromWavelengthAndValueAndCompareByWavelength) {
+  EXPECT_TRUE(PolarisationPoint(400.0, 1.0) == PolarisationPoint(400.0, 2.0));
+  EXPECT_FALSE(PolarisationPoint(400.0, 1.0) < PolarisationPoint(400.0, 2.0));
+  EXPECT_TRUE(PolarisationPoint(399.0, 5.0) < PolarisationPoint(400.0, 1.0));
+  // A list filled in place pads like any other: 500 (1.0) and 400 (2.0) sort to 400, 500.
+  std::list<PolarisationPoint> q;
+  q.emplace_back(500.0, 1.0);
+  q.emplace_back(400.0, 2.0);
+  std::list<PolarisationPoint> u;
+  Level1b::padPolarisationPoints(u, q);
+  expectPoints({{300.0, 2.0}, {350.0, 2.0}, {400.0, 2.0}, {500.0, 1.0}, {550.0, 1.0}, {600.0, 1.0}},
+               PolarisationPoints(q.begin(), q.end()));
+  EXPECT_TRUE(u.empty());
+}
+
 TEST(Level1bProductPolarisation, SensitivitiesAtTheGroupsMeanAngleOnThePixelWavelengths) {
   struct Case {
     const char* name;
@@ -270,6 +332,57 @@ TEST(Level1bProductPolarisation, SensitivitiesAtTheGroupsMeanAngleOnThePixelWave
     fillRecords(state, 4, 2, [](std::uint16_t, std::uint16_t) { return pointRecord(1.0, 0.0); });
     f.product.applyPolarisation(state.state(), false, 0);
     EXPECT_DOUBLE_EQ(1.0 / (1.0 + c.mu2), state.signal(3, 0, 10));
+  }
+}
+
+TEST(Level1bProductPolarisation, EachStateKindUsesItsTablesAndAngles) {
+  struct Case {
+    const char* name;
+    int mdsType;
+    double signal;  // of 1.0 with Q = 1, U = 0: 1 / (1 + mu2)
+  };
+  // Nadir mu2 0.5 at ESM 0 and 1.5 at ESM 10: 1.0 at ESM 5. Limb mu2 0.1, 0.3 (ESM 0; ASM 0, 20) and 0.5,
+  // 0.7 (ESM 10): at ESM 5, ASM 10 first along ASM 0.2 and 0.6, then 0.4. Occultation the limb values + 1.
+  const Case cases[] = {
+      {"NADIR", PelvaneSample::NADIR, 1.0 / 2.0},
+      {"LIMB", PelvaneSample::LIMB, 1.0 / 1.4},
+      {"OCCULTATION", PelvaneSample::OCCULTATION, 1.0 / 2.4},
+      {"MONITORING is skipped", PelvaneSample::MONITORING, 1.0},
+  };
+  LogCapture log;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    f.setMu(0.5, 1.5, 0.0);
+    for (Level1b::EsmAsmAngleGrid* grid : {&f.product.polSensLimbGrid, &f.product.polSensOccultationGrid}) {
+      grid->esmAngles = {0.0, 10.0};
+      grid->esmOrder = {0, 1};
+      grid->asmAngles = {0.0, 20.0};
+      grid->asmOrder = {0, 1};
+    }
+    const double corner[2][2] = {{0.1, 0.3}, {0.5, 0.7}};
+    f.product.polSensLimb.assign(2, std::vector<Level1b::PolSensParamLimb>(2));
+    f.product.polSensOccultation.assign(2, std::vector<Level1b::PolSensParamLimb>(2));
+    for (int e = 0; e < 2; ++e) {
+      for (int a = 0; a < 2; ++a) {
+        for (std::uint16_t ch = 0; ch < 8; ++ch) {
+          f.product.polSensLimb[e][a].mu2[ch].assign(1024, corner[e][a]);
+          f.product.polSensLimb[e][a].mu3[ch].assign(1024, 0.0);
+          f.product.polSensOccultation[e][a].mu2[ch].assign(1024, corner[e][a] + 1.0);
+          f.product.polSensOccultation[e][a].mu3[ch].assign(1024, 0.0);
+        }
+      }
+    }
+    // One group of integration time 2 (period floor(2 x 0.0625 x 16 + 0.5) = 2), closed by readout 1: ESM
+    // readings 6 and 14 give terms 3 and 7, ASM readings 16 and 24 terms 8 and 12.
+    InMemoryState state(stateDescription(c.mdsType, 1, 0.5f, {2, 1}, {cluster(1, 0, 1, 0.0625f, 2, 2)}), 2);
+    state.fillSignal(0, 0, 1, 1.0);
+    state.setMirrors(0, 6.0, 16.0);
+    state.setMirrors(1, 14.0, 24.0);
+    fillRecords(state, 2, 2, [](std::uint16_t, std::uint16_t) { return pointRecord(1.0, 0.0); });
+    f.product.applyPolarisation(state.state(), false, 0);
+    EXPECT_EQ(1.0, state.signal(0, 0, 0));
+    EXPECT_DOUBLE_EQ(c.signal, state.signal(1, 0, 0));
   }
 }
 
@@ -425,6 +538,20 @@ TEST(Level1bProductPolarisation, ShortListsGetTheirValuesAtClusterEdges) {
     expectPoints(c.expectedFirst, PolarisationPoints(firstList.begin(), firstList.end()));
     expectPoints(c.expectedSecond, PolarisationPoints(secondList.begin(), secondList.end()));
   }
+}
+
+TEST(Level1bProductPolarisation, ClusterEdgesComeFromTheListAsItWasBefore) {
+  Fixture f;
+  // Cluster 0 spans 310 to 320, cluster 1 320 to 330. The edge point 320 added for cluster 0 lies in cluster
+  // 1 but is not looked at: the search runs over the list as it was before the first addition.
+  InMemoryState state(stateDescription(PelvaneSample::NADIR, 1, 0.5f, {1},
+                                       {cluster(2, 10, 10, 0.0625f, 1, 1), cluster(2, 20, 10, 0.0625f, 1, 1)}),
+                      1);
+  PolarisationPoints first = {{315.0, 0.5}, {400.0, 0.6}};
+  PolarisationPoints second = {{315.0, 0.2}};
+  f.product.addClusterEdgePoints(first, second, state.state());
+  expectPoints({{315.0, 0.5}, {400.0, 0.6}, {310.0, 0.5}, {320.0, 0.5}}, first);
+  expectPoints({{315.0, 0.2}, {310.0, 0.2}, {320.0, 0.2}}, second);
 }
 
 TEST(Level1bProductPolarisation, AkimaForTheCurvesLinearForTheSensitivities) {

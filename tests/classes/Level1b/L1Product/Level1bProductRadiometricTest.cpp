@@ -129,6 +129,23 @@ TEST(Level1bProductRadiometric, DividesBySensitivityAndEffectiveExposure) {
   }
 }
 
+TEST(Level1bProductRadiometric, PerChannelCopyReducesTheExposureOfItsKeyChannel) {
+  LogCapture log(0);
+  Fixture f;
+  // Channel 7 (c = 6) in a one-channel copy: the signal sits at m = 0, the reduction follows c.
+  InMemoryState state(stateDescription(PelvaneSample::NADIR, 1, 0.5f, {16}, {cluster(7, 100, 1, 0.5f, 16, 2)}), 1);
+  state.setSignal(0, 6, 100, 600.0);
+  Level1b::Level1bNadirState copy;
+  state.nadir()->copyChannelTo(copy, 6);
+  f.bind(copy);
+  f.product.applyRadiometric(copy, true, 6);
+  // Every reading 0: sensitivity 2; exposure 2 x (0.5 - 0.00118125).
+  EXPECT_DOUBLE_EQ((600.0 / 2.0) / (2 * (0.5 - 0.00118125)), copy.getGenericMeasurement(0).getSignal(0, 100));
+  EXPECT_EQ(600.0, state.signal(0, 6, 100));
+  EXPECT_EQ(std::vector<LogRecord>({{",", ",", "SUCCESS", "Radiometric calibration applied for channel 6.", ""}}),
+            logRecords(log.text()));
+}
+
 TEST(Level1bProductRadiometric, EachStateKindUsesItsTablesAndAngles) {
   struct Case {
     const char* name;
@@ -335,6 +352,32 @@ TEST(Level1bProductRadiometric, PmdValuesAreNormalisedByTheSunsMeanPmd) {
   }
 }
 
+TEST(Level1bProductRadiometric, DivisorsAreEvaluatedInTheirWrittenOrder) {
+  LogCapture log;
+  // (0.03125 x M) x 40 with M = 1e308 is 1.25e308; 0.03125 x (M x 40) would overflow to infinity.
+  Level1bProduct product;
+  product.sunReferenceSpectra.resize(1);
+  product.sunReferenceSpectra[0].meanPmd.assign(7, 1e308);
+  PelvaneSample::State description = stateDescription(PelvaneSample::NADIR, 1, 0.5f, {1}, {});
+  description.numPmd = 1;
+  InMemoryState pmdState(description, 1);
+  pmdState.state().integratedPmds.assign(1, Level1b::PmdValues());
+  pmdState.state().integratedPmds[0].values.assign(7, 1.25e308);
+  product.applyRadiometricPmd(pmdState.state(), false, 0);
+  EXPECT_DOUBLE_EQ(1.0, pmdState.state().integratedPmds[0].values[3]);
+
+  // (signal / P) / f with signal 1e300, P 1e306 and f = 1000 x 1 s is 1e-9; signal / (P x f) would divide by
+  // infinity and give 0. Co-adding 1000 of 1 s: period 16000.
+  Fixture f;
+  for (Level1b::RadSensParamNadir& record : f.product.radSensNadir) Fixture::fill(record, 1e306);
+  InMemoryState state(stateDescription(PelvaneSample::NADIR, 1, 0.5f, {16000}, {cluster(1, 0, 1, 1.0f, 16000, 1000)}),
+                      1);
+  f.bind(state.state());
+  state.setSignal(0, 0, 0, 1e300);
+  f.product.applyRadiometric(state.state(), false, 0);
+  EXPECT_DOUBLE_EQ(1e-9, state.signal(0, 0, 0));
+}
+
 TEST(Level1bProductRadiometric, PmdNormalisationEdges) {
   LogCapture log(0);
   Level1bProduct product;
@@ -405,6 +448,47 @@ TEST(Level1bProductRadiometric, SensitivityFollowsTheWavelengthsOfTheStatesPhase
     state.setSignal(0, 0, 10, 100.0 * (11.0 + 0.25 * c.record));
     f.product.applyRadiometric(state.state(), false, 0);
     EXPECT_EQ(100.0, state.signal(0, 0, 10));
+  }
+}
+
+TEST(Level1bProductRadiometric, SensitivityGoesOntoThePixelWavelengthsAfterTheMFactors) {
+  struct Case {
+    const char* name;
+    bool skip;
+    std::uint16_t sunIndex;
+    bool mFactors;       // m-factor 1 at key pixel 10, 4 at key pixel 11
+    double sensitivity;  // at state pixel 10, wavelength 310.5
+  };
+  // Sensitivity 1 + p on the key-data grid; spectrum 0 puts key pixel p at 300 + p, spectrum 1 at 299.5 + p.
+  const Case cases[] = {
+      {"half way between key pixels 10 (11) and 11 (12)", false, 0, false, 11.5},
+      {"skipped: key pixel 10 as it is", true, 0, false, 11.0},
+      {"sun reference index 1: key pixel 11 lies at 310.5", false, 1, false, 12.0},
+      {"m-factors first: 11 / 1 and 12 / 4, then half way", false, 0, true, 7.0},
+  };
+  LogCapture log;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    Level1b::SunReferenceSpectrum shifted;
+    for (std::uint16_t p = 0; p < 1024; ++p) {
+      shifted.wavelength[0][p] = 299.5 + p;
+      f.product.currentWavelength[0][p] = 300.5 + p;
+      for (Level1b::RadSensParamNadir& record : f.product.radSensNadir) record.sensitivity[0][p] = 1.0 + p;
+    }
+    f.product.sunReferenceSpectra.push_back(shifted);
+    f.product.instrumentParam.sunReferenceIndex[0] = c.sunIndex;
+    f.product.instrumentParam.skipWavelengthInterpolation[0] = c.skip;
+    if (c.mFactors) {
+      f.useMFactors(1.0, 1.0);
+      f.product.mFactorsNadir[11] = 4.0;
+    }
+    // Co-adding 2 of 0.5 s: period 16, exposure 1.
+    InMemoryState state(stateDescription(PelvaneSample::NADIR, 1, 0.5f, {16}, {cluster(1, 10, 1, 0.5f, 16, 2)}), 1);
+    f.bind(state.state());
+    state.setSignal(0, 0, 10, 1000.0);
+    f.product.applyRadiometric(state.state(), false, 0);
+    EXPECT_DOUBLE_EQ(1000.0 / c.sensitivity, state.signal(0, 0, 10));
   }
 }
 

@@ -204,6 +204,34 @@ TEST(Level1bProductStraylight, PerChannelCopyUsesChannelZeroEverywhere) {
   EXPECT_EQ("Errors calculated for channel 3.", records[1].description);
 }
 
+TEST(Level1bProductStraylight, PerChannelOnAFullStateKeepsSignalAndErrorChannelsApart) {
+  LogCapture log;
+  Level1bProduct product;
+  keyData(product);
+  // perChannel on a state with eight error channels: signal, bytes and buffer at m = 0, the state's errors
+  // at e = c = 2.
+  InMemoryState state(stateDescription(PelvaneSample::NADIR, 1, 0.5f, {4}, {cluster(3, 8, 1, 0.25f, 4, 1)}), 1);
+  state.setSignal(0, 0, 8, 100.0);
+  state.setSignal(0, 2, 8, 500.0);
+  state.setStraylightScale(0, 0, 6);
+  state.setStraylight(0, 0, 8, 10);  // stray 6
+  state.setStraylightScale(0, 2, 0);
+  state.setDarkError(0, 2, 8, 4.0);
+  state.setDarkError(0, 0, 8, 100.0);
+  product.applyStraylight(state.state(), true, 2);
+  EXPECT_EQ(94.0, state.signal(0, 0, 8));
+  EXPECT_EQ(500.0, state.signal(0, 2, 8));
+  EXPECT_EQ(5.0, state.darkError(0, 0, 8));  // sqrt(0.25 x 36 + 4 x 4), written at m
+  EXPECT_EQ(0.0, state.darkError(0, 2, 8));  // the fresh buffer at e
+
+  state.setNoiseError(0, 2, 8, 1.2);
+  state.setNoiseError(0, 0, 8, 12.0);
+  product.calculateErrors(state.state(), true, 2);
+  // N[2] 1.2, D[2] 0: sqrt(1.44 + 0 + 0.25) / 94 = 1.3 / 94, written at m = 0.
+  EXPECT_DOUBLE_EQ(1.3 / 94.0, state.darkError(0, 0, 8));
+  EXPECT_EQ(0.0, state.darkError(0, 2, 8));
+}
+
 TEST(Level1bProductStraylight, WithoutInstrumentParametersTheRelativeErrorIsZero) {
   LogCapture log;
   Level1bProduct product;
@@ -218,16 +246,15 @@ TEST(Level1bProductStraylight, WithoutInstrumentParametersTheRelativeErrorIsZero
   EXPECT_EQ(4.0, state.darkError(0, 0, 0));
 }
 
-TEST(Level1bProductStraylight, StateWithoutMeasurementsOnlyLogs) {
+TEST(Level1bProductStraylight, StateWithoutMeasurementsFailsAtTheStart) {
   LogCapture log(0);
   Level1bProduct product;
   product.channelFlagWords[0] = STRAYLIGHT_WORD | ERRORS_WORD;
   InMemoryState state(stateDescription(PelvaneSample::NADIR, 1, 0.5f, {}, {cluster(1, 1000, 100, 0.25f, 4, 1)}), 0);
-  product.applyStraylight(state.state(), false, 0);
-  product.calculateErrors(state.state(), false, 0);
-  const std::vector<LogRecord> expected = {
-      {",", ",", "SUCCESS", "Straylight correction applied for current state.", ""},
-      {",", ",", "SUCCESS", "Errors calculated for current state.", ""},
-  };
-  EXPECT_EQ(expected, logRecords(log.text()));
+  // The error buffer takes its channel count from the dark-signal error of measurement 0.
+  const std::string expected =
+      "src/classes/Level1b/L1Product/GenericLevel1bState_402: failed assertion `_idx < getNoOfMeasurements()'";
+  PelvaneTest::expectAssertion(expected, [&] { product.applyStraylight(state.state(), false, 0); });
+  PelvaneTest::expectAssertion(expected, [&] { product.calculateErrors(state.state(), false, 0); });
+  EXPECT_EQ(std::vector<LogRecord>{}, logRecords(log.text()));
 }

@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "SampleProduct/SampleProduct.h"
+#include "classes/Generic/GenericException.h"
+#include "classes/InputData/Orbit/LimbState.h"
+#include "classes/InputData/Orbit/NadirState.h"
+#include "classes/Level1b/L1Product/Level1bMonitoringState.h"
+#include "classes/Level1b/L1Product/Level1bNadirState.h"
+#include "classes/Level1b/L1Product/Level1bProduct.h"
+#include "support/CalibratedSample.h"
+#include "support/ExpectThrown.h"
+#include "support/InMemoryState.h"
+#include "support/LogRecords.h"
+
+using Level1b::Level1bProduct;
+using PelvaneTest::CalibratedSample;
+using PelvaneTest::LogRecord;
+using PelvaneTest::wavelength;
+using PelvaneTest::window;
+
+namespace {
+
+const std::string AUX_PREFIX = "src/classes/Level1b/L1Product/Level1bProductAux_";
+
+// The one shared item a request list holds when no entry exists.
+const Level1bProduct::CalibrationRequests SHARED_ONLY = {
+    {nullptr, Level1bProduct::CalibrationRequest{false, false, Level1bProduct::ALL_CHANNELS}}};
+
+// Nadir state 0 read, its wavelengths set and the given clusters selected; no calibration.
+void prepareNadir(CalibratedSample& sample, const std::vector<std::uint32_t>& selected) {
+  sample.readNadir();
+  Level1bProduct& product = sample.product;
+  product.currentWavelength = product.getWavelength(0.5);
+  product.clearSelections();
+  for (std::uint32_t k : selected) product.selectCluster(k, true);
+}
+
+// Cluster k of the STATES record the current nadir state points to, changed after the state was read.
+void changeCluster(CalibratedSample& sample, std::uint16_t k,
+                   const std::function<void(Level1b::ClusterConfiguration&)>& change) {
+  Level1b::L1bStateInfo& info = sample.product.state_summary[0];
+  Level1b::ClusterConfiguration cluster = info.getClusterConfiguration(k);
+  change(cluster);
+  info.setClusterConfiguration(k, cluster);
+}
+
+}  // namespace
+
+TEST(Level1bProductRetrievalState, RetrievalStateMustBeNadirOrLimbOfTheCurrentKind) {
+  CalibratedSample sample;
+  Level1bProduct& product = sample.product;
+  PelvaneTest::expectAssertion(AUX_PREFIX + "2610: failed assertion `nadir || limb'",
+                               [&] { product.fillInputState(SHARED_ONLY, nullptr); });
+  prepareNadir(sample, {0});
+  InputData::LimbState limb;
+  PelvaneTest::expectAssertion(AUX_PREFIX + "2622: failed assertion `l1bLimbState'",
+                               [&] { product.fillInputState(SHARED_ONLY, &limb); });
+  // An occultation state is sized, then refused: it has no fit windows of its own.
+  sample.readOccultation();
+  PelvaneTest::expectAssertion(AUX_PREFIX + "2648: failed assertion `0'",
+                               [&] { product.fillInputState(SHARED_ONLY, &limb); });
+  EXPECT_EQ(4u, limb.getNoOfObservations());
+  EXPECT_NE(nullptr, product.l1bLimbState);
+  EXPECT_NE(nullptr, product.l1bNadirState);
+}
+
+// What the readout rule cannot serve is refused before the retrieval state is touched or a state released.
+TEST(Level1bProductRetrievalState, RefusesClustersTheReadoutRuleCannotServe) {
+  struct Case {
+    const char* name;
+    std::function<void(CalibratedSample&)> change;
+    std::string description;
+    int line;
+  };
+  const Case cases[] = {
+      {"co-adding 0",
+       [](CalibratedSample& s) { changeCluster(s, 1, [](Level1b::ClusterConfiguration& c) { c.coAdding = 0; }); },
+       "Cluster integration time of 0: cluster 1 (from 0), co-adding 0, pixel exposure time 0.250000 s", 2634},
+      {"past the detector",
+       [](CalibratedSample& s) {
+         changeCluster(s, 0, [](Level1b::ClusterConfiguration& c) {
+           c.startPixel = 1000;
+           c.length = 100;
+         });
+       },
+       "Cluster ends past pixel 1023: cluster 0 (from 0), start pixel 1000, length 100", 2636},
+      {"no integration times",
+       [](CalibratedSample& s) {
+         const PelvaneTest::InMemoryState empty(
+             PelvaneTest::stateDescription(PelvaneSample::NADIR, 1, 0.5f, {}, {PelvaneTest::cluster(1, 0, 10, 0.0625f, 1, 1)}),
+             0);
+         s.product.state_summary[0] = empty.info();
+       },
+       "State without integration times: state ID 8", 2630},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CalibratedSample sample;
+    prepareNadir(sample, {0, 1});
+    c.change(sample);
+    InputData::NadirState nadir;
+    const Generic::GenericException e = PelvaneTest::expectThrown<Generic::InvalidL1FileException>(
+        [&] { sample.product.fillInputState(SHARED_ONLY, &nadir); }, c.description);
+    EXPECT_EQ("Level1b.L1Product.Level1bProductAux", e.getSubsystem());
+    EXPECT_EQ("$Revision: 8100 $_" + AUX_PREFIX + std::to_string(c.line), e.getErrNum());
+    EXPECT_EQ("Check input file.", e.getAction());
+    EXPECT_EQ(0u, nadir.getNoOfObservations());
+    EXPECT_NE(nullptr, sample.product.l1bNadirState);
+  }
+}
+
+// A window that starts in cluster 0 and ends past it makes the cluster wait; no cluster of its period
+// follows, so it is dropped at every readout, and one record says so.
+TEST(Level1bProductRetrievalState, DroppedWaitingClusterIsLogged) {
+  CalibratedSample sample;
+  Level1bProduct& product = sample.product;
+  prepareNadir(sample, {0, 1});
+  product.nadirWindows = {window<InputData::NadirWindow>(240.1, 241.0, nullptr)};
+  sample.log.clear();
+  InputData::NadirState nadir;
+  product.fillInputState(SHARED_ONLY, &nadir);
+  ASSERT_EQ(32u, nadir.getNoOfObservations());
+  // Readout 3 still holds cluster 1, numbered 0 since the waiting cluster took no number.
+  EXPECT_TRUE(nadir.getObservation(0).clusters.empty());
+  ASSERT_EQ(1u, nadir.getObservation(3).clusters.size());
+  EXPECT_EQ(1024 + 100, nadir.getObservation(3).clusters.at(0).pixelId);
+  const LogRecord dropped{"Level1b.L1Product.Level1bProductAux", "$Revision: 8100 $_" + AUX_PREFIX + "2790",
+                          "WARNING",
+                          "32 cluster(s) waiting for a fit window dropped, the first in readout 0 (from 0), channel 0 "
+                          "(from 0), window end 241.000000",
+                          "Check the fit windows against the clusters of the state."};
+  EXPECT_EQ(std::vector<LogRecord>({dropped}), PelvaneTest::logRecords(sample.log.text()));
+}
+
+// Cluster 1 moved next to cluster 0 (channel 1, pixels 10 to 14, period 1): the waiting cluster 0 is joined
+// with it into one stored cluster, and nothing is logged.
+TEST(Level1bProductRetrievalState, WaitingClusterJoinsTheNextOne) {
+  CalibratedSample sample;
+  Level1bProduct& product = sample.product;
+  prepareNadir(sample, {0, 1});
+  changeCluster(sample, 1, [](Level1b::ClusterConfiguration& c) {
+    c.channel = 1;
+    c.startPixel = 10;
+    c.length = 5;
+    c.pixelExposureTime = 0.0625;
+  });
+  product.nadirWindows = {window<InputData::NadirWindow>(240.1, wavelength(0, 12), nullptr)};
+  sample.log.clear();
+  InputData::NadirState nadir;
+  product.fillInputState(SHARED_ONLY, &nadir);
+  const InputData::NadirObservation& obs = nadir.getObservation(0);
+  ASSERT_EQ(1u, obs.clusters.size());
+  const InputData::Cluster<InputData::EarthDetectorPixel>& joined = obs.clusters.at(0);
+  EXPECT_EQ(0, joined.pixelId);
+  EXPECT_EQ(wavelength(0, 0), joined.wavelengthStart);
+  EXPECT_EQ(wavelength(0, 14), joined.wavelengthEnd);
+  ASSERT_EQ(15u, joined.pixels.size());
+  for (int p = 0; p < 15; ++p) EXPECT_EQ(wavelength(0, p), joined.pixels[p].wavelength);
+  EXPECT_EQ(0, PelvaneTest::logRecords(sample.log.text()).size());
+}
+
+// Clusters 1 and 3 get the same sort key (period 4, start wavelength): both are kept, in configuration order.
+TEST(Level1bProductRetrievalState, EqualSortKeysKeepBothClusters) {
+  CalibratedSample sample;
+  Level1bProduct& product = sample.product;
+  prepareNadir(sample, {1, 3});
+  product.currentWavelength[4][0] = wavelength(1, 100);
+  product.currentWavelength[4][1] = wavelength(1, 101);
+  product.currentWavelength[4][2] = wavelength(1, 102);
+  product.nadirWindows = {window<InputData::NadirWindow>(wavelength(1, 100) + 0.01, wavelength(1, 101), nullptr)};
+  InputData::NadirState nadir;
+  product.fillInputState(SHARED_ONLY, &nadir);
+  const InputData::NadirObservation& obs = nadir.getObservation(3);
+  ASSERT_EQ(2u, obs.clusters.size());
+  EXPECT_EQ(1024 + 100, obs.clusters.at(0).pixelId);
+  EXPECT_EQ(5u, obs.clusters.at(0).pixels.size());
+  EXPECT_EQ(4 * 1024, obs.clusters.at(1).pixelId);
+  EXPECT_EQ(3u, obs.clusters.at(1).pixels.size());
+}
+
+// IT 250: (250 r mod 80) + 250 no longer fits 8 bits and wraps, as the retrieval reads it.
+TEST(Level1bProductRetrievalState, ScanPositionWrapsAtEightBits) {
+  CalibratedSample sample;
+  prepareNadir(sample, {0});
+  sample.product.state_summary[0].setIntegrationTime(2, 250);
+  InputData::NadirState nadir;
+  sample.product.fillInputState(SHARED_ONLY, &nadir);
+  const int expected[4] = {250, 260 - 256, 270 - 256, 280 - 256};
+  for (int r = 0; r < 4; ++r) EXPECT_EQ(expected[r], nadir.getObservation(static_cast<std::uint16_t>(r)).scanPosition);
+}
+
+TEST(Level1bProductRetrievalState, DeleteStateLeavesOtherKindsAlone) {
+  CalibratedSample sample;
+  Level1bProduct& product = sample.product;
+  product.deleteState(nullptr);
+  // Not on the heap: deleting it would be caught by the sanitizers.
+  Level1b::Level1bMonitoringState monitoring;
+  product.calibrationInfos.emplace(3, Level1b::ChannelCalibrationInfo(3, 3, nullptr, &monitoring));
+  product.deleteState(&monitoring);
+  EXPECT_EQ(&monitoring, product.calibrationInfos.at(3).state);
+
+  sample.readNadir();
+  product.calibrationInfos.at(3).state = product.l1bNadirState;
+  product.deleteState(product.l1bNadirState);
+  EXPECT_EQ(nullptr, product.l1bNadirState);
+  EXPECT_EQ(nullptr, product.calibrationInfos.at(3).state);
+}
+
+// The window scan reads only the bounds: a window given another channel still fills the cluster it starts in,
+// as the retrieval expects.
+TEST(Level1bProductRetrievalState, WindowsOfOtherChannelsAreScanned) {
+  CalibratedSample sample;
+  Level1bProduct& product = sample.product;
+  prepareNadir(sample, {0});
+  product.nadirWindows = {window<InputData::NadirWindow>(240.1, 240.4, nullptr)};
+  product.nadirWindows[0].channel = 5;
+  InputData::NadirState nadir;
+  product.fillInputState(SHARED_ONLY, &nadir);
+  const InputData::Cluster<InputData::EarthDetectorPixel>& cluster = nadir.getObservation(0).clusters.at(0);
+  EXPECT_EQ(10u, cluster.pixels.size());
+  EXPECT_EQ(wavelength(0, 9), cluster.wavelengthEnd);
+  // Without a window the cluster is kept as its start alone.
+  InputData::NadirState bare;
+  product.nadirWindows.clear();
+  sample.readNadir();
+  product.fillInputState(SHARED_ONLY, &bare);
+  const InputData::Cluster<InputData::EarthDetectorPixel>& empty = bare.getObservation(0).clusters.at(0);
+  EXPECT_TRUE(empty.pixels.empty());
+  EXPECT_EQ(empty.wavelengthStart, empty.wavelengthEnd);
+}

@@ -1,0 +1,24 @@
+#include "support/CalibratedSample.h"
+
+#include <ios>
+
+#include "SampleProduct/SampleProduct.h"
+#include "classes/Level1b/L1Product/Level1bLimbState.h"
+#include "classes/Level1b/L1Product/Level1bNadirState.h"
+
+namespace PelvaneTest {
+
+CalibratedSample::CalibratedSample() : path(tempPath("calibrated.prd")) {
+  PelvaneSample::writeProduct(PelvaneSample::calibratedProduct(), path);
+  file.reset(new Generic::InFile(path, std::ios::in | std::ios::binary));
+  product.readHeaders(*file);
+  product.readStateInfo(*file);
+  product.readCalibrationData(*file);
+}
+
+CalibratedSample::~CalibratedSample() {
+  product.deleteState(product.l1bNadirState);
+  product.deleteState(product.l1bLimbState);
+}
+
+}  // namespace PelvaneTest
