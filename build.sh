@@ -4,6 +4,12 @@
 #                            test of both, then build the reader's fuzz target and run it for a fixed number of inputs
 #   ./build.sh fuzz [SECONDS] build the fuzz target and fuzz the reader for SECONDS (default 600), keeping the corpus
 #                            in build/fuzz/corpus between runs
+#   ./build.sh demo          build Release, write the sample level-1b product with its key data and an m-factor file
+#                            into build/demo and run pelvane on it: every calibration, the PMD and fractional
+#                            polarisation passes and the ASCII files
+#   ./build.sh bench         build Release and time pelvane on products of about 500 MB with key data from the
+#                            builder, without calibration and with -cal all -pmd -fracpol, each beside cat of the
+#                            same warm file; then the peak memory for 250 and 1000 MB (products in build/bench)
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc 2>/dev/null || echo 4)
@@ -70,8 +76,62 @@ case "${1:-}" in
     build fuzz
     fuzz_reader build/fuzz/corpus -max_total_time="$seconds"
     ;;
+  demo)
+    ensure_tools
+    build release
+    rm -rf build/demo
+    mkdir -p build/demo
+    build/release/tools/pelvane-sample build/demo >/dev/null
+    mfactor=$(cd build/demo && ls OMY_MF1_AX*)
+    # -compat 4 keeps the m-factor file in use for the radiometric calibration.
+    status=0
+    (cd build/demo && ../release/src/tools/Pelvane/pelvane -type all -allcal -pmd -fracpol -mfactorfile "$mfactor" \
+      -compat 4 -ascii state -ascii-smr sun-d0.txt OMY_1B_CALIBRATED_SAMPLE) || status=$?
+    echo "== pelvane ended with status $status"
+    echo "level-1b input:  build/demo/OMY_1B_CALIBRATED_SAMPLE"
+    echo "level-1c output: build/demo/OMY_1B_CALIBRATED_SAMPLE.child"
+    echo "ASCII files:     $(cd build/demo && ls state*.dat sun-d0.txt 2>/dev/null | sed 's|^|build/demo/|' | tr '\n' ' ')"
+    echo "log:             build/demo/pelvane-main.log"
+    exit "$status"
+    ;;
+  bench)
+    ensure_tools
+    build release
+    mkdir -p build/bench
+    tool=$(pwd)/build/release/src/tools/Pelvane/pelvane
+    timefile=$(pwd)/build/bench/time.txt
+    # measure NAME COMMAND...: prints the wall time in seconds and the peak memory in MB of the command.
+    measure() {
+      local name=$1
+      shift
+      /usr/bin/time -f "%e %M" -o "$timefile" "$@" >/dev/null
+      read -r seconds kilobytes <"$timefile"
+      echo "$name $seconds $((kilobytes / 1024))"
+    }
+    for mb in 500 250 1000; do
+      product=build/bench/OMY_1B_TOOL_BENCHMARK_$mb
+      [ -f "$product" ] || build/release/tools/pelvane-tool-benchmark-product "$product" "$mb"
+      size=$(wc -c <"$product")
+      cat "$product" >/dev/null
+      read -r _ cat_s _ < <(measure cat cat "$product")
+      (cd build/bench && rm -f ./*.child pelvane-main.log)
+      read -r _ a_s a_mb < <(cd build/bench && measure a "$tool" -type all "$(basename "$product")")
+      if [ "$mb" = 500 ]; then
+        read -r _ b_s b_mb < <(cd build/bench && measure b "$tool" -type all -cal all -pmd -fracpol "$(basename "$product")")
+      fi
+      awk -v mb="$mb" -v size="$size" -v cat="$cat_s" -v a="$a_s" -v amb="$a_mb" -v b="${b_s:-0}" -v bmb="${b_mb:-0}" '
+        function rate(t) { return t > 0 ? sprintf("%.0f MB/s", size / 1e6 / t) : "too fast to time" }
+        BEGIN {
+          printf "== %d MB product (%.0f MB file)\n", mb, size / 1e6
+          printf "cat:                          %.2f s, %s\n", cat, rate(cat)
+          printf "(a) no calibration:           %.2f s, %s, peak %d MB, %.1f x cat\n", a, rate(a), amb, (cat > 0 ? a / cat : 0)
+          if (mb == 500) printf "(b) -cal all -pmd -fracpol:   %.2f s, %s, peak %d MB, %.1f x cat\n", b, rate(b), bmb, (cat > 0 ? b / cat : 0)
+        }'
+      (cd build/bench && rm -f ./*.child)
+    done
+    ;;
   *)
-    echo "usage: ./build.sh test | ./build.sh fuzz [SECONDS]" >&2
+    echo "usage: ./build.sh test | ./build.sh fuzz [SECONDS] | ./build.sh demo | ./build.sh bench" >&2
     exit 2
     ;;
 esac

@@ -1,7 +1,6 @@
 #include "utilities/General/Util.h"
 
 #include <cctype>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -61,10 +60,6 @@ void* swapCopy(void* dest, const void* src, std::uint16_t length) {
   }
   return dest;
 }
-
-bool isNanOrInf(double value) { return std::isnan(value) || std::isinf(value); }
-
-bool isNanOrInf(float value) { return isNanOrInf(static_cast<double>(value)); }
 
 namespace {
 void trimBounds(const char* text, std::size_t& first, std::size_t& last) {

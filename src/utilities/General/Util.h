@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -67,8 +68,9 @@ inline void check(bool condition, const char* sourcePath, const AssertSite& site
 // Copies length bytes, reversing their order when swapBytes is set; in place when dest == src.
 void* swapCopy(void* dest, const void* src, std::uint16_t length);
 
-bool isNanOrInf(float value);
-bool isNanOrInf(double value);
+// Inline: the codec asks once per value it reads or writes.
+inline bool isNanOrInf(double value) { return !std::isfinite(value); }
+inline bool isNanOrInf(float value) { return !std::isfinite(value); }
 
 // Half an ulp above the largest float: from here on a double rounds to infinity as a float.
 constexpr double FLOAT_OVERFLOW = 0x1.ffffffp+127;

@@ -162,9 +162,16 @@ TEST(BatchMode, CompleteLinesRunAndLogInOrder) {
   PelvaneTest::writeFile(dir + "/lines.txt", "first.dat\n-list second.dat\n");
   const PelvaneTest::ProgramRun run = PelvaneTest::runPelvane({"-batch=lines.txt"}, dir);
   EXPECT_EQ(0, run.status);
-  EXPECT_EQ("", withoutBanners(run.output));
-  const std::vector<PelvaneTest::LogRecord> records =
-      PelvaneTest::logRecords(PelvaneTest::readFile(dir + "/pelvane-main.log"));
+  // Neither input exists: each run ends at its input file, and batch mode goes on.
+  EXPECT_EQ(
+      "Opening Level 1b file: first.dat\nERROR: File open operation failed\n"
+      "Opening Level 1b file: second.dat\nERROR: File open operation failed\n",
+      withoutBanners(run.output));
+  std::vector<PelvaneTest::LogRecord> records;
+  for (const PelvaneTest::LogRecord& record :
+       PelvaneTest::logRecords(PelvaneTest::readFile(dir + "/pelvane-main.log"))) {
+    if (record.errnum == "$Revision: 8248 $_src/tools/Pelvane/Pelvane_1093") records.push_back(record);
+  }
   ASSERT_EQ(2u, records.size());
   // The runs keep the first word the batch was started with.
   const std::string program = "Program startup information follows...\nArgument 0: " + std::string(PELVANE_BINARY);

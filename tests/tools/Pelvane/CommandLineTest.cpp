@@ -851,9 +851,11 @@ TEST(CommandLine, PosixlyCorrectChangesNothing) {
   EXPECT_EQ(std::vector<int>{4}, indexesOn(config.vecCalibrations));
 }
 
-// The same command lines through the built program: output after the banner and exit status.
+// The same command lines through the built program: output after the banner and exit status. A complete
+// command line goes on to the run, which ends at the missing input file.
 TEST(CommandLine, ProgramEndsWithTheStatusOfItsCommandLine) {
   const PelvaneTest::RemoveTempDir removeTempDir;
+  const std::string MISSING_INPUT = "Opening Level 1b file: f\nERROR: File open operation failed\n";
   struct ProgramCase {
     const char* name;
     std::vector<std::string> arguments;
@@ -861,7 +863,7 @@ TEST(CommandLine, ProgramEndsWithTheStatusOfItsCommandLine) {
     std::string output;
   };
   const ProgramCase cases[] = {
-      {"complete command line", {"f", "-pmd", "-cal", "4,7"}, 0, ""},
+      {"complete command line", {"f", "-pmd", "-cal", "4,7"}, 2, MISSING_INPUT},
       {"-c is ambiguous",
        {"-c", "1", "f"},
        2,
@@ -876,7 +878,7 @@ TEST(CommandLine, ProgramEndsWithTheStatusOfItsCommandLine) {
       {"two words", {"a", "f"}, 2, "ERROR: Unparsed command-line option: 'a'\n" + UNPARSED_HINT},
       {"straylight", {"-cal", "6", "f"}, 2, "ERROR: For polarisation and radiance, straylight must also be set.\n"},
       {"no input", {}, 2, SYNTAX_LINES},
-      {"types warning", {"-type", "Limb", "f"}, 0, "ERROR: No valid measurement types specified!\n"},
+      {"types warning", {"-type", "Limb", "f"}, 2, "ERROR: No valid measurement types specified!\n" + MISSING_INPUT},
   };
   const std::string dir = PelvaneTest::tempDir();
   for (const ProgramCase& c : cases) {
@@ -905,21 +907,22 @@ TEST(CommandLine, ProgramWritesTheStartupRecord) {
   const LogCase cases[] = {{{"in.dat"}, true}, {{"-clearlog", "in.dat"}, false}};
   for (const LogCase& c : cases) {
     SCOPED_TRACE(c.arguments[0]);
-    EXPECT_EQ(0, PelvaneTest::runPelvane(c.arguments, dir).status);
+    // The input does not exist: the run fails after the start-up record.
+    EXPECT_EQ(2, PelvaneTest::runPelvane(c.arguments, dir).status);
     const std::string text = PelvaneTest::readFile(log);
     EXPECT_EQ(c.oldRecordsKept, text.rfind("old records\n", 0) == 0);
     const std::vector<PelvaneTest::LogRecord> records = PelvaneTest::logRecords(text);
     ASSERT_FALSE(records.empty());
-    const PelvaneTest::LogRecord& last = records.back();
-    EXPECT_EQ("Tools.Pelvane", last.subsystem);
-    EXPECT_EQ("$Revision: 8248 $_src/tools/Pelvane/Pelvane_1093", last.errnum);
-    EXPECT_EQ("INFO", last.severity);
+    const PelvaneTest::LogRecord& startup = records.front();
+    EXPECT_EQ("Tools.Pelvane", startup.subsystem);
+    EXPECT_EQ("$Revision: 8248 $_src/tools/Pelvane/Pelvane_1093", startup.errnum);
+    EXPECT_EQ("INFO", startup.severity);
     std::string expected = "Program startup information follows...\nArgument 0: " + std::string(PELVANE_BINARY);
     for (std::size_t j = 0; j < c.arguments.size(); ++j) {
       expected += "\nArgument " + std::to_string(j + 1) + ": " + c.arguments[j];
     }
-    EXPECT_EQ(expected, last.description);
-    EXPECT_EQ("No action is needed.", last.action);
+    EXPECT_EQ(expected, startup.description);
+    EXPECT_EQ("No action is needed.", startup.action);
   }
 }
 

@@ -1,0 +1,491 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "SampleProduct/SampleProduct.h"
+#include "support/Level1cFile.h"
+#include "support/LogRecords.h"
+#include "support/PelvaneBinary.h"
+#include "support/RemoveTempDir.h"
+#include "support/TestFiles.h"
+
+namespace {
+
+using PelvaneTest::LogRecord;
+using PelvaneTest::ParsedDsd;
+using PelvaneTest::ParsedFile;
+
+const std::string INPUT = "input";
+const std::string OUTPUT = "input.child";
+const std::string ERRNUM = "$Revision: 8248 $_src/tools/Pelvane/Pelvane_";
+
+// The lines of a run of the calibrated sample up to its level-1c file; the m-factor and sun lines come
+// between the calibration data and the sun spectrum.
+const std::string OPENING =
+    "Opening Level 1b file: input\n"
+    "Reading product headers (MPH, SPH and DSDs).\n"
+    "Reading STATES ADS.\n";
+const std::string VERSION_CHECKED = "Verifying software version.\n";
+const std::string EIGHT_STATES = "Number of states in the product is 8.\nReading calibration data.\n";
+const std::string SUN = "Applying sun spectrum.\nApplying slit function parameters.\n";
+const std::string OUTPUT_OPENED = "Opening Level 1c file: input.child\n";
+const std::string UPDATING = "Updating Level 1c header information.\n\n";
+const std::string START = OPENING + VERSION_CHECKED + EIGHT_STATES + SUN + OUTPUT_OPENED;
+
+// The state lines of the calibrated sample, from its STATES records: ids 10 to 17, one minute apart from
+// 05-MAR-2004 07:08:09.25, orbit phase 0.5; state 5 has no records (flag 1, reason 0), state 6 is excluded
+// (flag 1, reason 1).
+const std::string STATE_LINES[] = {
+    "",
+    "index 1 id 10 cat 1 dur 32 oph 0.5 date 05-MAR-2004 07:08:09.250000\n",
+    "index 2 id 11 cat 2 dur 24 oph 0.5 date 05-MAR-2004 07:09:09.250000\n",
+    "index 3 id 12 cat 3 dur 8 oph 0.5 date 05-MAR-2004 07:10:09.250000\n",
+    "index 4 id 13 cat 4 dur 32 oph 0.5 date 05-MAR-2004 07:11:09.250000\n",
+    "index 5 id 14 cat 1 dur 12 oph 0.5 date 05-MAR-2004 07:12:09.250000 no MDS\n",
+    "index 6 id 15 cat 1 dur 12 oph 0.5 date 05-MAR-2004 07:13:09.250000 corrupt CORRUPT\n",
+    "index 7 id 16 cat 1 dur 12 oph 0.5 date 05-MAR-2004 07:14:09.250000\n",
+    "index 8 id 17 cat 2 dur 8 oph 0.5 date 05-MAR-2004 07:15:09.250000\n",
+};
+
+// The nadir states 1, 5, 6 and 7, the default selection.
+std::string nadirLines() { return STATE_LINES[1] + STATE_LINES[5] + STATE_LINES[6] + STATE_LINES[7]; }
+
+// Every state of the sample in the type order: nadir, limb, occultation, monitoring.
+std::string allTypesLines() {
+  return nadirLines() + STATE_LINES[2] + STATE_LINES[8] + STATE_LINES[3] + STATE_LINES[4];
+}
+
+std::vector<unsigned char> fileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeInput(const PelvaneSample::ProductDescription& description,
+                const std::vector<PelvaneSample::Patch>& patches = {}) {
+  const std::string path = PelvaneTest::tempPath(INPUT);
+  if (patches.empty())
+    PelvaneSample::writeProduct(description, path);
+  else
+    PelvaneSample::writeBytes(path, PelvaneSample::applyPatches(PelvaneSample::buildProduct(description), patches));
+}
+
+std::vector<std::string> withInput(std::vector<std::string> arguments) {
+  arguments.push_back(INPUT);
+  return arguments;
+}
+
+std::vector<LogRecord> logOf(const std::string& dir) {
+  return PelvaneTest::logRecords(PelvaneTest::readFile(dir + "/pelvane-main.log"));
+}
+
+// The records that the tool's own unit wrote, without the start-up record.
+std::vector<LogRecord> toolRecords(const std::string& dir) {
+  std::vector<LogRecord> result;
+  for (const LogRecord& r : logOf(dir)) {
+    if (r.subsystem == "Tools.Pelvane" && r.errnum != ERRNUM + "1093") result.push_back(r);
+  }
+  return result;
+}
+
+LogRecord toolRecord(int line, const char* severity, const std::string& description, const std::string& action) {
+  return LogRecord{"Tools.Pelvane", ERRNUM + std::to_string(line), severity, description, action};
+}
+
+// No level-1c file under its name nor its temporary name.
+void expectNoOutput(const std::string& path) {
+  EXPECT_FALSE(PelvaneTest::fileExists(path)) << path;
+  EXPECT_FALSE(PelvaneTest::fileExists(path + ".part")) << path;
+}
+
+PelvaneSample::ProductDescription withoutStates() {
+  PelvaneSample::ProductDescription description = PelvaneSample::calibratedProduct();
+  description.states.clear();
+  return description;
+}
+
+TEST(Pelvane, ProductWithoutStates) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
+  const std::string dir = PelvaneTest::tempDir();
+  writeInput(withoutStates());
+  {
+    SCOPED_TRACE("compat 6: headers only");
+    const PelvaneTest::ProgramRun run = PelvaneTest::runPelvane(withInput({"-compat", "6"}), dir);
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ(OPENING + "INFO: Skipping MPH software version check.\n" +
+                  "Number of states in the product is 0.\nINFO: This product has no states attached.\n" +
+                  "Reading calibration data.\n" + SUN + OUTPUT_OPENED + UPDATING,
+              run.output);
+    const std::vector<unsigned char> output = fileBytes(dir + "/" + OUTPUT);
+    const ParsedFile f = PelvaneTest::parseLevel1c(output);
+    PelvaneTest::expectTiling(f, output.size());
+    for (const char* name : {"STATES", "NADIR", "LIMB", "NADIR_PMD"}) {
+      SCOPED_TRACE(name);
+      const ParsedDsd* d = PelvaneTest::findDsd(f, name);
+      ASSERT_NE(nullptr, d);
+      EXPECT_EQ(0u, d->numDsr);
+      EXPECT_EQ(0u, d->size);
+    }
+    const std::vector<LogRecord> expected = {
+        toolRecord(1203, "INFO", "Skipping MPH software version check.", ""),
+        toolRecord(1226, "WARNING", "This product has no states attached.", "")};
+    EXPECT_EQ(expected, toolRecords(dir));
+  }
+  {
+    SCOPED_TRACE("version check on STATES record 0");
+    unlink((dir + "/" + OUTPUT).c_str());
+    unlink((dir + "/pelvane-main.log").c_str());
+    const PelvaneTest::ProgramRun run = PelvaneTest::runPelvane(withInput({}), dir);
+    EXPECT_EQ(2, run.status);
+    EXPECT_EQ(OPENING + VERSION_CHECKED + "ERROR: Assertion caught\n", run.output);
+    expectNoOutput(dir + "/" + OUTPUT);
+    const std::vector<LogRecord> records = toolRecords(dir);
+    ASSERT_EQ(1u, records.size());
+    EXPECT_EQ(toolRecord(1785, "ERROR", "Assertion caught", ""), records[0]);
+  }
+}
+
+// Runs that end before or at the filters: out-of-range state, geolocation and time misses.
+TEST(Pelvane, StateSelectionAndFilterMisses) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
+  const std::string dir = PelvaneTest::tempDir();
+  writeInput(PelvaneSample::calibratedProduct());
+  // The sample's corners lie at latitudes -6 to 9 and longitudes 10 to 12.
+  const std::string geolocationHint =
+      "Searching first and last state for the given geolocation.\n"
+      "HINT: Selected latitude and/or longitude are not in the orbit range.\n";
+  const std::string timeHint =
+      "Searching first and last state for the given time interval.\n"
+      "HINT: Selected start time is not in the orbit range.\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    int status;
+    std::string output;
+    bool outputFile;
+  };
+  const Case cases[] = {
+      {"state beyond the product",
+       {"-state", "9"},
+       2,
+       OPENING + VERSION_CHECKED +
+           "Number of states in the product is 8.\nERROR: State number 9 (from 1) out of range.\n"
+           "ERROR: Generic Exception caught\n",
+       false},
+      {"geolocation miss", {"-topleft", "80,0", "-bottomright", "70,5"}, 1, START + geolocationHint + UPDATING, true},
+      {"geolocation and time miss",
+       {"-topleft", "80,0", "-bottomright", "70,5", "-starttime", "05-MAR-2004 07:08:09.25"},
+       2,
+       START + geolocationHint + timeHint + UPDATING,
+       true},
+      {"a state starting at the start time passes",
+       {"-starttime", "05-MAR-2004 07:15:09.25", "-noclus"},
+       0,
+       START + "Searching first and last state for the given time interval.\n" + STATE_LINES[8] + UPDATING,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    unlink((dir + "/" + OUTPUT).c_str());
+    const PelvaneTest::ProgramRun run = PelvaneTest::runPelvane(withInput(c.arguments), dir);
+    EXPECT_EQ(c.status, run.status);
+    EXPECT_EQ(c.output, run.output);
+    EXPECT_EQ(c.outputFile, PelvaneTest::fileExists(dir + "/" + OUTPUT));
+  }
+}
+
+TEST(Pelvane, ListWritesNothing) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
+  const std::string dir = PelvaneTest::tempDir();
+  writeInput(PelvaneSample::calibratedProduct());
+  const PelvaneTest::ProgramRun run = PelvaneTest::runPelvane(withInput({"-list"}), dir);
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ(OPENING + VERSION_CHECKED + EIGHT_STATES + allTypesLines(), run.output);
+  expectNoOutput(dir + "/" + OUTPUT);
+}
+
+// -pmd -fracpol: three passes, PMD records before the fractional polarisation records before the main ones;
+// the SPH counts each calibrated state once, not once per pass.
+TEST(Pelvane, PassesRunInTheOrderOfTheDataSets) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
+  const std::string dir = PelvaneTest::tempDir();
+  writeInput(PelvaneSample::calibratedProduct());
+  const PelvaneTest::ProgramRun run =
+      PelvaneTest::runPelvane(withInput({"-pmd", "-fracpol", "-cal", "0", "-type", "nadir,limb,occultation"}), dir);
+  EXPECT_EQ(0, run.status);
+  const std::string pass = nadirLines() + STATE_LINES[2] + STATE_LINES[8] + STATE_LINES[3];
+  EXPECT_EQ(START + pass + pass + pass + UPDATING, run.output);
+
+  const std::vector<unsigned char> output = fileBytes(dir + "/" + OUTPUT);
+  const ParsedFile f = PelvaneTest::parseLevel1c(output);
+  PelvaneTest::expectTiling(f, output.size());
+  // One record per readable state: nadir 1 and 7, limb 2 and 8, occultation 3.
+  const struct {
+    const char* name;
+    std::uint64_t records;
+  } dataSets[] = {{"NADIR_PMD", 2},      {"LIMB_PMD", 2},      {"OCCULTATION_PMD", 1},
+                  {"NADIR_FRAC_POL", 2}, {"LIMB_FRAC_POL", 2}, {"OCCULTATION_FRAC_POL", 1},
+                  {"NADIR", 0},          {"LIMB", 0},          {"OCCULTATION", 0}};
+  std::uint64_t previousEnd = 0;
+  for (const auto& d : dataSets) {
+    SCOPED_TRACE(d.name);
+    const ParsedDsd* dsd = PelvaneTest::findDsd(f, d.name);
+    ASSERT_NE(nullptr, dsd);
+    if (d.records != 0) {
+      EXPECT_EQ(d.records, dsd->numDsr);
+    }
+    EXPECT_NE(0u, dsd->size);
+    EXPECT_LE(previousEnd, dsd->offset);
+    previousEnd = dsd->offset + dsd->size;
+  }
+  const std::string text(output.begin(), output.end());
+  const struct {
+    const char* key;
+    const char* value;
+  } counts[] = {{"NO_OF_NADIR_STATES=", "+002"},
+                {"NO_OF_LIMB_STATES=", "+002"},
+                {"NO_OF_OCCULTATION_STATES=", "+001"},
+                {"NO_OF_MONI_STATES=", "+000"}};
+  for (const auto& count : counts) {
+    SCOPED_TRACE(count.key);
+    EXPECT_EQ(count.value, PelvaneTest::field(text, 1247, 1944, count.key));
+  }
+}
+
+// A state the filters let through with MDS type 0 is listed and skipped, and the run goes on.
+TEST(Pelvane, StateOfTypeNoneIsSkipped) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
+  const std::string dir = PelvaneTest::tempDir();
+  const PelvaneSample::ProductDescription description = PelvaneSample::calibratedProduct();
+  // State 3's MDS type byte, 1116 bytes into its STATES record.
+  writeInput(description, {PelvaneSample::Patch::u8(PelvaneSample::layoutOf(description).stateRecord(2) + 1116, 0)});
+  const PelvaneTest::ProgramRun run = PelvaneTest::runPelvane(withInput({"-type", "all", "-noclus"}), dir);
+  EXPECT_EQ(0, run.status);
+  // A type-0 state has no measurement data set, so it counts as one without records.
+  const std::string noneLine = "index 3 id 12 cat 3 dur 8 oph 0.5 date 05-MAR-2004 07:10:09.250000 no MDS\n";
+  EXPECT_EQ(START + noneLine + nadirLines() + STATE_LINES[2] + STATE_LINES[8] + STATE_LINES[4] + UPDATING,
+            run.output);
+  const std::vector<LogRecord> records = toolRecords(dir);
+  ASSERT_FALSE(records.empty());
+  EXPECT_EQ(toolRecord(1522, "INFO", "State 3 (from 1) has no MDSes attached or they are corrupt. Skipping it.", ""),
+            records[0]);
+}
+
+// Etalon with complete m-factors fails every state that reaches it; the run still ends with status 0.
+TEST(Pelvane, EtalonWithMFactorsFailsEachState) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
+  const std::string dir = PelvaneTest::tempDir();
+  writeInput(PelvaneSample::calibratedProduct());
+  const std::string mFactorFile = PelvaneSample::coveringMFactorFileName();
+  PelvaneSample::writeProduct(PelvaneSample::mFactorProduct(PelvaneSample::MFactorKind::VALID, mFactorFile),
+                              PelvaneTest::tempPath(mFactorFile));
+  const PelvaneTest::ProgramRun run =
+      PelvaneTest::runPelvane(withInput({"-mfactorfile", mFactorFile, "-compat", "4", "-cal", "3"}), dir);
+  EXPECT_EQ(0, run.status);
+  const std::string etalon =
+      "ERROR: Either m-factors or etalon, but not both. Use -allcal or exclude etalon.\n"
+      "HINT: Options -allcal (-cal all) exclude etalon correction automatically.\n";
+  EXPECT_EQ(OPENING + VERSION_CHECKED + EIGHT_STATES +
+                "INFO: Skipping m-factor D0 SMR correction, because no appropriate -compat option was given.\n"
+                "HINT: See -help compat.\n" +
+                SUN + OUTPUT_OPENED + STATE_LINES[1] + etalon +
+                "ERROR: Exception caught while processing state 1 (from 1)\n" + STATE_LINES[5] + STATE_LINES[6] +
+                STATE_LINES[7] + etalon + "ERROR: Exception caught while processing state 7 (from 1)\n" + UPDATING,
+            run.output);
+  const std::vector<unsigned char> output = fileBytes(dir + "/" + OUTPUT);
+  const ParsedFile f = PelvaneTest::parseLevel1c(output);
+  const ParsedDsd* nadir = PelvaneTest::findDsd(f, "NADIR");
+  ASSERT_NE(nullptr, nadir);
+  EXPECT_EQ(0u, nadir->numDsr);
+}
+
+// A nadir state that fails after it was read, then a limb state: the limb state is selected, calibrated and
+// written on its own, and the failed state is released (the sanitizers' leak check ends the run otherwise).
+TEST(Pelvane, FailedStateLeavesNothingToTheNext) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
+  const std::string dir = PelvaneTest::tempDir();
+  const PelvaneSample::ProductDescription description = PelvaneSample::calibratedProduct();
+  // Co-adding 0 in the first cluster of state 1 (cluster table at byte 28, co-adding 12 bytes into its entry):
+  // the state reads, but its level-1c records have no readout period.
+  writeInput(description, {PelvaneSample::Patch::u16(PelvaneSample::layoutOf(description).stateRecord(0) + 28 + 12, 0)});
+  const PelvaneTest::ProgramRun run =
+      PelvaneTest::runPelvane(withInput({"-state", "1,2", "-type", "nadir,limb", "-cal", "0,1"}), dir);
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ(START + STATE_LINES[1] + "ERROR: Exception caught while processing state 1 (from 1)\n" + STATE_LINES[2] +
+                UPDATING,
+            run.output);
+  const std::vector<unsigned char> output = fileBytes(dir + "/" + OUTPUT);
+  const ParsedFile f = PelvaneTest::parseLevel1c(output);
+  PelvaneTest::expectTiling(f, output.size());
+  const ParsedDsd* nadir = PelvaneTest::findDsd(f, "NADIR");
+  const ParsedDsd* limb = PelvaneTest::findDsd(f, "LIMB");
+  ASSERT_NE(nullptr, nadir);
+  ASSERT_NE(nullptr, limb);
+  EXPECT_EQ(0u, nadir->numDsr);
+  EXPECT_NE(0u, limb->numDsr);
+  const std::vector<LogRecord> records = toolRecords(dir);
+  ASSERT_FALSE(records.empty());
+  EXPECT_EQ(toolRecord(1688, "ERROR", "Exception caught while processing state 1 (from 1)", ""), records.back());
+}
+
+// -out joins the directory and the file name with "/" unless the directory ends in a separator.
+TEST(Pelvane, OutputDirectory) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
+  const std::string dir = PelvaneTest::tempDir();
+  writeInput(PelvaneSample::calibratedProduct());
+  mkdir((dir + "/out").c_str(), 0755);
+  for (const std::string& directory : {std::string("out"), std::string("out/")}) {
+    SCOPED_TRACE(directory);
+    unlink((dir + "/out/" + OUTPUT).c_str());
+    const PelvaneTest::ProgramRun run = PelvaneTest::runPelvane(withInput({"-out", directory, "-noclus"}), dir);
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ(OPENING + VERSION_CHECKED + EIGHT_STATES + SUN + "Opening Level 1c file: out/input.child\n" +
+                  nadirLines() + UPDATING,
+              run.output);
+    EXPECT_TRUE(PelvaneTest::fileExists(dir + "/out/" + OUTPUT));
+    EXPECT_FALSE(PelvaneTest::fileExists(dir + "/" + OUTPUT));
+  }
+}
+
+// Inputs and outputs that fail: a clear error, a status other than 0, no level-1c file.
+TEST(Pelvane, FailedRunsLeaveNoLevel1cFile) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
+  const std::string dir = PelvaneTest::tempDir();
+  const PelvaneSample::ProductDescription description = PelvaneSample::calibratedProduct();
+  const PelvaneSample::Layout layout = PelvaneSample::layoutOf(description);
+  // GEOLOCATION cut to the records of states 1 to 4 (4 x 45 bytes), in the descriptor's text fields.
+  const std::vector<unsigned char> bytes = PelvaneSample::buildProduct(description);
+  const std::string text(bytes.begin(), bytes.end());
+  const std::uint64_t geolocation = layout.dataSet("GEOLOCATION").descriptorOffset;
+  const std::vector<PelvaneSample::Patch> fourCorners = {
+      PelvaneSample::Patch::text(text.find("DS_SIZE=", geolocation) + 8, "+00000000000000000180"),
+      PelvaneSample::Patch::text(text.find("NUM_DSR=", geolocation) + 8, "+0000000004")};
+  // A file where the output directory should be: refused whatever the rights of the user.
+  PelvaneTest::writeFile(dir + "/notadir", "a file\n");
+  mkdir((dir + "/full").c_str(), 0755);
+  // The temporary level-1c file on a device that is always full.
+  ASSERT_EQ(0, symlink("/dev/full", (dir + "/full/" + OUTPUT + ".part").c_str()));
+  struct Case {
+    const char* name;
+    std::vector<PelvaneSample::Patch> patches;
+    std::vector<std::string> arguments;
+    std::string tail;  // the last line
+    std::string outputDir;
+  };
+  const Case cases[] = {
+      {"missing input", {}, {}, "ERROR: File open operation failed\n", ""},
+      // Inside the key data, which every run reads; a cut inside the measurement data fails only the states
+      // whose records are missing.
+      {"truncated input",
+       {PelvaneSample::Patch::truncateAt(layout.dataSet("SUN_REFERENCE").offset + 100)},
+       {},
+       "ERROR: Generic Exception caught\n",
+       ""},
+      // The geolocation filter refuses state 5, which has no ground corners.
+      {"state without ground corners",
+       fourCorners,
+       {"-topleft", "90,-180", "-bottomright", "-90,180"},
+       "ERROR: Generic Exception caught\n",
+       ""},
+      {"unwritable output directory", {}, {"-out", "notadir"}, "ERROR: File open operation failed\n", "notadir/"},
+      {"full device", {}, {"-out", "full"}, "ERROR: Generic Exception caught\n", "full/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    unlink(PelvaneTest::tempPath(INPUT).c_str());
+    if (std::string(c.name) != "missing input") writeInput(description, c.patches);
+    const PelvaneTest::ProgramRun run = PelvaneTest::runPelvane(withInput(c.arguments), dir);
+    EXPECT_EQ(2, run.status);
+    ASSERT_GE(run.output.size(), c.tail.size());
+    EXPECT_EQ(c.tail, run.output.substr(run.output.size() - c.tail.size())) << run.output;
+    EXPECT_FALSE(PelvaneTest::fileExists(dir + "/" + c.outputDir + OUTPUT));
+  }
+}
+
+// Value of line n ("index value") of the sun dump.
+double dumpValue(const std::string& text, std::size_t n) {
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < n && at != std::string::npos; ++i) at = text.find('\n', at) + 1;
+  std::istringstream line(text.substr(at, text.find('\n', at) - at));
+  std::size_t index = 0;
+  double value = 0.0;
+  line >> index >> value;
+  EXPECT_EQ(n, index);
+  return value;
+}
+
+// The m-factor file is used only with compat 4 or 5; compat 5 also corrects D0 before the dump, with the CAL
+// m-factors 1 + (i mod 8) / 100. The sample's D0 is 1000 + 1/4 x pixel in channel 1.
+TEST(Pelvane, MFactorChoiceAndSunDump) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
+  const std::string dir = PelvaneTest::tempDir();
+  writeInput(PelvaneSample::calibratedProduct());
+  const std::string mFactorFile = PelvaneSample::coveringMFactorFileName();
+  PelvaneSample::writeProduct(PelvaneSample::mFactorProduct(PelvaneSample::MFactorKind::VALID, mFactorFile),
+                              PelvaneTest::tempPath(mFactorFile));
+  const std::string dump = "Dumping SMR D0 in ASCII format to sun.txt\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> compat;
+    std::string beforeCalibrationData;
+    std::string sunBlock;
+    double pixel1;
+  };
+  const Case cases[] = {
+      {"no compat: the file is not used",
+       {},
+       "WARNING: The m-factor correction will be skipped, because it has been already included into L1b v8 "
+       "products during processing/data generation.\n"
+       "HINT: Consider if you still want this calibration or not. If yes, see -compat options.\n",
+       "",
+       1000.25},
+      {"compat 4",
+       {"-compat", "4"},
+       "",
+       "INFO: Skipping m-factor D0 SMR correction, because no appropriate -compat option was given.\n"
+       "HINT: See -help compat.\n",
+       1000.25},
+      {"compat 5", {"-compat", "5"}, "", "Applying m-factor corrections to SMR D0.\n", 1000.25 * 1.01},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> arguments = {"-mfactorfile", mFactorFile, "-ascii-smr", "sun.txt", "-noclus"};
+    arguments.insert(arguments.end(), c.compat.begin(), c.compat.end());
+    const PelvaneTest::ProgramRun run = PelvaneTest::runPelvane(withInput(arguments), dir);
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ(c.beforeCalibrationData + OPENING + VERSION_CHECKED + EIGHT_STATES + c.sunBlock + dump + SUN +
+                  OUTPUT_OPENED + nadirLines() + UPDATING,
+              run.output);
+    const std::string text = PelvaneTest::readFile(dir + "/sun.txt");
+    EXPECT_EQ(8192, std::count(text.begin(), text.end(), '\n'));
+    EXPECT_DOUBLE_EQ(1000.0, dumpValue(text, 0));
+    // The dump prints six significant digits.
+    EXPECT_NEAR(c.pixel1, dumpValue(text, 1), 0.01);
+  }
+}
+
+// -ascii writes one file per state that reaches the writing step, named after the state number.
+TEST(Pelvane, AsciiStateFiles) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
+  const std::string dir = PelvaneTest::tempDir();
+  writeInput(PelvaneSample::calibratedProduct());
+  const PelvaneTest::ProgramRun run =
+      PelvaneTest::runPelvane(withInput({"-ascii", "st", "-type", "nadir,limb", "-pmd"}), dir);
+  EXPECT_EQ(0, run.status);
+  for (const char* name : {"st001.dat", "st002.dat", "st007.dat", "st008.dat"}) {
+    EXPECT_TRUE(PelvaneTest::fileExists(dir + "/" + name)) << name;
+  }
+  // States 5 and 6 have no records to write.
+  for (const char* name : {"st005.dat", "st006.dat", "st003.dat"}) {
+    EXPECT_FALSE(PelvaneTest::fileExists(dir + "/" + name)) << name;
+  }
+}
+
+}  // namespace
