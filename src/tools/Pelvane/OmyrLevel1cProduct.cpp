@@ -487,8 +487,15 @@ void MyLevel1bProduct::writeStage(Generic::InFile& in, Generic::OutFile* out, un
     runStage(in, *out, stage, mdsDsds);
   } catch (const GenericException& e) {
     Generic::globalLogger().logException(e);
-    throw GenericException(LOGGER_NAME, errNum(STAGE_FAILED.raiseLine), STAGE_FAILED.severity,
-                           STAGE_FAILED.description + quoted(label), STAGE_FAILED.action);
+    const std::string description = STAGE_FAILED.description + quoted(label);
+    // A failed close or rename of the finished file keeps its kind, so that the caller's handler of file
+    // access failures reports it as such.
+    if (dynamic_cast<const Generic::FileAccessException*>(&e) != nullptr) {
+      throw Generic::FileAccessException(LOGGER_NAME, errNum(STAGE_FAILED.raiseLine), STAGE_FAILED.severity,
+                                         description, STAGE_FAILED.action);
+    }
+    throw GenericException(LOGGER_NAME, errNum(STAGE_FAILED.raiseLine), STAGE_FAILED.severity, description,
+                           STAGE_FAILED.action);
   } catch (...) {
     Generic::globalLogger().log(LOGGER_NAME, errNum(STAGE_UNKNOWN_FAILURE.logLine), STAGE_UNKNOWN_FAILURE.severity,
                                 STAGE_UNKNOWN_FAILURE.description + quoted(label), STAGE_UNKNOWN_FAILURE.action);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -407,6 +408,24 @@ TEST(Pelvane, FailedRunsLeaveNoLevel1cFile) {
     EXPECT_EQ(c.tail, run.output.substr(run.output.size() - c.tail.size())) << run.output;
     EXPECT_FALSE(PelvaneTest::fileExists(dir + "/" + c.outputDir + OUTPUT));
   }
+}
+
+// The finished file cannot take its name (a directory holds it): the run ends through the handler of file
+// access failures, and neither the temporary file nor a level-1c file is left.
+TEST(Pelvane, AFinalNameThatCannotBeTakenIsAFileAccessFailure) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
+  const std::string dir = PelvaneTest::tempDir();
+  writeInput(PelvaneSample::calibratedProduct());
+  mkdir((dir + "/taken").c_str(), 0755);
+  mkdir((dir + "/taken/" + OUTPUT).c_str(), 0755);
+  PelvaneTest::writeFile(dir + "/taken/" + OUTPUT + "/keep", "kept\n");
+  const PelvaneTest::ProgramRun run = PelvaneTest::runPelvane(withInput({"-out", "taken", "-noclus"}), dir);
+  EXPECT_EQ(2, run.status);
+  const std::string tail = "ERROR: File access operation failed\n";
+  ASSERT_GE(run.output.size(), tail.size());
+  EXPECT_EQ(tail, run.output.substr(run.output.size() - tail.size())) << run.output;
+  EXPECT_TRUE(std::filesystem::is_directory(dir + "/taken/" + OUTPUT));
+  EXPECT_FALSE(PelvaneTest::fileExists(dir + "/taken/" + OUTPUT + ".part"));
 }
 
 // Value of line n ("index value") of the sun dump.
