@@ -14,6 +14,9 @@ const AssertSite EMPTY_TABLE_LIST{182, "_x.size() > 0"};
 const AssertSite COUNTS_DIFFER_SINGLE{259, "len == _y.size()"};
 const AssertSite EMPTY_TABLE_SINGLE{260, "_x.size() > 0"};
 const AssertSite EMPTY_TABLE_INTERVAL{131, "_x.size() > 0"};
+// Our own checks of the reused intervals.
+const AssertSite INTERVALS_DIFFER_AT{312, "intervals.size() == targets.size()"};
+const AssertSite INTERVAL_OUTSIDE_AT{313, "lower <= upper && upper < _x.size()"};
 }  // namespace
 
 namespace Generic {
@@ -51,6 +54,42 @@ L LinearInterpolation<T, L>::interpolate(const L& x, const L& y, const L& target
     result[j] = y[lo] + (v - x[lo]) * ((y[lo] - y[hi]) / (x[lo] - x[hi]));
   }
   return result;
+}
+
+template <typename T, typename L>
+std::vector<typename LinearInterpolation<T, L>::Interval> LinearInterpolation<T, L>::getIntervals(
+    const L& x, const L& targets) const {
+  // interpolateAt refuses an empty table as interpolate does.
+  if (x.empty()) return std::vector<Interval>();
+  std::vector<Interval> intervals(targets.size());
+  const std::uint32_t last = static_cast<std::uint32_t>(x.size() - 1);
+  for (std::size_t j = 0; j < targets.size(); ++j) {
+    std::uint32_t lo = 0;
+    std::uint32_t hi = last;
+    this->findInterval(x, lo, hi, targets[j]);
+    intervals[j] = Interval(lo, hi);
+  }
+  return intervals;
+}
+
+template <typename T, typename L>
+void LinearInterpolation<T, L>::interpolateAt(const L& x, const L& y, const L& targets,
+                                              const std::vector<Interval>& intervals, L& result) const {
+  Generic::check(x.size() == y.size(), SOURCE_PATH, COUNTS_DIFFER_LIST);
+  Generic::check(!x.empty(), SOURCE_PATH, EMPTY_TABLE_LIST);
+  Generic::check(intervals.size() == targets.size(), SOURCE_PATH, INTERVALS_DIFFER_AT);
+  for (const Interval& interval : intervals) {
+    Generic::check(interval.first <= interval.second && interval.second < x.size(), SOURCE_PATH,
+                   INTERVAL_OUTSIDE_AT);
+  }
+  result.resize(targets.size());
+  for (std::size_t j = 0; j < targets.size(); ++j) {
+    const T v = targets[j];
+    const std::uint32_t lo = intervals[j].first;
+    const std::uint32_t hi = intervals[j].second;
+    // The formula of interpolate, operation for operation, so that the values stay the same to the bit.
+    result[j] = y[lo] + (v - x[lo]) * ((y[lo] - y[hi]) / (x[lo] - x[hi]));
+  }
 }
 
 template class LinearInterpolation<double>;

@@ -24,6 +24,15 @@ class LinearInterpolation : public AbstractInterpolation<T> {
   T interpolate(const L& x, const L& y, T v) override;
   // A fresh bisection over the whole table for every target.
   L interpolate(const L& x, const L& y, const L& targets) override;
+
+  // The bracketing pair of every target, to be reused with interpolateAt while x and the targets stay the
+  // same: the bisection is then done once, not once per table of ordinates. None for an empty table.
+  std::vector<Interval> getIntervals(const L& x, const L& targets) const;
+  // The values of interpolate(x, y, targets) bit for bit, from the intervals getIntervals(x, targets) gave;
+  // result is resized to the targets. Generic::AssertException when the counts of x and y differ, the table
+  // is empty (the texts of interpolate), or the intervals do not fit the targets and the table.
+  void interpolateAt(const L& x, const L& y, const L& targets, const std::vector<Interval>& intervals,
+                     L& result) const;
 };
 
 extern template class LinearInterpolation<double>;

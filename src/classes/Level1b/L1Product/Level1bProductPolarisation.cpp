@@ -206,6 +206,11 @@ void Level1bProduct::applyPolarisation(GenericLevel1bState& state, bool perChann
   std::vector<double> uy;
   Generic::LinearInterpolation<double> linear;
   Generic::AkimaInterpolation<double> akima;
+  // The key-data grid and the pixel wavelengths stay the same for every group of the state.
+  std::vector<Generic::LinearInterpolation<double>::Interval> intervals[Generic::NR_OF_CHANNELS];
+  for (std::uint16_t c = 0; c < Generic::NR_OF_CHANNELS; ++c) {
+    if (keyGrid[c] != nullptr) intervals[c] = linear.getIntervals(*keyGrid[c], currentWavelength[c]);
+  }
   std::vector<ClusterRun> runs;
   runs.reserve(groups.getInfo().getNoOfClusters());
 
@@ -218,8 +223,8 @@ void Level1bProduct::applyPolarisation(GenericLevel1bState& state, bool perChann
         mu2Pixels[c] = mu2[c];
         mu3Pixels[c] = mu3[c];
       } else {
-        mu2Pixels[c] = linear.interpolate(*keyGrid[c], mu2[c], currentWavelength[c]);
-        mu3Pixels[c] = linear.interpolate(*keyGrid[c], mu3[c], currentWavelength[c]);
+        linear.interpolateAt(*keyGrid[c], mu2[c], currentWavelength[c], intervals[c], mu2Pixels[c]);
+        linear.interpolateAt(*keyGrid[c], mu3[c], currentWavelength[c], intervals[c], mu3Pixels[c]);
       }
     }
 

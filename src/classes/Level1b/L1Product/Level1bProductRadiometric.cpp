@@ -93,6 +93,11 @@ void Level1bProduct::applyRadiometric(GenericLevel1bState& state, bool perChanne
   Generic::ChannelVector<double> unused(Generic::NR_OF_CHANNELS);
   Generic::ChannelVector<double> pixelSensitivity(Generic::NR_OF_CHANNELS);
   Generic::LinearInterpolation<double> linear;
+  // The key-data grid and the pixel wavelengths stay the same for every group of the state.
+  std::vector<Generic::LinearInterpolation<double>::Interval> intervals[Generic::NR_OF_CHANNELS];
+  for (const std::uint16_t c : pixelChannels) {
+    if (keyGrid[c] != nullptr) intervals[c] = linear.getIntervals(*keyGrid[c], currentWavelength[c]);
+  }
   std::vector<ClusterRun> runs;
   runs.reserve(groups.getInfo().getNoOfClusters());
 
@@ -121,9 +126,11 @@ void Level1bProduct::applyRadiometric(GenericLevel1bState& state, bool perChanne
     }
     // The m-factors act on the key-data grid, before the sensitivity goes onto the pixel wavelengths.
     for (const std::uint16_t c : pixelChannels) {
-      pixelSensitivity[c] = keyGrid[c] == nullptr
-                                ? sensitivity[c]
-                                : linear.interpolate(*keyGrid[c], sensitivity[c], currentWavelength[c]);
+      if (keyGrid[c] == nullptr) {
+        pixelSensitivity[c] = sensitivity[c];
+      } else {
+        linear.interpolateAt(*keyGrid[c], sensitivity[c], currentWavelength[c], intervals[c], pixelSensitivity[c]);
+      }
     }
 
     // Every run is checked before the first pixel changes, so a failing measurement stays as it was.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -122,4 +123,80 @@ TEST(LinearInterpolation, BadTablesAreAssertions) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.expected, assertionOf(c.call));
   }
+}
+
+TEST(LinearInterpolation, ReusedIntervalsGiveTheSameBits) {
+  struct Case {
+    const char* name;
+    List x;
+    List y;
+    List targets;
+  };
+  const Case cases[] = {
+      {"ascending, inside and on the points", {400.1, 400.3, 400.7, 401.2}, {1.5, -2.25, 3.1, 0.7},
+       {400.1, 400.2, 400.3, 400.65, 401.2}},
+      {"ascending, beyond both ends", {1, 2, 4, 8}, {0.1, 0.3, 0.2, 0.9}, {-5, 0.999, 8.001, 100}},
+      {"descending", {8, 4, 2, 1}, {0.9, 0.2, 0.3, 0.1}, {9, 8, 5, 2, 1.5, 1, 0}},
+      {"equal neighbouring abscissae", {1, 2, 2, 3}, {1, 5, 7, 9}, {1.5, 2, 2.5, 4}},
+      {"equal ends count as descending", {1, 3, 1}, {2, 4, 6}, {0, 1, 2, 3, 4}},
+      {"one point", {1}, {2}, {0, 1, 2}},
+      {"no targets", {1, 2}, {3, 4}, {}},
+      {"irregular fractions", {0.1, 0.2, 0.3, 0.7, 1.1, 1.3}, {1.0 / 3, 2.0 / 7, 0.1, 1e-300, 1e300, -0.3},
+       {0.15, 0.25, 0.31, 0.69, 1.2999999, 1.31, -1e-9}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Generic::LinearInterpolation<double> linear;
+    const std::vector<Interpolation::Interval> intervals = linear.getIntervals(c.x, c.targets);
+    List result{99, 99};  // stale contents of another size must go
+    linear.interpolateAt(c.x, c.y, c.targets, intervals, result);
+    // The reference: the plain interpolation with a bisection per target.
+    const List expected = linear.interpolate(c.x, c.y, c.targets);
+    ASSERT_EQ(expected.size(), result.size());
+    for (std::size_t j = 0; j < expected.size(); ++j) {
+      SCOPED_TRACE(j);
+      EXPECT_EQ(0, std::memcmp(&expected[j], &result[j], sizeof(double)));
+      EXPECT_EQ(linear.getInterval(c.x, c.targets[j]), intervals[j]);
+    }
+  }
+}
+
+TEST(LinearInterpolation, ReusedIntervalsRefuseWhatInterpolateRefuses) {
+  struct Case {
+    const char* name;
+    List x;
+    List y;
+    List targets;
+    std::vector<Interpolation::Interval> intervals;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"counts differ", {0, 1, 2}, {0, 1}, {0.5}, {{0, 1}},
+       "src/classes/Generic/Interpolation/LinearInterpolation_181: failed assertion `len == _y.size()'"},
+      {"empty table", {}, {}, {0.5}, {},
+       "src/classes/Generic/Interpolation/LinearInterpolation_182: failed assertion `_x.size() > 0'"},
+      {"fewer intervals than targets", {0, 1, 2}, {0, 1, 2}, {0.5, 1.5}, {{0, 1}},
+       "src/classes/Generic/Interpolation/LinearInterpolation_312: failed assertion "
+       "`intervals.size() == targets.size()'"},
+      {"interval beyond the table", {0, 1, 2}, {0, 1, 2}, {0.5}, {{2, 3}},
+       "src/classes/Generic/Interpolation/LinearInterpolation_313: failed assertion "
+       "`lower <= upper && upper < _x.size()'"},
+      {"interval reversed", {0, 1, 2}, {0, 1, 2}, {0.5}, {{1, 0}},
+       "src/classes/Generic/Interpolation/LinearInterpolation_313: failed assertion "
+       "`lower <= upper && upper < _x.size()'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Generic::LinearInterpolation<double> linear;
+    List result{7};
+    std::string description = "no exception";
+    try {
+      linear.interpolateAt(c.x, c.y, c.targets, c.intervals, result);
+    } catch (const Generic::AssertException& e) {
+      description = e.getDescription();
+    }
+    EXPECT_EQ(c.expected, description);
+    EXPECT_EQ(List{7}, result);
+  }
+  EXPECT_TRUE(Generic::LinearInterpolation<double>().getIntervals({}, {0.5}).empty());
 }
