@@ -132,6 +132,7 @@ TEST(CalibrationFlags, CopiesSwitchOnTheirOwnMembers) {
   EXPECT_FALSE(assigned.leakage);
   EXPECT_TRUE(assigned.mFactors);
 
-  assigned = assigned;  // self-assignment keeps every switch
+  const CalibrationFlags& same = assigned;  // through a reference: the compiler does not flag it
+  assigned = same;  // self-assignment keeps every switch
   EXPECT_EQ(0xC0BF, assigned.getMask());
 }
