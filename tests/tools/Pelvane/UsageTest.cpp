@@ -251,7 +251,7 @@ Options:
 
 [-ascii FILENAMEPREFIX]
   This option allows to specify a prefix for Level 1c ASCII files.
-  Note:    Since there is no specification for ASCII output, format may change
+  Note:    Since there is no speci)HELP" R"HELP(fication for ASCII output, format may change
            in the future. No responsibility is accepted or warranty provided.
   Note 2:  An ASCII file also contains correct per-cluster geolocation.
   Note 3:  A file will be created only for states, that have MDSes attached.
