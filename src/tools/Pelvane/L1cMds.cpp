@@ -179,6 +179,41 @@ void checkWindow(const Level1b::Level1bState<Geo>& state, std::uint32_t last) {
   static_cast<void>(geolocationOf(state, last));
 }
 
+// The scan part that nadir and limb windows share: result starts as a copy of the window's first readout, then
+// gets the means of mirror, height, radius and sub-satellite point and the angle triplets of the window's
+// edges and middle. Returns the window's mean for the caller's own fields.
+template <typename Geo>
+WindowMean coaddScanPart(const Level1b::Level1bState<Geo>& state, std::uint32_t first, std::uint32_t last,
+                         Geo& result) {
+  checkWindow(state, last);
+  const Geo& left = geolocationOf(state, first);
+  const Geo& centre = geolocationOf(state, middleOf(first, last));
+  const Geo& right = geolocationOf(state, last);
+  double esm = 0.0;
+  double height = 0.0;
+  double radius = 0.0;
+  WindowMean mean;
+  for (std::uint32_t j = first; j <= last; ++j) {
+    const Geo& g = geolocationOf(state, j);
+    esm += g.esmPosition;
+    height += g.height;
+    radius += g.radius;
+    mean.add(g.subSatellitePoint);
+  }
+  // Copy-assigned into the caller's object, whose storage is reused.
+  result = left;
+  result.esmPosition = mean.mean(esm);
+  result.height = mean.mean(height);
+  result.radius = mean.mean(radius);
+  result.subSatellitePoint = mean.point();
+  coaddTriplet(result.angles.sunZenith, left.angles.sunZenith, centre.angles.sunZenith, right.angles.sunZenith);
+  coaddTriplet(result.angles.sunAzimuth, left.angles.sunAzimuth, centre.angles.sunAzimuth, right.angles.sunAzimuth);
+  coaddTriplet(result.angles.losZenith, left.angles.losZenith, centre.angles.losZenith, right.angles.losZenith);
+  coaddTriplet(result.angles.losAzimuth, left.angles.losAzimuth, centre.angles.losAzimuth, right.angles.losAzimuth);
+  result.angles.invalidateRelativeAzimuth();
+  return mean;
+}
+
 bool calibrationRequested(const ToolConfig& config, ToolConfig::Calibration id) {
   return static_cast<std::size_t>(id) < config.vecCalibrations.size() && config.vecCalibrations[id];
 }
@@ -262,33 +297,10 @@ L1cMds::CoaddingWindow L1cMds::coaddingWindow(const Level1b::ClusterConfiguratio
 
 void L1cMds::coaddNadirGeolocation(const Level1b::Level1bState<L1GeolocationNadir>& state, std::uint32_t first,
                                    std::uint32_t last, L1GeolocationNadir& result) {
-  checkWindow(state, last);
+  coaddScanPart(state, first, last, result);
   const std::uint32_t middle = middleOf(first, last);
-  const L1GeolocationNadir& left = geolocationOf(state, first);
   const L1GeolocationNadir& centre = geolocationOf(state, middle);
   const L1GeolocationNadir& right = geolocationOf(state, last);
-  double esm = 0.0;
-  double height = 0.0;
-  double radius = 0.0;
-  WindowMean mean;
-  for (std::uint32_t j = first; j <= last; ++j) {
-    const L1GeolocationNadir& g = geolocationOf(state, j);
-    esm += g.esmPosition;
-    height += g.height;
-    radius += g.radius;
-    mean.add(g.subSatellitePoint);
-  }
-  // Copy-assigned into the caller's object, whose footprint storage is reused.
-  result = left;
-  result.esmPosition = mean.mean(esm);
-  result.height = mean.mean(height);
-  result.radius = mean.mean(radius);
-  result.subSatellitePoint = mean.point();
-  coaddTriplet(result.angles.sunZenith, left.angles.sunZenith, centre.angles.sunZenith, right.angles.sunZenith);
-  coaddTriplet(result.angles.sunAzimuth, left.angles.sunAzimuth, centre.angles.sunAzimuth, right.angles.sunAzimuth);
-  coaddTriplet(result.angles.losZenith, left.angles.losZenith, centre.angles.losZenith, right.angles.losZenith);
-  coaddTriplet(result.angles.losAzimuth, left.angles.losAzimuth, centre.angles.losAzimuth, right.angles.losAzimuth);
-  result.angles.invalidateRelativeAzimuth();
   // The left corners came with the copy of readout first; the setters mark the edge middles stale.
   result.footprint.setBottomRight(right.footprint.coordinates[Footprint::BOTTOM_RIGHT]);
   result.footprint.setTopRight(right.footprint.coordinates[Footprint::TOP_RIGHT]);
@@ -300,38 +312,19 @@ void L1cMds::coaddNadirGeolocation(const Level1b::Level1bState<L1GeolocationNadi
 
 void L1cMds::coaddLimbGeolocation(const Level1b::Level1bState<L1GeolocationLimb>& state, std::uint32_t first,
                                   std::uint32_t last, L1GeolocationLimb& result) {
-  checkWindow(state, last);
-  const std::uint32_t middle = middleOf(first, last);
+  const WindowMean mean = coaddScanPart(state, first, last, result);
   const L1GeolocationLimb& left = geolocationOf(state, first);
-  const L1GeolocationLimb& centre = geolocationOf(state, middle);
+  const L1GeolocationLimb& centre = geolocationOf(state, middleOf(first, last));
   const L1GeolocationLimb& right = geolocationOf(state, last);
-  double esm = 0.0;
   double asmPosition = 0.0;
-  double height = 0.0;
-  double radius = 0.0;
   double trailing = 0.0;
-  WindowMean mean;
   for (std::uint32_t j = first; j <= last; ++j) {
     const L1GeolocationLimb& g = geolocationOf(state, j);
-    esm += g.esmPosition;
     asmPosition += g.asmPosition;
-    height += g.height;
-    radius += g.radius;
     trailing += g.trailingValue;
-    mean.add(g.subSatellitePoint);
   }
-  result = left;
-  result.esmPosition = mean.mean(esm);
   result.asmPosition = mean.mean(asmPosition);
-  result.height = mean.mean(height);
-  result.radius = mean.mean(radius);
   result.trailingValue = mean.mean(trailing);
-  result.subSatellitePoint = mean.point();
-  coaddTriplet(result.angles.sunZenith, left.angles.sunZenith, centre.angles.sunZenith, right.angles.sunZenith);
-  coaddTriplet(result.angles.sunAzimuth, left.angles.sunAzimuth, centre.angles.sunAzimuth, right.angles.sunAzimuth);
-  coaddTriplet(result.angles.losZenith, left.angles.losZenith, centre.angles.losZenith, right.angles.losZenith);
-  coaddTriplet(result.angles.losAzimuth, left.angles.losAzimuth, centre.angles.losAzimuth, right.angles.losAzimuth);
-  result.angles.invalidateRelativeAzimuth();
   InputData::TangentPosition& tangent = result.tangentPosition;
   tangent.groundPoints = {left.tangentPosition.groundPoints[0], centre.tangentPosition.groundPoints[0],
                           right.tangentPosition.groundPoints[2]};
