@@ -143,6 +143,42 @@ L AkimaInterpolation<T, L>::interpolate(const L& x, const L& y, const L& targets
   return result;
 }
 
+template <typename T, typename L>
+void AkimaInterpolation<T, L>::setTable(const L& x, const L& y) {
+  Generic::check(x.size() == y.size(), SOURCE_PATH, COUNTS_DIFFER_LIST);
+  Generic::check(!x.empty(), SOURCE_PATH, EMPTY_TABLE_LIST);
+  computeCoefficients(x, y);
+}
+
+template <typename T, typename L>
+void AkimaInterpolation<T, L>::interpolateRange(const L& x, const L& targets, std::size_t from, std::size_t end,
+                                                Scan& scan, T* result) const {
+  const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(x.size());
+  if (from < scan.next) scan = Scan();
+  std::ptrdiff_t s = scan.s;
+  std::ptrdiff_t i = scan.i;
+  // The targets before the range only move the scan, as they do in the list form.
+  for (std::size_t j = scan.next; j < from; ++j) {
+    const T v = targets[j];
+    while (v > x[s] && s < n - 1) {
+      i = s;
+      ++s;
+    }
+  }
+  for (std::size_t j = from; j < end; ++j) {
+    const T v = targets[j];
+    while (v > x[s] && s < n - 1) {
+      i = s;
+      ++s;
+    }
+    const T t = v - x[i];
+    result[j] = t * linearCoeff[i] + constantCoeff[i] + t * quadraticCoeff[i] * t + t * cubicCoeff[i] * t * t;
+  }
+  scan.next = end > from ? end : from;
+  scan.s = s;
+  scan.i = i;
+}
+
 template class AkimaInterpolation<double>;
 
 }  // namespace Generic
