@@ -215,10 +215,21 @@ void Level1bProduct::applyPolarisation(GenericLevel1bState& state, bool perChann
   }
   std::vector<ClusterRun> runs;
   runs.reserve(groups.getInfo().getNoOfClusters());
+  // The key data of the clusters a pass can calibrate, worked out at the first group of each pass.
+  const std::vector<Generic::LinearInterpolation<double>::Interval>* bracketed[Generic::NR_OF_CHANNELS] = {};
+  for (std::uint16_t c = 0; c < Generic::NR_OF_CHANNELS; ++c) {
+    if (keyGrid[c] != nullptr) bracketed[c] = &intervals[c];
+  }
+  KeyDataPixels keyPixels;
+  std::uint32_t keyPixelsTime = 0x10000;  // no integration time
 
   groups.forEachGroup([&](const IntegrationTimeGroups::Group& group) {
+    if (group.integrationTime != keyPixelsTime) {
+      groups.keyDataPixels(group.integrationTime, bracketed, keyPixels);
+      keyPixelsTime = group.integrationTime;
+    }
     interpolateKeyData(mu2, mu3, group.meanEsm, group.meanAsm, polSensNadir, tables.limbTable, tables.esmGrid,
-                       tables.limbGrid, POLARISATION_KEY_DATA);
+                       tables.limbGrid, POLARISATION_KEY_DATA, &keyPixels);
     // A group calibrates a few clusters only: the values on the pixel wavelengths are worked out for its runs
     // below, here the tables are checked and the arrays sized as the whole channels would be.
     for (std::uint16_t c = 0; c < Generic::NR_OF_CHANNELS; ++c) {

@@ -101,11 +101,23 @@ void Level1bProduct::applyRadiometric(GenericLevel1bState& state, bool perChanne
   }
   std::vector<ClusterRun> runs;
   runs.reserve(groups.getInfo().getNoOfClusters());
+  // The key data of the clusters a pass can calibrate, worked out at the first group of each pass; the
+  // m-factors divide whole channels.
+  const std::vector<Generic::LinearInterpolation<double>::Interval>* bracketed[Generic::NR_OF_CHANNELS] = {};
+  for (const std::uint16_t c : pixelChannels) {
+    if (c < Generic::NR_OF_CHANNELS && keyGrid[c] != nullptr) bracketed[c] = &intervals[c];
+  }
+  KeyDataPixels keyPixels;
+  std::uint32_t keyPixelsTime = 0x10000;  // no integration time
 
   groups.forEachGroup([&](const IntegrationTimeGroups::Group& group) {
+    if (group.integrationTime != keyPixelsTime) {
+      groups.keyDataPixels(group.integrationTime, bracketed, keyPixels);
+      keyPixelsTime = group.integrationTime;
+    }
     // Recomputed at every group end, so the m-factors divide it once per group.
     interpolateKeyData(sensitivity, unused, group.meanEsm, group.meanAsm, radSensNadir, tables.limbTable,
-                       tables.esmGrid, tables.limbGrid, RADIANCE_KEY_DATA);
+                       tables.esmGrid, tables.limbGrid, RADIANCE_KEY_DATA, divide ? nullptr : &keyPixels);
     if (divide) {
       const bool withRecord =
           group.last == M_FACTOR_RECORD_READOUT && group.integrationTime == groups.getShortestIntegrationTime();
