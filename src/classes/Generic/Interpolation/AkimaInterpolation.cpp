@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
 #include "utilities/General/Util.h"
 
@@ -151,15 +152,26 @@ void AkimaInterpolation<T, L>::setTable(const L& x, const L& y) {
 }
 
 template <typename T, typename L>
-void AkimaInterpolation<T, L>::interpolateRange(const L& x, const L& targets, std::size_t from, std::size_t end,
-                                                Scan& scan, T* result) const {
+void AkimaInterpolation<T, L>::runningMaxima(const L& targets, L& maxima) {
+  maxima.resize(targets.size());
+  T largest = -std::numeric_limits<T>::infinity();
+  for (std::size_t j = 0; j < targets.size(); ++j) {
+    if (targets[j] > largest) largest = targets[j];
+    maxima[j] = largest;
+  }
+}
+
+template <typename T, typename L>
+void AkimaInterpolation<T, L>::interpolateRange(const L& x, const L& targets, const L& maxima, std::size_t from,
+                                                std::size_t end, Scan& scan, T* result) const {
   const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(x.size());
   if (from < scan.next) scan = Scan();
   std::ptrdiff_t s = scan.s;
   std::ptrdiff_t i = scan.i;
-  // The targets before the range only move the scan, as they do in the list form.
-  for (std::size_t j = scan.next; j < from; ++j) {
-    const T v = targets[j];
+  // Each step of the scan passes an abscissa below the target; one a target passes, a larger one passes
+  // too. So the targets before the range move the scan as far as the largest of all targets so far does.
+  if (from > scan.next) {
+    const T v = maxima[from - 1];
     while (v > x[s] && s < n - 1) {
       i = s;
       ++s;

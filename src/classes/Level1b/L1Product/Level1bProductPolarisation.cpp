@@ -220,6 +220,11 @@ void Level1bProduct::applyPolarisation(GenericLevel1bState& state, bool perChann
   for (std::uint16_t c = 0; c < Generic::NR_OF_CHANNELS; ++c) {
     if (keyGrid[c] != nullptr) bracketed[c] = &intervals[c];
   }
+  // The pixel wavelengths' running maxima, for the curves' interval scans.
+  std::vector<double> wavelengthMaxima[Generic::NR_OF_CHANNELS];
+  for (std::uint16_t c = 0; c < Generic::NR_OF_CHANNELS; ++c) {
+    Generic::AkimaInterpolation<double>::runningMaxima(currentWavelength[c], wavelengthMaxima[c]);
+  }
   KeyDataPixels keyPixels;
   std::uint32_t keyPixelsTime = 0x10000;  // no integration time
 
@@ -296,12 +301,12 @@ void Level1bProduct::applyPolarisation(GenericLevel1bState& state, bool perChann
         linear.interpolateAt(*keyGrid[c], mu3[c], wavelength, intervals[c], run.start, run.end, mu3Pixels[c].data());
       }
       if (withQ[c]) {
-        qCurve.interpolateRange(qx, wavelength, run.start, run.end, qScan[c], q[c].data());
+        qCurve.interpolateRange(qx, wavelength, wavelengthMaxima[c], run.start, run.end, qScan[c], q[c].data());
       } else {
         std::fill(q[c].begin() + run.start, q[c].begin() + run.end, 0.0);
       }
       if (withU[c]) {
-        uCurve.interpolateRange(ux, wavelength, run.start, run.end, uScan[c], u[c].data());
+        uCurve.interpolateRange(ux, wavelength, wavelengthMaxima[c], run.start, run.end, uScan[c], u[c].data());
       } else {
         std::fill(u[c].begin() + run.start, u[c].begin() + run.end, 0.0);
       }

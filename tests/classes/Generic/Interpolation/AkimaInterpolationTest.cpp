@@ -163,22 +163,44 @@ TEST(AkimaInterpolation, RangesOfTargetsKeepTheListScan) {
   };
   Generic::AkimaInterpolation<double> akima;
   akima.setTable(x, y);
+  List maxima;
+  Generic::AkimaInterpolation<double>::runningMaxima(targets, maxima);
+  EXPECT_EQ((List{0.5, 2.5, 2.5, 2.5}), maxima);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     List result(targets.size(), 99);
     Generic::AkimaInterpolation<double>::Scan scan;
-    for (const Range& range : c.ranges) akima.interpolateRange(x, targets, range.from, range.end, scan, result.data());
+    for (const Range& range : c.ranges) {
+      akima.interpolateRange(x, targets, maxima, range.from, range.end, scan, result.data());
+    }
     for (std::size_t j = 0; j < targets.size(); ++j) {
       SCOPED_TRACE(j);
       EXPECT_NEAR(c.expected[j], result[j], 1e-12);
     }
   }
 
+  // A NaN target moves nothing, before or inside a range.
+  const List withNaN = {std::nan(""), 2.5, std::nan(""), 0.5};
+  Generic::AkimaInterpolation<double>::runningMaxima(withNaN, maxima);
+  EXPECT_EQ(-HUGE_VAL, maxima[0]);
+  EXPECT_EQ((List{2.5, 2.5, 2.5}), List(maxima.begin() + 1, maxima.end()));
+  List result(4, 99);
+  Generic::AkimaInterpolation<double>::Scan scan;
+  akima.interpolateRange(x, withNaN, maxima, 3, 4, scan, result.data());
+  EXPECT_NEAR(20.75, result[3], 1e-12);
+  scan = Generic::AkimaInterpolation<double>::Scan();
+  akima.interpolateRange(x, withNaN, maxima, 0, 1, scan, result.data());
+  EXPECT_TRUE(std::isnan(result[0]));
+  akima.interpolateRange(x, withNaN, maxima, 3, 4, scan, result.data());
+  EXPECT_NEAR(20.75, result[3], 1e-12);
+
   // One point: its value everywhere.
   akima.setTable({2}, {5});
+  const List spread = {-10, 2, 1e6};
+  Generic::AkimaInterpolation<double>::runningMaxima(spread, maxima);
   List single(3, 99);
-  Generic::AkimaInterpolation<double>::Scan scan;
-  akima.interpolateRange({2}, {-10, 2, 1e6}, 1, 3, scan, single.data());
+  scan = Generic::AkimaInterpolation<double>::Scan();
+  akima.interpolateRange({2}, spread, maxima, 1, 3, scan, single.data());
   EXPECT_EQ((List{99, 5, 5}), single);
 
   std::string description = "no exception";
