@@ -267,6 +267,25 @@ const Level1b::GenericLevel1bState& stateOf(const MyLevel1bProduct& product, int
   Generic::check(pState != nullptr, SOURCE_PATH, STATE_CHECK);
   return *pState;
 }
+
+// The record buffers of the last state written, reused by the next: their pages are already the process's
+// and need no zeroing. They hold at most the largest state's records.
+std::vector<ByteBuffer>& keptRecords() {
+  static std::vector<ByteBuffer> records;
+  return records;
+}
+
+// The count doubles as the floats of the record (NaN and values beyond the float range as 0); plain
+// pointers, so that the loop vectorises.
+// The value is chosen before the conversion, so that no out-of-range double is ever converted and the
+// compiler may convert every lane.
+void toFloats(const double* __restrict values, std::uint16_t count, float* __restrict result) {
+  for (std::uint16_t i = 0; i < count; ++i) {
+    const double value = values[i];
+    const bool inRange = (value < Generic::FLOAT_OVERFLOW) & (value > -Generic::FLOAT_OVERFLOW);
+    result[i] = static_cast<float>(inRange ? value : 0.0);
+  }
+}
 }  // namespace
 
 std::uint16_t L1cMds::shortestIntegrationTime(const Level1b::L1bStateInfo& info, std::uint16_t stateIndex) {
@@ -460,15 +479,20 @@ void L1cMds::build(MyLevel1bProduct& product, const ToolConfig& config, Generic:
   if (anyCalibrationRequested(config)) grid = product.getWavelength(static_cast<double>(orbitPhase));
 
   // A state is written whole or not at all: later records are found from the STATES records alone.
-  std::vector<ByteBuffer> records;
+  std::vector<ByteBuffer>& kept = keptRecords();
+  std::size_t count = 0;
   for (std::uint16_t j = 0; j < noOfClusters; ++j) {
     const Level1b::ClusterConfiguration& cluster = info.getClusterConfiguration(j);
     if (!isSelected(mask, cluster.clusterId)) continue;
     fillCluster(product, config, stateIndex, cluster, windows[j], grid, state);
-    records.emplace_back(mdsSize, 0);
-    encode(records.back());
+    if (kept.size() == count) kept.emplace_back();
+    // encode writes every byte, so a buffer of an earlier state needs no clearing.
+    kept[count].resize(mdsSize);
+    encode(kept[count]);
+    ++count;
   }
-  for (const ByteBuffer& record : records) {
+  for (std::size_t r = 0; r < count; ++r) {
+    const ByteBuffer& record = kept[r];
     out.write(record);
     dsd.setSize(dsd.getSize() + record.size());
     dsd.setNumDsr(dsd.getNumDsr() + 1);
@@ -530,10 +554,8 @@ void L1cMds::fillCluster(MyLevel1bProduct& product, const ToolConfig& config, st
     const double* errors = Level1b::StepFrame::pixels(state.getDarkSignalSubtractionError(readout), channelIndex, end);
     signals[k].resize(nPix);
     signalErrors[k].resize(nPix);
-    for (std::uint16_t i = 0; i < nPix; ++i) {
-      signals[k][i] = Generic::floatOrZero(values[startPixel + i]);
-      signalErrors[k][i] = Generic::floatOrZero(errors[startPixel + i]);
-    }
+    toFloats(values + startPixel, nPix, signals[k].data());
+    toFloats(errors + startPixel, nPix, signalErrors[k].data());
     const std::uint32_t first = window.firstReadout(j);
     if (mdsType == Level1b::NADIR) {
       observationGeolocation(*product.l1bNadirState, first, j, nadirGeolocations[k]);

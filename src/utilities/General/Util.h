@@ -183,11 +183,51 @@ inline std::vector<DataType>& readValues(const ByteBuffer* buffer, std::uint32_t
   return result;
 }
 
-// Writes every element in order; the bounds are checked per element, so the elements that fit are
-// written before the assertion of the first one that does not.
+namespace CodecDetail {
+// The big-endian bytes of count values at dest, which has room for them. Floats go through their bits, so
+// that the loop has no branch and vectorises; an exponent of all ones (NaN, infinity) gives +0.0.
+template <typename DataType>
+inline void storeRun(unsigned char* __restrict dest, const DataType* __restrict values, std::size_t count) {
+  if constexpr (std::is_same<DataType, float>::value && sizeof(float) == sizeof(std::uint32_t)) {
+    constexpr std::uint32_t EXPONENT = 0x7f800000u;
+    for (std::size_t i = 0; i < count; ++i) {
+      std::uint32_t bits;
+      std::memcpy(&bits, &values[i], sizeof bits);
+      bits = (bits & EXPONENT) == EXPONENT ? 0u : bits;
+      if (swapBytes) bits = __builtin_bswap32(bits);
+      std::memcpy(dest + i * sizeof bits, &bits, sizeof bits);
+    }
+  } else if constexpr (std::is_integral<DataType>::value && sizeof(DataType) == 2) {
+    for (std::size_t i = 0; i < count; ++i) {
+      std::uint16_t bits;
+      std::memcpy(&bits, &values[i], sizeof bits);
+      if (swapBytes) bits = __builtin_bswap16(bits);
+      std::memcpy(dest + i * sizeof bits, &bits, sizeof bits);
+    }
+  } else {
+    for (std::size_t i = 0; i < count; ++i) {
+      DataType value = values[i];
+      if constexpr (std::is_same<DataType, float>::value) {
+        if (isNanOrInf(value)) value = 0.0f;
+      }
+      store(dest + i * sizeof(DataType), value);
+    }
+  }
+}
+}  // namespace CodecDetail
+
+// Writes every element in order, as writeValue does one by one: a run that does not fit writes the elements
+// that fit before the assertion of the first one that does not.
 template <typename DataType>
 inline void writeValues(ByteBuffer* buffer, std::uint32_t& offset, const std::vector<DataType>& values) {
-  for (const DataType& value : values) writeValue(buffer, offset, value);
+  static_assert(std::is_arithmetic<DataType>::value, "the codec writes numbers only");
+  const std::uint64_t end = static_cast<std::uint64_t>(offset) + values.size() * sizeof(DataType);
+  if (end > buffer->size()) {
+    for (const DataType& value : values) writeValue(buffer, offset, value);
+    return;
+  }
+  CodecDetail::storeRun(buffer->data() + offset, values.data(), values.size());
+  offset = static_cast<std::uint32_t>(end);
 }
 
 }  // namespace Generic

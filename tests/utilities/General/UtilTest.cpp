@@ -282,6 +282,54 @@ TEST(Codec, WriteValuesWritesWhatFitsThenAsserts) {
   EXPECT_EQ((ByteBuffer{0, 1, 0, 2, 0, 3, 0, 4, 0, 5}), buffer);
 }
 
+TEST(Codec, WriteValuesWritesRunsBigEndianWithFloatNanAndInfinityAsZero) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  // Long enough for a vectorised body and a tail; every value class at several positions.
+  std::vector<float> floats;
+  ByteBuffer expected;
+  const struct {
+    float value;
+    ByteBuffer bytes;
+  } floatCases[] = {
+      {1.0f, {0x3F, 0x80, 0, 0}},       {-2.5f, {0xC0, 0x20, 0, 0}},
+      {nan, {0, 0, 0, 0}},              {-nan, {0, 0, 0, 0}},
+      {inf, {0, 0, 0, 0}},              {-inf, {0, 0, 0, 0}},
+      {-0.0f, {0x80, 0, 0, 0}},         {1e-45f, {0, 0, 0, 1}},
+      {3.4028235e38f, {0x7F, 0x7F, 0xFF, 0xFF}},
+  };
+  for (int round = 0; round < 5; ++round) {
+    for (const auto& c : floatCases) {
+      floats.push_back(c.value);
+      expected.insert(expected.end(), c.bytes.begin(), c.bytes.end());
+    }
+  }
+  ByteBuffer buffer(2 + expected.size() + 3, 0xAA);
+  std::uint32_t offset = 2;
+  Generic::writeValues(&buffer, offset, floats);
+  EXPECT_EQ(2 + expected.size(), offset);
+  EXPECT_EQ(expected, ByteBuffer(buffer.begin() + 2, buffer.end() - 3));
+  EXPECT_EQ((ByteBuffer{0xAA, 0xAA}), ByteBuffer(buffer.begin(), buffer.begin() + 2));
+  EXPECT_EQ((ByteBuffer{0xAA, 0xAA, 0xAA}), ByteBuffer(buffer.end() - 3, buffer.end()));
+
+  const std::vector<std::int16_t> shorts{1, -1, 0x1234, -32768, 32767, 0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
+  ByteBuffer shortBytes(shorts.size() * 2);
+  offset = 0;
+  Generic::writeValues(&shortBytes, offset, shorts);
+  EXPECT_EQ(shortBytes.size(), offset);
+  EXPECT_EQ((ByteBuffer{0, 1, 0xFF, 0xFF, 0x12, 0x34, 0x80, 0, 0x7F, 0xFF, 0, 0}),
+            ByteBuffer(shortBytes.begin(), shortBytes.begin() + 12));
+  EXPECT_EQ((ByteBuffer{0, 13}), ByteBuffer(shortBytes.end() - 2, shortBytes.end()));
+
+  const std::vector<double> doubles{1.0, std::numeric_limits<double>::quiet_NaN()};
+  ByteBuffer doubleBytes(16);
+  offset = 0;
+  Generic::writeValues(&doubleBytes, offset, doubles);
+  // Doubles keep their NaN, as writeValue does.
+  EXPECT_EQ((ByteBuffer{0x3F, 0xF0, 0, 0, 0, 0, 0, 0}), ByteBuffer(doubleBytes.begin(), doubleBytes.begin() + 8));
+  EXPECT_EQ(0x7F, doubleBytes[8]);
+}
+
 TEST(Codec, SwapCopyReversesDistinctAndInPlace) {
   const unsigned char source[4] = {1, 2, 3, 4};
   unsigned char dest[4] = {0, 0, 0, 0};

@@ -156,7 +156,8 @@ void InFile::seekStream(std::streampos position) {
   filePos = position;
 }
 
-ByteBuffer* InFile::read(std::streampos position, std::uint32_t count) {
+template <typename Fill>
+void InFile::readChecked(std::streampos position, std::uint32_t count, Fill fill) {
   if (offsetOf(position) > static_cast<std::streamoff>(fileSize)) {
     raiseAssertion(SOURCE_PATH, READ_ASSERTION.raiseLine, POSITION_CHECK);
   }
@@ -171,7 +172,7 @@ ByteBuffer* InFile::read(std::streampos position, std::uint32_t count) {
     const std::uint32_t n = std::min(count, left);
     // Follows the requested count, not the bytes delivered: reading up to the last byte sets it too.
     if (offsetOf(position) + static_cast<std::streamoff>(count) >= static_cast<std::streamoff>(fileSize)) eof = true;
-    return readBlock(n);
+    fill(n);
   } catch (const FileReadException&) {
     throw;
   } catch (const FileAccessException&) {
@@ -187,16 +188,31 @@ ByteBuffer* InFile::read(std::streampos position, std::uint32_t count) {
   }
 }
 
-ByteBuffer* InFile::readBlock(std::uint32_t n) {
-  std::unique_ptr<ByteBuffer> buffer(new ByteBuffer());
-  if (n == 0) return buffer.release();
-  buffer->resize(n);
-  stream.read(reinterpret_cast<char*>(buffer->data()), static_cast<std::streamsize>(n));
+ByteBuffer* InFile::read(std::streampos position, std::uint32_t count) {
+  std::unique_ptr<ByteBuffer> buffer;
+  readChecked(position, count, [&](std::uint32_t n) {
+    buffer.reset(new ByteBuffer());
+    readBlock(n, *buffer);
+  });
+  return buffer.release();
+}
+
+void InFile::read(std::streampos position, std::uint32_t count, ByteBuffer& buffer) {
+  readChecked(position, count, [&](std::uint32_t n) {
+    // Growing in place would copy the old bytes first.
+    if (n > buffer.capacity()) ByteBuffer().swap(buffer);
+    readBlock(n, buffer);
+  });
+}
+
+void InFile::readBlock(std::uint32_t n, ByteBuffer& buffer) {
+  buffer.resize(n);
+  if (n == 0) return;
+  stream.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(n));
   if (stream.fail()) raiseSite<FileReadException>(READ_FAILED, {name});
   const std::streampos where = stream.tellg();
   if (offsetOf(where) < 0) raiseSite<FileReadException>(READ_POSITION_FAILED, {name});
   filePos = where;
-  return buffer.release();
 }
 
 ByteBuffer* InFile::read(std::uint32_t count) { return read(filePos, count); }

@@ -25,6 +25,10 @@ class InFile : public File {
   // min(count, size - position) bytes at position; a request past the end yields the rest and sets the
   // end-of-file flag. Owning: caller deletes.
   ByteBuffer* read(std::streampos position, std::uint32_t count);
+  // The same into the caller's buffer, resized to the bytes read. A buffer kept from read to read takes new
+  // storage only to grow, so that its bytes are not zero-filled before each read; after a failure its
+  // contents are unspecified.
+  void read(std::streampos position, std::uint32_t count, ByteBuffer& buffer);
   // read at the current position. Owning: caller deletes.
   ByteBuffer* read(std::uint32_t count);
   // The whole file. Owning: caller deletes.
@@ -59,7 +63,10 @@ class InFile : public File {
   void open(std::ios::openmode mode);
   void openStream(std::ios::openmode mode);
   void seekStream(std::streampos position);
-  ByteBuffer* readBlock(std::uint32_t n);
+  // The checks, eof flag and error handling of read, around fill(n) for the n bytes to read.
+  template <typename Fill>
+  void readChecked(std::streampos position, std::uint32_t count, Fill fill);
+  void readBlock(std::uint32_t n, ByteBuffer& buffer);
   void readRaw(void* destination, std::uint32_t n);
   template <typename T>
   InFile& readTyped(T& value);

@@ -6,7 +6,6 @@
 #include <ios>
 #include <limits>
 #include <new>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -228,6 +227,13 @@ void takeKeptReadouts(std::vector<Measurement<Geo>>& measurements, std::uint16_t
   }
 }
 
+// The records of the last state read, kept for the next: a new buffer would be zero-filled before the read
+// and fault its pages in anew.
+ByteBuffer& keptInput() {
+  static ByteBuffer* const kept = new ByteBuffer();
+  return *kept;
+}
+
 // The state-wide lists of destroyed states, kept as the readouts are: PMD readouts and polarisation
 // slots, each of which would otherwise be an allocation of its own.
 struct KeptLists {
@@ -351,7 +357,7 @@ class MdsDecoder {
 
   Level1bState<Geo>& state;
   const L1bStateInfo& info;
-  std::unique_ptr<ByteBuffer> buffer;
+  const ByteBuffer* buffer = nullptr;
   std::uint32_t offset = 0;
 
   std::uint16_t numDsr = 0;         // N
@@ -404,7 +410,11 @@ void MdsDecoder<Geo>::read(Generic::InFile& file, std::uint64_t position) {
   }
 
   const std::uint32_t recordBytes = static_cast<std::uint32_t>(static_cast<std::uint64_t>(numDsr) * recordLength);
-  buffer.reset(file.read(std::streampos(static_cast<std::streamoff>(position)), recordBytes));
+  ByteBuffer& input = keptInput();
+  // A buffer left much larger by an earlier state is given back.
+  if (input.capacity() / 2 > recordBytes) ByteBuffer().swap(input);
+  file.read(std::streampos(static_cast<std::streamoff>(position)), recordBytes, input);
+  buffer = &input;
   if (buffer->size() < recordBytes) {
     Generic::raiseInvalidL1File(UNIT, RECORDS_MISSING,
                                 dec(numDsr) + " MDSRs x " + dec(recordLength) + " bytes need " + dec(recordBytes) +
@@ -573,7 +583,7 @@ void MdsDecoder<Geo>::prepare() {
 
 template <typename Geo>
 void MdsDecoder<Geo>::decodeRecord(std::uint16_t d) {
-  const ByteBuffer* data = buffer.get();
+  const ByteBuffer* data = buffer;
   const std::uint32_t recordStart = offset;
   const std::uint16_t firstReadout = static_cast<std::uint16_t>(d * readouts);
   const std::uint16_t firstPmd = static_cast<std::uint16_t>(d * pmdsPerRecord);
@@ -655,7 +665,7 @@ void MdsDecoder<Geo>::decodePolarisation(std::uint16_t firstReadout) {
   n_its_per_obs = itsPerReadout;
   for (std::size_t j = 0; j < stepOfTime.size(); ++j) {
     for (std::uint16_t r = 0; r < recordsOfTime[j]; ++r) {
-      polarisationRecord.read(buffer.get(), offset, negateU);
+      polarisationRecord.read(buffer, offset, negateU);
       const std::uint32_t obs = static_cast<std::uint32_t>(r) * stepOfTime[j];
       Generic::check(obs < n_its_per_obs.size() && n_its_per_obs[obs] > 0, UNIT.sourcePath, POLARISATION_SLOT);
       --n_its_per_obs[obs];

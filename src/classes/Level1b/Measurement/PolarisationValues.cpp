@@ -52,6 +52,19 @@ void readFloats(const ByteBuffer* buffer, std::uint32_t& offset, std::array<doub
   for (double& value : values) value = sign * Generic::readFloat(buffer, offset);
 }
 
+// The same for a list whose bytes are known to lie in the buffer: the codec's per-value bounds check
+// costs more than the value.
+template <std::size_t N>
+void decodeFloats(const unsigned char*& in, std::array<double, N>& values, double sign) {
+  for (double& value : values) {
+    float f = 0.0f;
+    Generic::CodecDetail::load(in, f);
+    if (Generic::isNanOrInf(f)) f = 0.0f;
+    value = sign * static_cast<double>(f);
+    in += sizeof(float);
+  }
+}
+
 template <std::size_t N>
 void writeFloats(ByteBuffer* buffer, std::uint32_t& offset, const std::array<double, N>& values, double sign) {
   for (double value : values) Generic::writeValue(buffer, offset, Generic::floatOrZero(sign * value));
@@ -64,6 +77,18 @@ PolarisationValues::PolarisationValues()
 // Multiplying by -1.0 flips the sign bit exactly, zeros included, so a record read and written back
 // with the same flag keeps its bytes.
 void PolarisationValues::read(const ByteBuffer* buffer, std::uint32_t& offset, bool negateU) {
+  if (static_cast<std::uint64_t>(offset) + RECORD_SIZE <= buffer->size()) {
+    const unsigned char* in = buffer->data() + offset;
+    decodeFloats(in, q, -1.0);
+    decodeFloats(in, qError, 1.0);
+    decodeFloats(in, u, negateU ? -1.0 : 1.0);
+    decodeFloats(in, uError, 1.0);
+    decodeFloats(in, wavelength, 1.0);
+    decodeFloats(in, curveParameters, 1.0);
+    offset += RECORD_SIZE;
+    return;
+  }
+  // A record cut short fills the values before the first missing one, then fails the codec's check.
   readFloats(buffer, offset, q, -1.0);
   readFloats(buffer, offset, qError, 1.0);
   readFloats(buffer, offset, u, negateU ? -1.0 : 1.0);

@@ -79,6 +79,21 @@ TEST_F(InFileTenBytes, ReadsAtAPositionAndSetsEofFromTheRequest) {
     EXPECT_EQ(c.eof, fresh.isEof());
     EXPECT_EQ(c.positionAfter, static_cast<std::int64_t>(fresh.getPosition()));
     EXPECT_EQ(10u, fresh.getSize());
+    // Into a buffer of the caller's, whatever it held before: longer, shorter, or longer in storage only.
+    struct Held {
+      std::size_t size;
+      std::size_t storage;
+    };
+    for (const Held held : {Held{12, 12}, Held{2, 2}, Held{1, 16}}) {
+      SCOPED_TRACE("into a buffer of " + std::to_string(held.size) + " bytes");
+      ByteBuffer kept(held.storage, 'x');
+      kept.resize(held.size);
+      InFile again(path, RAW);
+      again.read(c.position, c.count, kept);
+      EXPECT_EQ(c.bytes, bytesOf(kept));
+      EXPECT_EQ(c.eof, again.isEof());
+      EXPECT_EQ(c.positionAfter, static_cast<std::int64_t>(again.getPosition()));
+    }
   }
   EXPECT_EQ("", log.text());
 }

@@ -1077,6 +1077,47 @@ TEST_F(ReadMds, ReadoutsOfAnEarlierStateServeAsNew) {
   }
 }
 
+// A record that fails among its clusters keeps the cluster readouts decoded before the failure; every other
+// pixel of its readouts is zero, whatever the readouts held for an earlier state.
+TEST_F(ReadMds, ARecordFailingAmongItsClustersKeepsTheClustersBefore) {
+  // Limb state 7, one record of R = 4 readouts: cluster 0 (type 2, channel 2 from 0, pixels 0 to 5) on every
+  // readout, then cluster 1 (type 4), moved here onto channel 2, pixels 0 to 23, on readout 3. Its 24 x 4 bytes
+  // run past the record, which holds 6 x 4 for it: S = 25 + 4 x 3 + 4 + 4 x (112 + 72) + 16 x 28 + 5 x 256 +
+  // 4 x 6 x 5 + 6 x 4 = 2649, cluster 1 at 2649 - 24 = 2625.
+  const std::uint64_t cluster1 = layout.stateRecord(7) + 28 + 17;
+  open({Patch::u8(cluster1 + 1, 3), Patch::u16(cluster1 + 2, 0), Patch::u16(cluster1 + 4, 24)});
+  {
+    Level1bLimbState earlier;
+    read(earlier, 1);
+    scribble(earlier);
+  }
+  log.clear();
+  Level1bLimbState state;
+  PelvaneTest::expectThrown<Generic::GenericException>([&] { read(state, 7); },
+                                                       "Failed to read MDSR record 0 (from 0)");
+  const std::vector<LogRecord> records = {
+      {"Level1b.Measurement.GenericMeasurement",
+       "$Revision: 7245 $_src/classes/Level1b/Measurement/GenericMeasurement_437", "ERROR",
+       "Cluster of channel 2 (from 0), pixels 0 to 23, needs 96 bytes at offset 2625 of a 2649-byte buffer",
+       "Check input file."}};
+  EXPECT_EQ(records, PelvaneTest::logRecords(log.text()));
+
+  // Cluster 0, readout r = k, pixel i: signal 16k + i + 65536 (24-bit), memory effect -1 - i, straylight k + i.
+  ASSERT_EQ(4u, state.getNoOfMeasurements());
+  for (std::uint16_t k = 0; k < 4; ++k) {
+    SCOPED_TRACE(k);
+    const Measurement<L1GeolocationLimb>& m = state.getMeasurement(k);
+    for (std::uint16_t c = 0; c < Generic::NR_OF_CHANNELS; ++c) {
+      for (std::uint16_t p = 0; p < 1024; ++p) {
+        const bool decoded = c == 2 && p < 6;
+        ASSERT_EQ(decoded ? 65536.0 + 16 * k + p : 0.0, m.getSignal(c, p)) << c << " " << p;
+        ASSERT_EQ(decoded ? k + p : 0, m.getStraylightValue(c, p)) << c << " " << p;
+        ASSERT_EQ(decoded ? -1 - p : 0, m.getMemoryEffectValue(c, p)) << c << " " << p;
+      }
+    }
+  }
+}
+
 // Reading a state again after the first one is destroyed takes the kept readouts and lists: besides the
 // records' bytes, a few scratch blocks, where the first read needed 32 readouts of about 80 KiB each.
 TEST_F(ReadMds, StateAfterAStateOfItsSizeAllocatesAlmostNothing) {

@@ -228,6 +228,11 @@ TEST(PolarisationValues, ShortBufferRaisesTheCodecAssertion) {
     EXPECT_EQ("src/utilities/General/Util_352: failed assertion `_offset + sizeof(DataType) <= _buffer->size()'",
               e.getDescription());
   }
+  // The 63 values before the missing one are read.
+  EXPECT_EQ(252u, offset);
+  EXPECT_EQ(-1.375, record.q[11]);
+  EXPECT_EQ(-2.5, record.curveParameters[1]);
+  EXPECT_EQ(0.0, record.curveParameters[2]);
   ByteBuffer target(255, 0);
   offset = 0;
   try {
