@@ -220,11 +220,10 @@ void Level1bProduct::applyPolarisation(GenericLevel1bState& state, bool perChann
   for (std::uint16_t c = 0; c < Generic::NR_OF_CHANNELS; ++c) {
     if (keyGrid[c] != nullptr) bracketed[c] = &intervals[c];
   }
-  // The pixel wavelengths' running maxima, for the curves' interval scans.
+  // The pixel wavelengths' running maxima, for the curves' interval scans; taken when a channel first gets a
+  // curve, where the wavelengths were always looked at.
   std::vector<double> wavelengthMaxima[Generic::NR_OF_CHANNELS];
-  for (std::uint16_t c = 0; c < Generic::NR_OF_CHANNELS; ++c) {
-    Generic::AkimaInterpolation<double>::runningMaxima(currentWavelength[c], wavelengthMaxima[c]);
-  }
+  bool withMaxima[Generic::NR_OF_CHANNELS] = {};
   KeyDataPixels keyPixels;
   std::uint32_t keyPixelsTime = 0x10000;  // no integration time
 
@@ -275,6 +274,10 @@ void Level1bProduct::applyPolarisation(GenericLevel1bState& state, bool perChann
         uFitted = true;
         u[c].resize(currentWavelength[c].size());
         withU[c] = true;
+      }
+      if ((withQ[c] || withU[c]) && !withMaxima[c]) {
+        Generic::AkimaInterpolation<double>::runningMaxima(currentWavelength[c], wavelengthMaxima[c]);
+        withMaxima[c] = true;
       }
     }
 
