@@ -1,4 +1,7 @@
 #include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>  // mallopt
+#endif
 
 #include <cstdint>
 #include <iostream>
@@ -676,6 +679,14 @@ int Run::fail(const ErrorSite& site, const GenericException* exception) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+#ifdef __GLIBC__
+  // The states are read, calibrated and freed one after the other, each pass anew. By default the allocator
+  // gives the freed heap back to the system, and the next state faults the same pages in again, zero-filled:
+  // a fifth of a calibrated run. Kept, they serve the next state; the peak stays that of the largest state.
+  // Large buffers come from the heap as well (setting one threshold fixes the other at its default).
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+#endif
   std::cout << BANNER_START << __DATE__ << " " << __TIME__ << BANNER_END << "\n\n";
   ToolConfig config;
   const CommandLineResult commandLine = parseCommandLine(argc, argv, config, std::cout);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
 #include "utilities/General/Util.h"
 
@@ -141,6 +142,53 @@ L AkimaInterpolation<T, L>::interpolate(const L& x, const L& y, const L& targets
     result[j] = t * linearCoeff[i] + constantCoeff[i] + t * quadraticCoeff[i] * t + t * cubicCoeff[i] * t * t;
   }
   return result;
+}
+
+template <typename T, typename L>
+void AkimaInterpolation<T, L>::setTable(const L& x, const L& y) {
+  Generic::check(x.size() == y.size(), SOURCE_PATH, COUNTS_DIFFER_LIST);
+  Generic::check(!x.empty(), SOURCE_PATH, EMPTY_TABLE_LIST);
+  computeCoefficients(x, y);
+}
+
+template <typename T, typename L>
+void AkimaInterpolation<T, L>::runningMaxima(const L& targets, L& maxima) {
+  maxima.resize(targets.size());
+  T largest = -std::numeric_limits<T>::infinity();
+  for (std::size_t j = 0; j < targets.size(); ++j) {
+    if (targets[j] > largest) largest = targets[j];
+    maxima[j] = largest;
+  }
+}
+
+template <typename T, typename L>
+void AkimaInterpolation<T, L>::interpolateRange(const L& x, const L& targets, const L& maxima, std::size_t from,
+                                                std::size_t end, Scan& scan, T* result) const {
+  const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(x.size());
+  if (from < scan.next) scan = Scan();
+  std::ptrdiff_t s = scan.s;
+  std::ptrdiff_t i = scan.i;
+  // Each step of the scan passes an abscissa below the target; one a target passes, a larger one passes
+  // too. So the targets before the range move the scan as far as the largest of all targets so far does.
+  if (from > scan.next) {
+    const T v = maxima[from - 1];
+    while (v > x[s] && s < n - 1) {
+      i = s;
+      ++s;
+    }
+  }
+  for (std::size_t j = from; j < end; ++j) {
+    const T v = targets[j];
+    while (v > x[s] && s < n - 1) {
+      i = s;
+      ++s;
+    }
+    const T t = v - x[i];
+    result[j] = t * linearCoeff[i] + constantCoeff[i] + t * quadraticCoeff[i] * t + t * cubicCoeff[i] * t * t;
+  }
+  scan.next = end > from ? end : from;
+  scan.s = s;
+  scan.i = i;
 }
 
 template class AkimaInterpolation<double>;

@@ -17,6 +17,7 @@ const AssertSite EMPTY_TABLE_INTERVAL{131, "_x.size() > 0"};
 // Our own checks of the reused intervals.
 const AssertSite INTERVALS_DIFFER_AT{312, "intervals.size() == targets.size()"};
 const AssertSite INTERVAL_OUTSIDE_AT{313, "lower <= upper && upper < _x.size()"};
+const AssertSite RANGE_OUTSIDE_AT{314, "from <= end && end <= targets.size()"};
 }  // namespace
 
 namespace Generic {
@@ -89,6 +90,28 @@ void LinearInterpolation<T, L>::interpolateAt(const L& x, const L& y, const L& t
     const std::uint32_t hi = intervals[j].second;
     // The formula of interpolate, operation for operation, so that the values stay the same to the bit.
     result[j] = y[lo] + (v - x[lo]) * ((y[lo] - y[hi]) / (x[lo] - x[hi]));
+  }
+}
+
+template <typename T, typename L>
+void LinearInterpolation<T, L>::interpolateAt(const L& x, const L& y, const L& targets,
+                                              const std::vector<Interval>& intervals, std::size_t from,
+                                              std::size_t end, T* result) const {
+  Generic::check(x.size() == y.size(), SOURCE_PATH, COUNTS_DIFFER_LIST);
+  Generic::check(!x.empty(), SOURCE_PATH, EMPTY_TABLE_LIST);
+  Generic::check(intervals.size() == targets.size(), SOURCE_PATH, INTERVALS_DIFFER_AT);
+  Generic::check(from <= end && end <= targets.size(), SOURCE_PATH, RANGE_OUTSIDE_AT);
+  for (std::size_t j = from; j < end; ++j) {
+    Generic::check(intervals[j].first <= intervals[j].second && intervals[j].second < x.size(), SOURCE_PATH,
+                   INTERVAL_OUTSIDE_AT);
+  }
+  const T* xs = x.data();
+  const T* ys = y.data();
+  for (std::size_t j = from; j < end; ++j) {
+    const T v = targets[j];
+    const std::uint32_t lo = intervals[j].first;
+    const std::uint32_t hi = intervals[j].second;
+    result[j] = ys[lo] + (v - xs[lo]) * ((ys[lo] - ys[hi]) / (xs[lo] - xs[hi]));
   }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <type_traits>
 #include <vector>
 
@@ -33,6 +34,11 @@ class LinearInterpolation : public AbstractInterpolation<T> {
   // is empty (the texts of interpolate), or the intervals do not fit the targets and the table.
   void interpolateAt(const L& x, const L& y, const L& targets, const std::vector<Interval>& intervals,
                      L& result) const;
+  // Entries from to end - 1 of the same values, written to result[from] to result[end - 1]: a caller that needs
+  // a few runs of targets computes only those. The checks of interpolateAt, of the intervals in the range only,
+  // and a range inside the targets; an empty range checks the table alone.
+  void interpolateAt(const L& x, const L& y, const L& targets, const std::vector<Interval>& intervals,
+                     std::size_t from, std::size_t end, T* result) const;
 };
 
 extern template class LinearInterpolation<double>;

@@ -1,6 +1,7 @@
 // The frame of the grouped calibration steps. Texts of the unit Level1bProduct.
 #include "classes/Level1b/L1Product/IntegrationTimeGroups.h"
 
+#include <algorithm>
 #include <string>
 
 #include "classes/Generic/GenericException.h"
@@ -122,6 +123,40 @@ void IntegrationTimeGroups::planRuns(Level1bProduct& product, const Group& group
     const std::uint16_t end = static_cast<std::uint16_t>(cluster.startPixel + cluster.length);
     measurement.getSignalRun(m, end);
     runs.push_back(ClusterRun{c, m, cluster.startPixel, end, &cluster});
+  }
+}
+
+void IntegrationTimeGroups::keyDataPixels(std::uint16_t time,
+                                          const std::vector<Interval>* const intervals[Generic::NR_OF_CHANNELS],
+                                          KeyDataPixels& pixels) const {
+  for (auto& ranges : pixels.ranges) ranges.clear();
+  if (info == nullptr) return;
+  const std::uint16_t noOfClusters = info->getNoOfClusters();
+  for (std::uint16_t j = 0; j < noOfClusters; ++j) {
+    if (periods[j] != time) continue;
+    const ClusterConfiguration& cluster = info->getClusterConfiguration(j);
+    const std::uint16_t c = static_cast<std::uint16_t>(cluster.channel - 1);
+    if (c >= Generic::NR_OF_CHANNELS) continue;
+    const std::uint32_t start = cluster.startPixel;
+    const std::uint32_t end = start + cluster.length;
+    if (intervals[c] == nullptr) {
+      pixels.ranges[c].emplace_back(static_cast<std::uint16_t>(start),
+                                    static_cast<std::uint16_t>(std::min<std::uint32_t>(end, Generic::DETECTOR_PIXELS)));
+      continue;
+    }
+    // The step refuses pixels beyond the intervals before it reads key data for them.
+    const std::vector<Interval>& bracket = *intervals[c];
+    const std::uint32_t last = std::min<std::uint32_t>(end, static_cast<std::uint32_t>(bracket.size()));
+    if (start >= last) continue;
+    std::uint32_t lo = bracket[start].first;
+    std::uint32_t hi = bracket[start].second;
+    for (std::uint32_t p = start + 1; p < last; ++p) {
+      lo = std::min(lo, bracket[p].first);
+      hi = std::max(hi, bracket[p].second);
+    }
+    if (lo >= Generic::DETECTOR_PIXELS) continue;
+    pixels.ranges[c].emplace_back(static_cast<std::uint16_t>(lo), static_cast<std::uint16_t>(
+                                                                      std::min<std::uint32_t>(hi + 1, Generic::DETECTOR_PIXELS)));
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "classes/Level1b/L1Product/L1bStateInfo.h"
@@ -86,6 +87,13 @@ class IntegrationTimeGroups {
   // checked; runs is cleared first. The step checks its own arrays before it changes a pixel.
   void planRuns(Level1bProduct& product, const Group& group, bool perChannel, std::uint16_t channel,
                 std::uint16_t stepBit, GenericMeasurement& measurement, std::vector<ClusterRun>& runs) const;
+
+  // The key-data pixels the runs of a group of integration time `time` can use, for every cluster of that
+  // readout period whatever the other tests: its own pixels, or for a channel with intervals (its pixel
+  // wavelengths bracketed on a key-data grid) the grid points that bracket them. Nothing is changed or checked.
+  typedef std::pair<std::uint32_t, std::uint32_t> Interval;
+  void keyDataPixels(std::uint16_t time, const std::vector<Interval>* const intervals[Generic::NR_OF_CHANNELS],
+                     KeyDataPixels& pixels) const;
 
  private:
   const L1bStateInfo* info;

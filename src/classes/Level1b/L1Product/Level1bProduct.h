@@ -238,6 +238,16 @@ class Level1bProduct : public Level1bProductBase {
                           double esmAngle, double asmAngle, const std::vector<RadSensParamNadir>& nadirTable,
                           const std::vector<std::vector<RadSensParamLimb>>& limbTable, const EsmAngleGrid& esmGrid,
                           const EsmAsmAngleGrid* limbGrid, int keyDataKind) const;
+  // The same on the given pixels of each channel only (nullptr: every pixel), with the checks of the whole call:
+  // a step that calibrates a few clusters at a time interpolates only the key data they use.
+  void interpolateKeyData(Generic::ChannelVector<double>& result1, Generic::ChannelVector<double>& result2,
+                          double esmAngle, double asmAngle, const std::vector<PolSensParamNadir>& nadirTable,
+                          const std::vector<std::vector<PolSensParamLimb>>& limbTable, const EsmAngleGrid& esmGrid,
+                          const EsmAsmAngleGrid* limbGrid, int keyDataKind, const KeyDataPixels* pixels) const;
+  void interpolateKeyData(Generic::ChannelVector<double>& result1, Generic::ChannelVector<double>& result2,
+                          double esmAngle, double asmAngle, const std::vector<RadSensParamNadir>& nadirTable,
+                          const std::vector<std::vector<RadSensParamLimb>>& limbTable, const EsmAngleGrid& esmGrid,
+                          const EsmAsmAngleGrid* limbGrid, int keyDataKind, const KeyDataPixels* pixels) const;
 
   // Maps each requested two-character spectrum id to the index of the first sun reference spectrum carrying
   // it and removes each id it finds from requested. The empty id maps to spectrum 0 whenever spectrum 0 was

@@ -342,6 +342,84 @@ void estimateLimbDark(Level1bProduct& product, GenericLevel1bState& state, const
 }
 }  // namespace
 
+namespace {
+// The checks of the key data a cluster's readout uses, in the order the pixel loop takes them.
+void checkLeakageKeyData(const LeakageCurrent& leakage, const LeakageModel& model, const LeakageVariable* first,
+                         const LeakageVariable* second, const StepFrame::Cluster& cluster) {
+  const std::uint16_t c = cluster.keyChannel;
+  StepFrame::pixels(leakage.noise, c, cluster.end);
+  StepFrame::pixels(leakage.darkOffset, c, cluster.end);
+  StepFrame::pixels(leakage.darkOffsetError, c, cluster.end);
+  StepFrame::pixels(leakage.darkRateError, c, cluster.end);
+  if (model.variableChannel[c]) {
+    bracketed(first->variableLeakageError, second->variableLeakageError,
+              static_cast<std::uint16_t>(c - FIRST_VARIABLE_CHANNEL));
+  }
+  if (model.strayChannel[c]) bracketed(first->strayLeakageError, second->strayLeakageError, c);
+}
+
+bool fits(const Generic::ChannelVector<double>& values, std::uint16_t c, std::uint16_t end) {
+  return c < values.size() && end <= values[c].size();
+}
+
+// The terms of the noise and the dark error that depend on the pixel alone, per key-data channel. The
+// readouts of a state share them: worked out once per call, in the operations and order of the per-readout
+// formula, so the values are the same to the bit.
+struct PixelTerms {
+  Generic::ChannelVector<double> noiseVariance{Generic::NR_OF_CHANNELS};  // noise^2 x co-adding
+  Generic::ChannelVector<double> offsetCounts{Generic::NR_OF_CHANNELS};   // co-adding x dark offset
+  // The dark error; for the limb dark the stray error that is added to twice the noise.
+  Generic::ChannelVector<double> darkError{Generic::NR_OF_CHANNELS};
+};
+
+// Only clusters whose key data pass the checks are worked out: the readout loop raises at the others before it
+// reads a term of theirs.
+PixelTerms pixelTerms(const Level1bProduct& product, const std::vector<StepFrame::Cluster>& clusters,
+                      const LeakageModel& model, const LeakageVariable* first, const LeakageVariable* second,
+                      bool limb) {
+  const LeakageCurrent& leakage = product.leakageCurrent;
+  const double w = model.bracket.weight;
+  PixelTerms terms;
+  for (const StepFrame::Cluster& cluster : clusters) {
+    const std::uint16_t c = cluster.keyChannel;
+    const bool variable = model.variableChannel[c];
+    const bool stray = model.strayChannel[c];
+    const std::uint16_t v = static_cast<std::uint16_t>(c - FIRST_VARIABLE_CHANNEL);
+    if (!fits(leakage.noise, c, cluster.end) || !fits(leakage.darkOffset, c, cluster.end) ||
+        !fits(leakage.darkOffsetError, c, cluster.end) || !fits(leakage.darkRateError, c, cluster.end) ||
+        (variable && (!fits(first->variableLeakageError, v, Generic::DETECTOR_PIXELS) ||
+                      !fits(second->variableLeakageError, v, Generic::DETECTOR_PIXELS))) ||
+        (stray && (!fits(first->strayLeakageError, c, Generic::DETECTOR_PIXELS) ||
+                   !fits(second->strayLeakageError, c, Generic::DETECTOR_PIXELS)))) {
+      continue;
+    }
+    const double* coAddingMap = model.coAdding[c].data();
+    const double* exposureMap = model.exposure[c].data();
+    const double* noiseKey = leakage.noise[c].data();
+    const double* offset = leakage.darkOffset[c].data();
+    const double* offsetError = leakage.darkOffsetError[c].data();
+    const double* rateError = leakage.darkRateError[c].data();
+    const BracketedArray variableError =
+        variable ? bracketed(first->variableLeakageError, second->variableLeakageError, v) : BracketedArray{nullptr, nullptr};
+    const BracketedArray strayError =
+        stray ? bracketed(first->strayLeakageError, second->strayLeakageError, c) : BracketedArray{nullptr, nullptr};
+    double* noiseVariance = terms.noiseVariance[c].data();
+    double* offsetCounts = terms.offsetCounts[c].data();
+    double* darkError = terms.darkError[c].data();
+    for (std::uint16_t p = cluster.start; p < cluster.end; ++p) {
+      const double coAdding = coAddingMap[p];
+      noiseVariance[p] = noiseKey[p] * noiseKey[p] * coAdding;
+      offsetCounts[p] = coAdding * offset[p];
+      const double vErr = variable ? variableError.interpolated(p, w) : 0.0;
+      const double sErr = stray ? strayError.interpolated(p, w) : 0.0;
+      darkError[p] = limb ? sErr
+                          : coAdding * exposureMap[p] * (vErr + rateError[p] + sErr) + std::sqrt(coAdding) * offsetError[p];
+    }
+  }
+  return terms;
+}
+}  // namespace
+
 void Level1bProduct::applyLeakage(GenericLevel1bState& state, bool perChannel, std::uint16_t channel) {
   const StepFrame frame(*this, state, perChannel, channel, LEAKAGE_BIT);
   const std::uint32_t n = frame.getNoOfMeasurements();
@@ -436,6 +514,7 @@ void Level1bProduct::applyLeakage(GenericLevel1bState& state, bool perChannel, s
   Generic::ChannelVector<double> darkErrorBuffer(errorChannels);
   Generic::ChannelVector<double> corrected(Generic::NR_OF_CHANNELS);
   const std::vector<StepFrame::Cluster>& clusters = frame.getClusters();
+  const PixelTerms terms = pixelTerms(*this, clusters, model, first, second, limb);
   std::vector<const StepFrame::Cluster*> readOut;
   readOut.reserve(clusters.size());
   std::uint32_t counter = 0;
@@ -454,38 +533,23 @@ void Level1bProduct::applyLeakage(GenericLevel1bState& state, bool perChannel, s
     for (const StepFrame::Cluster* cluster : readOut) {
       const std::uint16_t c = cluster->keyChannel;
       const std::uint16_t m = cluster->signalChannel;
+      checkLeakageKeyData(leakageCurrent, model, first, second, *cluster);
       const double* signal = measurement.getSignalRun(m, cluster->end);
       double* correctedRun = corrected[c].data();
       double* noiseRun = noiseBuffer[m].data();
       double* darkErrorRun = darkErrorBuffer[m].data();
       const double* dark = model.dark[c].data();
-      const double* coAddingMap = model.coAdding[c].data();
-      const double* exposureMap = model.exposure[c].data();
-      const double* noiseKey = StepFrame::pixels(leakageCurrent.noise, c, cluster->end);
-      const double* offset = StepFrame::pixels(leakageCurrent.darkOffset, c, cluster->end);
-      const double* offsetError = StepFrame::pixels(leakageCurrent.darkOffsetError, c, cluster->end);
-      const double* rateError = StepFrame::pixels(leakageCurrent.darkRateError, c, cluster->end);
+      const double* variance0 = terms.noiseVariance[c].data();
+      const double* offsetCounts = terms.offsetCounts[c].data();
+      const double* darkError = terms.darkError[c].data();
       const double divisor = param.noiseDivisor[c];
-      const bool variable = model.variableChannel[c];
-      const bool stray = model.strayChannel[c];
-      const BracketedArray variableError = variable
-                                               ? bracketed(first->variableLeakageError, second->variableLeakageError,
-                                                           static_cast<std::uint16_t>(c - FIRST_VARIABLE_CHANNEL))
-                                               : BracketedArray{nullptr, nullptr};
-      const BracketedArray strayError =
-          stray ? bracketed(first->strayLeakageError, second->strayLeakageError, c) : BracketedArray{nullptr, nullptr};
       for (std::uint16_t p = cluster->start; p < cluster->end; ++p) {
         const double s = signal[p];
         correctedRun[p] = s - dark[p];
-        const double coAdding = coAddingMap[p];
-        const double variance = noiseKey[p] * noiseKey[p] * coAdding + std::fabs(s - coAdding * offset[p]) / divisor;
+        const double variance = variance0[p] + std::fabs(s - offsetCounts[p]) / divisor;
         const double noise = variance >= MINIMUM_VARIANCE ? std::sqrt(variance) : 0.0;
-        const double vErr = variable ? variableError.interpolated(p, w) : 0.0;
-        const double sErr = stray ? strayError.interpolated(p, w) : 0.0;
         noiseRun[p] = noise;
-        darkErrorRun[p] =
-            limb ? 2 * noise + sErr
-                 : coAdding * exposureMap[p] * (vErr + rateError[p] + sErr) + std::sqrt(coAdding) * offsetError[p];
+        darkErrorRun[p] = limb ? 2 * noise + darkError[p] : darkError[p];
       }
     }
     for (const StepFrame::Cluster* cluster : readOut) {

@@ -101,7 +101,8 @@ template <typename NadirRecord, typename LimbRecord>
 void interpolateSensitivity(Generic::ChannelVector<double>& result1, Generic::ChannelVector<double>& result2,
                             double esmAngle, double asmAngle, const std::vector<NadirRecord>& nadirTable,
                             const std::vector<std::vector<LimbRecord>>& limbTable, const EsmAngleGrid& esmGrid,
-                            const EsmAsmAngleGrid* limbGrid, const std::vector<bool>& channelMask) {
+                            const EsmAsmAngleGrid* limbGrid, const std::vector<bool>& channelMask,
+                            const KeyDataPixels* pixels) {
   static_assert(std::is_base_of<NadirRecord, LimbRecord>::value, "a limb record extends its nadir record");
   typedef SensitivityArrays<NadirRecord> Arrays;
   if (channelMask.size() < Generic::NR_OF_CHANNELS) raise(CHANNEL_MASK);
@@ -115,15 +116,21 @@ void interpolateSensitivity(Generic::ChannelVector<double>& result1, Generic::Ch
     for (const std::vector<LimbRecord>& row : limbTable) requireSlots(row.size(), limbGrid->asmAngles.size());
   }
   Generic::ChannelVector<double>* results[2] = {&result1, &result2};
+  const std::vector<std::pair<std::uint16_t, std::uint16_t>> everyPixel{{0, Generic::DETECTOR_PIXELS}};
   for (std::uint16_t c = 0; c < Generic::NR_OF_CHANNELS; ++c) {
     if (!channelMask[c]) continue;
+    const std::vector<std::pair<std::uint16_t, std::uint16_t>>& ranges =
+        pixels == nullptr ? everyPixel : pixels->ranges[c];
     for (int k = 0; k < Arrays::COUNT; ++k) {
       double* out = outputPixelsOf(*results[k], c);
       if (limbGrid == nullptr) {
         const double* lo = pixelsOf(Arrays::get(nadirTable[esm.lo], k), c);
         const double* hi = pixelsOf(Arrays::get(nadirTable[esm.hi], k), c);
         const double w = esm.weight;
-        for (std::size_t p = 0; p < Generic::DETECTOR_PIXELS; ++p) out[p] = lo[p] + (hi[p] - lo[p]) * w;
+        for (const auto& range : ranges) {
+          const std::size_t end = std::min<std::size_t>(range.second, Generic::DETECTOR_PIXELS);
+          for (std::size_t p = range.first; p < end; ++p) out[p] = lo[p] + (hi[p] - lo[p]) * w;
+        }
       } else {
         const std::vector<LimbRecord>& rowLo = limbTable[esm.lo];
         const std::vector<LimbRecord>& rowHi = limbTable[esm.hi];
@@ -133,10 +140,13 @@ void interpolateSensitivity(Generic::ChannelVector<double>& result1, Generic::Ch
         const double* hiHi = pixelsOf(Arrays::get(rowHi[asmBracket.hi], k), c);
         const double wA = asmBracket.weight;
         const double wE = esm.weight;
-        for (std::size_t p = 0; p < Generic::DETECTOR_PIXELS; ++p) {
-          const double tLo = loLo[p] + (loHi[p] - loLo[p]) * wA;
-          const double tHi = hiLo[p] + (hiHi[p] - hiLo[p]) * wA;
-          out[p] = tLo + (tHi - tLo) * wE;
+        for (const auto& range : ranges) {
+          const std::size_t end = std::min<std::size_t>(range.second, Generic::DETECTOR_PIXELS);
+          for (std::size_t p = range.first; p < end; ++p) {
+            const double tLo = loLo[p] + (loHi[p] - loLo[p]) * wA;
+            const double tHi = hiLo[p] + (hiHi[p] - hiLo[p]) * wA;
+            out[p] = tLo + (tHi - tLo) * wE;
+          }
         }
       }
     }
@@ -225,8 +235,19 @@ void Level1bProduct::interpolateKeyData(Generic::ChannelVector<double>& result1,
                                         const std::vector<std::vector<PolSensParamLimb>>& limbTable,
                                         const EsmAngleGrid& esmGrid, const EsmAsmAngleGrid* limbGrid,
                                         int keyDataKind) const {
+  interpolateKeyData(result1, result2, esmAngle, asmAngle, nadirTable, limbTable, esmGrid, limbGrid, keyDataKind,
+                     nullptr);
+}
+
+void Level1bProduct::interpolateKeyData(Generic::ChannelVector<double>& result1,
+                                        Generic::ChannelVector<double>& result2, double esmAngle, double asmAngle,
+                                        const std::vector<PolSensParamNadir>& nadirTable,
+                                        const std::vector<std::vector<PolSensParamLimb>>& limbTable,
+                                        const EsmAngleGrid& esmGrid, const EsmAsmAngleGrid* limbGrid,
+                                        int keyDataKind, const KeyDataPixels* pixels) const {
   if (keyDataKind != POLARISATION_KEY_DATA) raise(POLARISATION_KIND);
-  interpolateSensitivity(result1, result2, esmAngle, asmAngle, nadirTable, limbTable, esmGrid, limbGrid, channelMask);
+  interpolateSensitivity(result1, result2, esmAngle, asmAngle, nadirTable, limbTable, esmGrid, limbGrid, channelMask,
+                         pixels);
 }
 
 void Level1bProduct::interpolateKeyData(Generic::ChannelVector<double>& result1,
@@ -235,8 +256,19 @@ void Level1bProduct::interpolateKeyData(Generic::ChannelVector<double>& result1,
                                         const std::vector<std::vector<RadSensParamLimb>>& limbTable,
                                         const EsmAngleGrid& esmGrid, const EsmAsmAngleGrid* limbGrid,
                                         int keyDataKind) const {
+  interpolateKeyData(result1, result2, esmAngle, asmAngle, nadirTable, limbTable, esmGrid, limbGrid, keyDataKind,
+                     nullptr);
+}
+
+void Level1bProduct::interpolateKeyData(Generic::ChannelVector<double>& result1,
+                                        Generic::ChannelVector<double>& result2, double esmAngle, double asmAngle,
+                                        const std::vector<RadSensParamNadir>& nadirTable,
+                                        const std::vector<std::vector<RadSensParamLimb>>& limbTable,
+                                        const EsmAngleGrid& esmGrid, const EsmAsmAngleGrid* limbGrid,
+                                        int keyDataKind, const KeyDataPixels* pixels) const {
   if (keyDataKind != RADIANCE_KEY_DATA) raise(RADIANCE_KIND);
-  interpolateSensitivity(result1, result2, esmAngle, asmAngle, nadirTable, limbTable, esmGrid, limbGrid, channelMask);
+  interpolateSensitivity(result1, result2, esmAngle, asmAngle, nadirTable, limbTable, esmGrid, limbGrid, channelMask,
+                         pixels);
 }
 
 }  // namespace Level1b

@@ -3,8 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "classes/Generic/Container/ChannelVector.h"
 #include "utilities/General/Util.h"
 
 namespace Level1b {
@@ -62,6 +64,12 @@ struct GridBracket {
   double weight;
 };
 GridBracket bracketOnGrid(const std::vector<double>& grid, double x);
+
+// Pixel ranges [first, end) of each channel's sensitivity arrays that a caller of
+// Level1bProduct::interpolateKeyData needs; ranges may overlap, and a range past the detector is cut at it.
+struct KeyDataPixels {
+  std::vector<std::pair<std::uint16_t, std::uint16_t>> ranges[Generic::NR_OF_CHANNELS];
+};
 
 // What the sensitivity tables handed to Level1bProduct::interpolateKeyData hold.
 constexpr int RADIANCE_KEY_DATA = 0;

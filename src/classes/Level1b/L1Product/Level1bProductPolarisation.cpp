@@ -205,7 +205,9 @@ void Level1bProduct::applyPolarisation(GenericLevel1bState& state, bool perChann
   std::vector<double> ux;
   std::vector<double> uy;
   Generic::LinearInterpolation<double> linear;
-  Generic::AkimaInterpolation<double> akima;
+  // One fit of each curve per group serves every channel.
+  Generic::AkimaInterpolation<double> qCurve;
+  Generic::AkimaInterpolation<double> uCurve;
   // The key-data grid and the pixel wavelengths stay the same for every group of the state.
   std::vector<Generic::LinearInterpolation<double>::Interval> intervals[Generic::NR_OF_CHANNELS];
   for (std::uint16_t c = 0; c < Generic::NR_OF_CHANNELS; ++c) {
@@ -213,19 +215,33 @@ void Level1bProduct::applyPolarisation(GenericLevel1bState& state, bool perChann
   }
   std::vector<ClusterRun> runs;
   runs.reserve(groups.getInfo().getNoOfClusters());
+  // The key data of the clusters a pass can calibrate, worked out at the first group of each pass.
+  const std::vector<Generic::LinearInterpolation<double>::Interval>* bracketed[Generic::NR_OF_CHANNELS] = {};
+  for (std::uint16_t c = 0; c < Generic::NR_OF_CHANNELS; ++c) {
+    if (keyGrid[c] != nullptr) bracketed[c] = &intervals[c];
+  }
+  // The pixel wavelengths' running maxima, for the curves' interval scans; taken when a channel first gets a
+  // curve, where the wavelengths were always looked at.
+  std::vector<double> wavelengthMaxima[Generic::NR_OF_CHANNELS];
+  bool withMaxima[Generic::NR_OF_CHANNELS] = {};
+  KeyDataPixels keyPixels;
+  std::uint32_t keyPixelsTime = 0x10000;  // no integration time
 
   groups.forEachGroup([&](const IntegrationTimeGroups::Group& group) {
+    if (group.integrationTime != keyPixelsTime) {
+      groups.keyDataPixels(group.integrationTime, bracketed, keyPixels);
+      keyPixelsTime = group.integrationTime;
+    }
     interpolateKeyData(mu2, mu3, group.meanEsm, group.meanAsm, polSensNadir, tables.limbTable, tables.esmGrid,
-                       tables.limbGrid, POLARISATION_KEY_DATA);
+                       tables.limbGrid, POLARISATION_KEY_DATA, &keyPixels);
+    // A group calibrates a few clusters only: the values on the pixel wavelengths are worked out for its runs
+    // below, here the tables are checked and the arrays sized as the whole channels would be.
     for (std::uint16_t c = 0; c < Generic::NR_OF_CHANNELS; ++c) {
-      if (!selected[c]) continue;
-      if (keyGrid[c] == nullptr) {
-        mu2Pixels[c] = mu2[c];
-        mu3Pixels[c] = mu3[c];
-      } else {
-        linear.interpolateAt(*keyGrid[c], mu2[c], currentWavelength[c], intervals[c], mu2Pixels[c]);
-        linear.interpolateAt(*keyGrid[c], mu3[c], currentWavelength[c], intervals[c], mu3Pixels[c]);
-      }
+      if (!selected[c] || keyGrid[c] == nullptr) continue;
+      linear.interpolateAt(*keyGrid[c], mu2[c], currentWavelength[c], intervals[c], 0, 0, nullptr);
+      mu2Pixels[c].resize(currentWavelength[c].size());
+      linear.interpolateAt(*keyGrid[c], mu3[c], currentWavelength[c], intervals[c], 0, 0, nullptr);
+      mu3Pixels[c].resize(currentWavelength[c].size());
     }
 
     // The record of the group's first readout.
@@ -237,18 +253,32 @@ void Level1bProduct::applyPolarisation(GenericLevel1bState& state, bool perChann
     padPolarisationPoints(uList, qList);
     splitPoints(qList, qx, qy);
     splitPoints(uList, ux, uy);
-    for (std::uint16_t c = 0; c < Generic::NR_OF_CHANNELS; ++c) {
-      std::fill(q[c].begin(), q[c].end(), 0.0);
-      std::fill(u[c].begin(), u[c].end(), 0.0);
-    }
-    // A channel with entries of several flag words gets its curves once.
+    // A channel with entries of several flag words gets its curves once; the others have Q and U of 0.
     bool done[Generic::NR_OF_CHANNELS] = {};
+    bool withQ[Generic::NR_OF_CHANNELS] = {};
+    bool withU[Generic::NR_OF_CHANNELS] = {};
+    bool qFitted = false;
+    bool uFitted = false;
     for (const auto& entry : calibrationInfos) {
       const std::uint16_t c = static_cast<std::uint16_t>(entry.second.channelId & 0xFFFF);
       if (!isSelected(channelMask, c) || done[c]) continue;
       done[c] = true;
-      if (!qx.empty()) q[c] = akima.interpolate(qx, qy, currentWavelength[c]);
-      if (!ux.empty()) u[c] = akima.interpolate(ux, uy, currentWavelength[c]);
+      if (!qx.empty()) {
+        if (!qFitted) qCurve.setTable(qx, qy);
+        qFitted = true;
+        q[c].resize(currentWavelength[c].size());
+        withQ[c] = true;
+      }
+      if (!ux.empty()) {
+        if (!uFitted) uCurve.setTable(ux, uy);
+        uFitted = true;
+        u[c].resize(currentWavelength[c].size());
+        withU[c] = true;
+      }
+      if ((withQ[c] || withU[c]) && !withMaxima[c]) {
+        Generic::AkimaInterpolation<double>::runningMaxima(currentWavelength[c], wavelengthMaxima[c]);
+        withMaxima[c] = true;
+      }
     }
 
     // Every run is checked before the first pixel changes, so a failing measurement stays as it was.
@@ -259,6 +289,30 @@ void Level1bProduct::applyPolarisation(GenericLevel1bState& state, bool perChann
       StepFrame::pixels(mu3Pixels, run.keyChannel, run.end);
       StepFrame::pixels(q, run.keyChannel, run.end);
       StepFrame::pixels(u, run.keyChannel, run.end);
+    }
+    Generic::AkimaInterpolation<double>::Scan qScan[Generic::NR_OF_CHANNELS];
+    Generic::AkimaInterpolation<double>::Scan uScan[Generic::NR_OF_CHANNELS];
+    for (const ClusterRun& run : runs) {
+      const std::uint16_t c = run.keyChannel;
+      const std::vector<double>& wavelength = currentWavelength[c];
+      // An unselected channel keeps the zeros its arrays were made with.
+      if (selected[c] && keyGrid[c] == nullptr) {
+        std::copy(mu2[c].begin() + run.start, mu2[c].begin() + run.end, mu2Pixels[c].begin() + run.start);
+        std::copy(mu3[c].begin() + run.start, mu3[c].begin() + run.end, mu3Pixels[c].begin() + run.start);
+      } else if (selected[c]) {
+        linear.interpolateAt(*keyGrid[c], mu2[c], wavelength, intervals[c], run.start, run.end, mu2Pixels[c].data());
+        linear.interpolateAt(*keyGrid[c], mu3[c], wavelength, intervals[c], run.start, run.end, mu3Pixels[c].data());
+      }
+      if (withQ[c]) {
+        qCurve.interpolateRange(qx, wavelength, wavelengthMaxima[c], run.start, run.end, qScan[c], q[c].data());
+      } else {
+        std::fill(q[c].begin() + run.start, q[c].begin() + run.end, 0.0);
+      }
+      if (withU[c]) {
+        uCurve.interpolateRange(ux, wavelength, wavelengthMaxima[c], run.start, run.end, uScan[c], u[c].data());
+      } else {
+        std::fill(u[c].begin() + run.start, u[c].begin() + run.end, 0.0);
+      }
     }
     for (const ClusterRun& run : runs) {
       double* signal = measurement.getSignalRun(run.signalChannel, run.end);

@@ -1,5 +1,6 @@
 // Level1bProduct: the radiometric calibration with its m-factors, and the PMD sun normalisation. Texts of the
 // unit Level1bProduct.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -100,11 +101,23 @@ void Level1bProduct::applyRadiometric(GenericLevel1bState& state, bool perChanne
   }
   std::vector<ClusterRun> runs;
   runs.reserve(groups.getInfo().getNoOfClusters());
+  // The key data of the clusters a pass can calibrate, worked out at the first group of each pass; the
+  // m-factors divide whole channels.
+  const std::vector<Generic::LinearInterpolation<double>::Interval>* bracketed[Generic::NR_OF_CHANNELS] = {};
+  for (const std::uint16_t c : pixelChannels) {
+    if (c < Generic::NR_OF_CHANNELS && keyGrid[c] != nullptr) bracketed[c] = &intervals[c];
+  }
+  KeyDataPixels keyPixels;
+  std::uint32_t keyPixelsTime = 0x10000;  // no integration time
 
   groups.forEachGroup([&](const IntegrationTimeGroups::Group& group) {
+    if (group.integrationTime != keyPixelsTime) {
+      groups.keyDataPixels(group.integrationTime, bracketed, keyPixels);
+      keyPixelsTime = group.integrationTime;
+    }
     // Recomputed at every group end, so the m-factors divide it once per group.
     interpolateKeyData(sensitivity, unused, group.meanEsm, group.meanAsm, radSensNadir, tables.limbTable,
-                       tables.esmGrid, tables.limbGrid, RADIANCE_KEY_DATA);
+                       tables.esmGrid, tables.limbGrid, RADIANCE_KEY_DATA, divide ? nullptr : &keyPixels);
     if (divide) {
       const bool withRecord =
           group.last == M_FACTOR_RECORD_READOUT && group.integrationTime == groups.getShortestIntegrationTime();
@@ -124,19 +137,31 @@ void Level1bProduct::applyRadiometric(GenericLevel1bState& state, bool perChanne
         }
       }
     }
-    // The m-factors act on the key-data grid, before the sensitivity goes onto the pixel wavelengths.
+    // The m-factors act on the key-data grid, before the sensitivity goes onto the pixel wavelengths. A group
+    // calibrates a few clusters only: the values are worked out for its runs below, here the tables are checked
+    // and the arrays sized as the whole channels would be.
     for (const std::uint16_t c : pixelChannels) {
-      if (keyGrid[c] == nullptr) {
-        pixelSensitivity[c] = sensitivity[c];
-      } else {
-        linear.interpolateAt(*keyGrid[c], sensitivity[c], currentWavelength[c], intervals[c], pixelSensitivity[c]);
-      }
+      if (keyGrid[c] == nullptr) continue;
+      linear.interpolateAt(*keyGrid[c], sensitivity[c], currentWavelength[c], intervals[c], 0, 0, nullptr);
+      pixelSensitivity[c].resize(currentWavelength[c].size());
     }
 
     // Every run is checked before the first pixel changes, so a failing measurement stays as it was.
     GenericMeasurement& measurement = state.getGenericMeasurement(static_cast<std::uint16_t>(group.last));
     groups.planRuns(*this, group, perChannel, channel, RADIOMETRIC_BIT, measurement, runs);
     for (const ClusterRun& run : runs) StepFrame::pixels(pixelSensitivity, run.keyChannel, run.end);
+    // A channel without entries keeps the zeros its array was made with.
+    for (const ClusterRun& run : runs) {
+      const std::uint16_t c = run.keyChannel;
+      if (!listed[c]) continue;
+      if (keyGrid[c] == nullptr) {
+        std::copy(sensitivity[c].begin() + run.start, sensitivity[c].begin() + run.end,
+                  pixelSensitivity[c].begin() + run.start);
+      } else {
+        linear.interpolateAt(*keyGrid[c], sensitivity[c], currentWavelength[c], intervals[c], run.start, run.end,
+                             pixelSensitivity[c].data());
+      }
+    }
     for (const ClusterRun& run : runs) {
       double* signal = measurement.getSignalRun(run.signalChannel, run.end);
       const double* s = pixelSensitivity[run.keyChannel].data();

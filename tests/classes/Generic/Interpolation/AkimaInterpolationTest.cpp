@@ -139,6 +139,80 @@ TEST(AkimaInterpolation, ListScanNeverMovesBack) {
   EXPECT_NEAR(-0.125, akima->interpolate(x, y, 0.5), 1e-12);  // the cubic of [0, 1]
 }
 
+// The same cubic through setTable and interpolateRange: a range evaluates only its own targets, the scan
+// carries over from the ranges before it and starts again for a range before its position.
+TEST(AkimaInterpolation, RangesOfTargetsKeepTheListScan) {
+  const List x = {0, 1, 2, 3};
+  const List y = {0, 1, 8, 27};
+  const List targets = {0.5, 2.5, 0.5, 2.5};
+  struct Range {
+    std::size_t from;
+    std::size_t end;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Range> ranges;
+    List expected;  // 99: never written
+  };
+  const Case cases[] = {
+      {"one range, the whole list", {{0, 4}}, {-0.125, 15.75, 20.75, 15.75}},
+      {"a target skipped still moves the scan", {{1, 3}}, {99, 15.75, 20.75, 99}},
+      {"pieces in order", {{0, 1}, {2, 3}, {3, 4}}, {-0.125, 99, 20.75, 15.75}},
+      {"an empty range moves the scan too", {{2, 2}, {2, 3}}, {99, 99, 20.75, 99}},
+      {"a range before the scan starts again", {{3, 4}, {0, 1}, {2, 3}}, {-0.125, 99, 20.75, 15.75}},
+  };
+  Generic::AkimaInterpolation<double> akima;
+  akima.setTable(x, y);
+  List maxima;
+  Generic::AkimaInterpolation<double>::runningMaxima(targets, maxima);
+  EXPECT_EQ((List{0.5, 2.5, 2.5, 2.5}), maxima);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    List result(targets.size(), 99);
+    Generic::AkimaInterpolation<double>::Scan scan;
+    for (const Range& range : c.ranges) {
+      akima.interpolateRange(x, targets, maxima, range.from, range.end, scan, result.data());
+    }
+    for (std::size_t j = 0; j < targets.size(); ++j) {
+      SCOPED_TRACE(j);
+      EXPECT_NEAR(c.expected[j], result[j], 1e-12);
+    }
+  }
+
+  // A NaN target moves nothing, before or inside a range.
+  const List withNaN = {std::nan(""), 2.5, std::nan(""), 0.5};
+  Generic::AkimaInterpolation<double>::runningMaxima(withNaN, maxima);
+  EXPECT_EQ(-HUGE_VAL, maxima[0]);
+  EXPECT_EQ((List{2.5, 2.5, 2.5}), List(maxima.begin() + 1, maxima.end()));
+  List result(4, 99);
+  Generic::AkimaInterpolation<double>::Scan scan;
+  akima.interpolateRange(x, withNaN, maxima, 3, 4, scan, result.data());
+  EXPECT_NEAR(20.75, result[3], 1e-12);
+  scan = Generic::AkimaInterpolation<double>::Scan();
+  akima.interpolateRange(x, withNaN, maxima, 0, 1, scan, result.data());
+  EXPECT_TRUE(std::isnan(result[0]));
+  akima.interpolateRange(x, withNaN, maxima, 3, 4, scan, result.data());
+  EXPECT_NEAR(20.75, result[3], 1e-12);
+
+  // One point: its value everywhere.
+  akima.setTable({2}, {5});
+  const List spread = {-10, 2, 1e6};
+  Generic::AkimaInterpolation<double>::runningMaxima(spread, maxima);
+  List single(3, 99);
+  scan = Generic::AkimaInterpolation<double>::Scan();
+  akima.interpolateRange({2}, spread, maxima, 1, 3, scan, single.data());
+  EXPECT_EQ((List{99, 5, 5}), single);
+
+  std::string description = "no exception";
+  try {
+    akima.setTable({0, 1, 2}, {0, 1});
+  } catch (const Generic::AssertException& e) {
+    description = e.getDescription();
+  }
+  EXPECT_EQ("src/classes/Generic/Interpolation/AkimaInterpolation_172: failed assertion `_x.size() == _y.size()'",
+            description);
+}
+
 // x 0, 0, 1, 2 and y 5, 1, 3, 5, by hand: the zero-width first interval gets slope 0, tangent -1
 // and no quadratic or cubic term, so before the table the value is the straight line 5 - t; the
 // intervals [0, 1] and [1, 2] have tangents 2 at both ends and are the line 2x + 1.

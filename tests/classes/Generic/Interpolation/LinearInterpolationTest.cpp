@@ -200,3 +200,57 @@ TEST(LinearInterpolation, ReusedIntervalsRefuseWhatInterpolateRefuses) {
   }
   EXPECT_TRUE(Generic::LinearInterpolation<double>().getIntervals({}, {0.5}).empty());
 }
+
+// A range of the reused intervals: the values of its targets only, the rest of the result as it was.
+TEST(LinearInterpolation, ReusedIntervalsOverARange) {
+  const List x = {0, 1, 2};
+  const List y = {0, 10, 20};
+  const List targets = {0.5, 2, 3, -1};
+  Generic::LinearInterpolation<double> linear;
+  const std::vector<Interpolation::Interval> intervals = linear.getIntervals(x, targets);
+  List result(4, 99);
+  linear.interpolateAt(x, y, targets, intervals, 1, 3, result.data());
+  EXPECT_EQ((List{99, 20, 30, 99}), result);
+  linear.interpolateAt(x, y, targets, intervals, 0, 0, nullptr);  // the table alone
+
+  struct Case {
+    const char* name;
+    List y;
+    std::vector<Interpolation::Interval> intervals;
+    std::size_t from;
+    std::size_t end;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"a bad interval outside the range is not looked at", y, {{0, 1}, {0, 1}, {0, 1}, {2, 3}}, 1, 3,
+       "no exception"},
+      {"a bad interval inside the range", y, {{0, 1}, {2, 3}, {0, 1}, {0, 1}}, 1, 3,
+       "src/classes/Generic/Interpolation/LinearInterpolation_313: failed assertion "
+       "`lower <= upper && upper < _x.size()'"},
+      {"counts differ with an empty range", {0, 1}, intervals, 0, 0,
+       "src/classes/Generic/Interpolation/LinearInterpolation_181: failed assertion `len == _y.size()'"},
+      {"fewer intervals than targets", y, {{0, 1}}, 0, 1,
+       "src/classes/Generic/Interpolation/LinearInterpolation_312: failed assertion "
+       "`intervals.size() == targets.size()'"},
+      {"range beyond the targets", y, intervals, 2, 5,
+       "src/classes/Generic/Interpolation/LinearInterpolation_314: failed assertion "
+       "`from <= end && end <= targets.size()'"},
+      {"range reversed", y, intervals, 3, 2,
+       "src/classes/Generic/Interpolation/LinearInterpolation_314: failed assertion "
+       "`from <= end && end <= targets.size()'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    List values(4, 7);
+    std::string description = "no exception";
+    try {
+      linear.interpolateAt(x, c.y, targets, c.intervals, c.from, c.end, values.data());
+    } catch (const Generic::AssertException& e) {
+      description = e.getDescription();
+    }
+    EXPECT_EQ(c.expected, description);
+    if (description != "no exception") {
+      EXPECT_EQ(List(4, 7), values);
+    }
+  }
+}

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "classes/Generic/GenericException.h"
@@ -196,4 +197,57 @@ TEST(IntegrationTimeGroups, ChannelIsLookedUpOnlyAfterTheClusterTests) {
     }
   });
   EXPECT_EQ(std::vector<std::vector<int>>({{3, 3, 0}}), calibrated);
+}
+
+// The key data a pass can use: every cluster of its readout period, on its own pixels or, where the pixel
+// wavelengths are bracketed on a key-data grid, on the grid points around them.
+TEST(IntegrationTimeGroups, KeyDataPixelsCoverTheClustersOfAPass) {
+  // Channel 1: pixels 10-19 and 100-104, period 4 (1/4 s); channel 2: pixels 0-7, period 2 (1/8 s); channel 3:
+  // pixels 1020-1023, period 4.
+  InMemoryState state(stateDescription(PelvaneSample::NADIR, 1, 0.5f, {4, 2},
+                                       {cluster(1, 10, 10, 0.25f, 4, 1), cluster(2, 0, 8, 0.125f, 2, 1),
+                                        cluster(1, 100, 5, 0.25f, 4, 1), cluster(3, 1020, 4, 0.25f, 4, 1)}),
+                      2);
+  const IntegrationTimeGroups groups(state.state(), 360.0, 360.0);
+  typedef IntegrationTimeGroups::Interval Interval;
+  typedef std::vector<std::pair<std::uint16_t, std::uint16_t>> Ranges;
+  // Pixel p between grid points p / 2 and p / 2 + 1; the same going down the grid from 1022; only the first
+  // 15 pixels bracketed.
+  std::vector<Interval> halves(1024);
+  std::vector<Interval> downwards(1024);
+  for (std::uint32_t p = 0; p < 1024; ++p) {
+    halves[p] = Interval(p / 2, p / 2 + 1);
+    downwards[p] = Interval(1022 - p, 1023 - p);
+  }
+  const std::vector<Interval> first15(halves.begin(), halves.begin() + 15);
+  struct Case {
+    const char* name;
+    std::uint16_t time;
+    const std::vector<Interval>* channel1;
+    Ranges expected1;
+    Ranges expected2;
+    Ranges expected3;
+  };
+  const Case cases[] = {
+      {"own pixels, period 4", 4, nullptr, {{10, 20}, {100, 105}}, {}, {{1020, 1024}}},
+      {"own pixels, period 2", 2, nullptr, {}, {{0, 8}}, {}},
+      {"no cluster of the period", 3, nullptr, {}, {}, {}},
+      // Pixels 10-19: lower points 5-9, upper 6-10; pixels 100-104: 50-52 and 51-53.
+      {"bracketed", 4, &halves, {{5, 11}, {50, 54}}, {}, {{1020, 1024}}},
+      // Pixels 10-19: lower points 1012 down to 1003, upper up to 1013; pixels 100-104: 922 down to 918, 923.
+      {"bracketed going down", 4, &downwards, {{1003, 1014}, {918, 924}}, {}, {{1020, 1024}}},
+      // Pixels 10-14 only: points 5-7 and 6-8; the second cluster lies beyond the intervals.
+      {"fewer intervals than pixels", 4, &first15, {{5, 9}}, {}, {{1020, 1024}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<Interval>* intervals[Generic::NR_OF_CHANNELS] = {c.channel1};
+    Level1b::KeyDataPixels pixels;
+    pixels.ranges[7] = {{1, 2}};  // stale ranges go
+    groups.keyDataPixels(c.time, intervals, pixels);
+    EXPECT_EQ(c.expected1, pixels.ranges[0]);
+    EXPECT_EQ(c.expected2, pixels.ranges[1]);
+    EXPECT_EQ(c.expected3, pixels.ranges[2]);
+    for (std::uint16_t k = 3; k < Generic::NR_OF_CHANNELS; ++k) EXPECT_TRUE(pixels.ranges[k].empty());
+  }
 }

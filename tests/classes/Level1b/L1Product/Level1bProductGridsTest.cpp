@@ -386,6 +386,36 @@ TEST(InterpolateKeyData, OnlyTheChannelsOfTheProductsMaskChange) {
   }
 }
 
+// Given pixels: only they change, overlapping ranges included, a range past the detector is cut at it, and
+// the whole call's checks stay, also for a channel without ranges.
+TEST(InterpolateKeyData, OnlyTheGivenPixelsChange) {
+  const ByteBuffer bytes = radNadir({10, 20}, {1, 2});
+  const EsmAngleGrid grid(PRODUCT, bytes, 32772, 2, NADIR_NAME);
+  std::vector<RadSensParamNadir> table;
+  Level1b::fillTable(grid, bytes, table);
+  Level1b::KeyDataPixels pixels;
+  pixels.ranges[0] = {{2, 4}, {3, 6}};
+  pixels.ranges[7] = {{1020, 1030}};
+  ChannelVector<double> result1(8);
+  ChannelVector<double> result2(8);
+  for (std::uint16_t c = 0; c < 8; ++c) result1[c].assign(1024, -1.0);
+  PRODUCT.interpolateKeyData(result1, result2, 15.0, 0.0, table, NO_LIMB_TABLE, grid, nullptr, 0, &pixels);
+  const std::vector<double> channel0 = {-1, -1, 1.5, 1.5, 1.5, 1.5, -1};
+  EXPECT_EQ(channel0, std::vector<double>(result1[0].begin(), result1[0].begin() + 7));
+  EXPECT_EQ(-1.0, result1[0][1023]);
+  EXPECT_EQ(std::vector<double>(1024, -1.0), result1[3]);
+  EXPECT_EQ((std::vector<double>{-1, 1.5, 1.5, 1.5, 1.5}), std::vector<double>(result1[7].begin() + 1019, result1[7].end()));
+
+  ChannelVector<double> shortChannels(8);
+  shortChannels[2].resize(1000);
+  expectThrown<Generic::AssertException>(
+      [&] {
+        PRODUCT.interpolateKeyData(shortChannels, shortChannels, 15.0, 0.0, table, NO_LIMB_TABLE, grid, nullptr, 0,
+                                   &pixels);
+      },
+      AUX + "335: failed assertion `pixels.size() == DETECTOR_PIXELS'");
+}
+
 TEST(InterpolateKeyData, RefusesWhatCannotBeInterpolated) {
   const ByteBuffer bytes = radNadir({10, 20}, {1, 2});
   const EsmAngleGrid grid(PRODUCT, bytes, 32772, 2, NADIR_NAME);
