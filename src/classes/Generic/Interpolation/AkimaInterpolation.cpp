@@ -127,11 +127,19 @@ L AkimaInterpolation<T, L>::interpolate(const L& x, const L& y, const L& targets
   Generic::check(!x.empty(), SOURCE_PATH, EMPTY_TABLE_LIST);
   computeCoefficients(x, y);
 
-  const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(x.size());
   L result(targets.size(), 0.0);
-  std::ptrdiff_t s = 0;
-  std::ptrdiff_t i = 0;
-  for (std::size_t j = 0; j < targets.size(); ++j) {
+  Scan scan;
+  evaluate(x, targets, 0, targets.size(), scan, result.data());
+  return result;
+}
+
+template <typename T, typename L>
+void AkimaInterpolation<T, L>::evaluate(const L& x, const L& targets, std::size_t from, std::size_t end, Scan& scan,
+                                        T* result) const {
+  const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(x.size());
+  std::ptrdiff_t s = scan.s;
+  std::ptrdiff_t i = scan.i;
+  for (std::size_t j = from; j < end; ++j) {
     const T v = targets[j];
     while (v > x[s] && s < n - 1) {
       i = s;
@@ -141,7 +149,9 @@ L AkimaInterpolation<T, L>::interpolate(const L& x, const L& y, const L& targets
     // The single-value form's factors in another order: the same value in IEEE arithmetic.
     result[j] = t * linearCoeff[i] + constantCoeff[i] + t * quadraticCoeff[i] * t + t * cubicCoeff[i] * t * t;
   }
-  return result;
+  scan.next = end > from ? end : from;
+  scan.s = s;
+  scan.i = i;
 }
 
 template <typename T, typename L>
@@ -164,31 +174,18 @@ void AkimaInterpolation<T, L>::runningMaxima(const L& targets, L& maxima) {
 template <typename T, typename L>
 void AkimaInterpolation<T, L>::interpolateRange(const L& x, const L& targets, const L& maxima, std::size_t from,
                                                 std::size_t end, Scan& scan, T* result) const {
-  const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(x.size());
   if (from < scan.next) scan = Scan();
-  std::ptrdiff_t s = scan.s;
-  std::ptrdiff_t i = scan.i;
   // Each step of the scan passes an abscissa below the target; one a target passes, a larger one passes
   // too. So the targets before the range move the scan as far as the largest of all targets so far does.
   if (from > scan.next) {
+    const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(x.size());
     const T v = maxima[from - 1];
-    while (v > x[s] && s < n - 1) {
-      i = s;
-      ++s;
+    while (v > x[scan.s] && scan.s < n - 1) {
+      scan.i = scan.s;
+      ++scan.s;
     }
   }
-  for (std::size_t j = from; j < end; ++j) {
-    const T v = targets[j];
-    while (v > x[s] && s < n - 1) {
-      i = s;
-      ++s;
-    }
-    const T t = v - x[i];
-    result[j] = t * linearCoeff[i] + constantCoeff[i] + t * quadraticCoeff[i] * t + t * cubicCoeff[i] * t * t;
-  }
-  scan.next = end > from ? end : from;
-  scan.s = s;
-  scan.i = i;
+  evaluate(x, targets, from, end, scan, result);
 }
 
 template class AkimaInterpolation<double>;
