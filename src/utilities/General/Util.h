@@ -194,8 +194,17 @@ inline void storeRun(unsigned char* __restrict dest, const DataType* __restrict 
       std::uint32_t bits;
       std::memcpy(&bits, &values[i], sizeof bits);
       bits = (bits & EXPONENT) == EXPONENT ? 0u : bits;
-      if (swapBytes) bits = __builtin_bswap32(bits);
-      std::memcpy(dest + i * sizeof bits, &bits, sizeof bits);
+      if (swapBytes) {
+        // Two 16-bit swaps, high half first: a 32-bit byte swap would not vectorise without SSSE3.
+        std::uint16_t high = static_cast<std::uint16_t>(bits >> 16);
+        std::uint16_t low = static_cast<std::uint16_t>(bits);
+        high = static_cast<std::uint16_t>(high << 8 | high >> 8);
+        low = static_cast<std::uint16_t>(low << 8 | low >> 8);
+        std::memcpy(dest + i * sizeof bits, &high, sizeof high);
+        std::memcpy(dest + i * sizeof bits + sizeof high, &low, sizeof low);
+      } else {
+        std::memcpy(dest + i * sizeof bits, &bits, sizeof bits);
+      }
     }
   } else if constexpr (std::is_integral<DataType>::value && sizeof(DataType) == 2) {
     for (std::size_t i = 0; i < count; ++i) {
