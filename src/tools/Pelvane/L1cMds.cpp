@@ -551,6 +551,16 @@ void L1cMds::fillCluster(MyLevel1bProduct& product, const ToolConfig& config, st
     // Each readout's channel is fetched once; NaN and values beyond the float range become 0 as in the file.
     const std::uint16_t readout = static_cast<std::uint16_t>(j);
     const double* values = Level1b::StepFrame::pixels(state.getGenericMeasurement(readout).signal, channelIndex, end);
+    // The next observation's pixels lie in another readout's storage, beyond the reach of the hardware's
+    // prefetch: ask for them now, so that they arrive while this one is converted and co-added.
+    if (j + window.ratio < nMeas) {
+      const Generic::ChannelVector<double>& next =
+          state.getGenericMeasurement(static_cast<std::uint16_t>(j + window.ratio)).signal;
+      if (channelIndex < next.size() && next[channelIndex].size() >= end) {
+        const double* pixels = next[channelIndex].data() + startPixel;
+        for (std::uint16_t i = 0; i < nPix; i += 8) __builtin_prefetch(pixels + i);
+      }
+    }
     const double* errors = Level1b::StepFrame::pixels(state.getDarkSignalSubtractionError(readout), channelIndex, end);
     signals[k].resize(nPix);
     signalErrors[k].resize(nPix);
