@@ -1,5 +1,6 @@
 #include "classes/Generic/Interpolation/AkimaInterpolation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -177,14 +178,32 @@ void AkimaInterpolation<T, L>::interpolateRange(const L& x, const L& targets, co
       ++s;
     }
   }
-  for (std::size_t j = from; j < end; ++j) {
+  std::size_t j = from;
+  while (j < end) {
     const T v = targets[j];
     while (v > x[s] && s < n - 1) {
       i = s;
       ++s;
     }
-    const T t = v - x[i];
-    result[j] = t * linearCoeff[i] + constantCoeff[i] + t * quadraticCoeff[i] * t + t * cubicCoeff[i] * t * t;
+    // The targets up to the next one that moves the scan share the interval: their loop has fixed
+    // coefficients and vectorises. No target before the first maximum above x[s] is above it, so the
+    // search runs on the ordered maxima; one that stops early only starts another piece.
+    std::size_t k = end;
+    if (s < n - 1) {
+      k = static_cast<std::size_t>(std::upper_bound(maxima.begin() + static_cast<std::ptrdiff_t>(j + 1),
+                                                    maxima.begin() + static_cast<std::ptrdiff_t>(end), x[s]) -
+                                   maxima.begin());
+    }
+    const T xi = x[i];
+    const T a = linearCoeff[i];
+    const T b = constantCoeff[i];
+    const T c = quadraticCoeff[i];
+    const T d = cubicCoeff[i];
+    for (std::size_t m = j; m < k; ++m) {
+      const T t = targets[m] - xi;
+      result[m] = t * a + b + t * c * t + t * d * t * t;
+    }
+    j = k;
   }
   scan.next = end > from ? end : from;
   scan.s = s;
