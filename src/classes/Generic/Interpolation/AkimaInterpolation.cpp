@@ -1,5 +1,6 @@
 #include "classes/Generic/Interpolation/AkimaInterpolation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -127,19 +128,11 @@ L AkimaInterpolation<T, L>::interpolate(const L& x, const L& y, const L& targets
   Generic::check(!x.empty(), SOURCE_PATH, EMPTY_TABLE_LIST);
   computeCoefficients(x, y);
 
-  L result(targets.size(), 0.0);
-  Scan scan;
-  evaluate(x, targets, 0, targets.size(), scan, result.data());
-  return result;
-}
-
-template <typename T, typename L>
-void AkimaInterpolation<T, L>::evaluate(const L& x, const L& targets, std::size_t from, std::size_t end, Scan& scan,
-                                        T* result) const {
   const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(x.size());
-  std::ptrdiff_t s = scan.s;
-  std::ptrdiff_t i = scan.i;
-  for (std::size_t j = from; j < end; ++j) {
+  L result(targets.size(), 0.0);
+  std::ptrdiff_t s = 0;
+  std::ptrdiff_t i = 0;
+  for (std::size_t j = 0; j < targets.size(); ++j) {
     const T v = targets[j];
     while (v > x[s] && s < n - 1) {
       i = s;
@@ -149,9 +142,7 @@ void AkimaInterpolation<T, L>::evaluate(const L& x, const L& targets, std::size_
     // The single-value form's factors in another order: the same value in IEEE arithmetic.
     result[j] = t * linearCoeff[i] + constantCoeff[i] + t * quadraticCoeff[i] * t + t * cubicCoeff[i] * t * t;
   }
-  scan.next = end > from ? end : from;
-  scan.s = s;
-  scan.i = i;
+  return result;
 }
 
 template <typename T, typename L>
@@ -174,18 +165,49 @@ void AkimaInterpolation<T, L>::runningMaxima(const L& targets, L& maxima) {
 template <typename T, typename L>
 void AkimaInterpolation<T, L>::interpolateRange(const L& x, const L& targets, const L& maxima, std::size_t from,
                                                 std::size_t end, Scan& scan, T* result) const {
+  const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(x.size());
   if (from < scan.next) scan = Scan();
+  std::ptrdiff_t s = scan.s;
+  std::ptrdiff_t i = scan.i;
   // Each step of the scan passes an abscissa below the target; one a target passes, a larger one passes
   // too. So the targets before the range move the scan as far as the largest of all targets so far does.
   if (from > scan.next) {
-    const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(x.size());
     const T v = maxima[from - 1];
-    while (v > x[scan.s] && scan.s < n - 1) {
-      scan.i = scan.s;
-      ++scan.s;
+    while (v > x[s] && s < n - 1) {
+      i = s;
+      ++s;
     }
   }
-  evaluate(x, targets, from, end, scan, result);
+  std::size_t j = from;
+  while (j < end) {
+    const T v = targets[j];
+    while (v > x[s] && s < n - 1) {
+      i = s;
+      ++s;
+    }
+    // The targets up to the next one that moves the scan share the interval: their loop has fixed
+    // coefficients and vectorises. No target before the first maximum above x[s] is above it, so the
+    // search runs on the ordered maxima; one that stops early only starts another piece.
+    std::size_t k = end;
+    if (s < n - 1) {
+      k = static_cast<std::size_t>(std::upper_bound(maxima.begin() + static_cast<std::ptrdiff_t>(j + 1),
+                                                    maxima.begin() + static_cast<std::ptrdiff_t>(end), x[s]) -
+                                   maxima.begin());
+    }
+    const T xi = x[i];
+    const T a = linearCoeff[i];
+    const T b = constantCoeff[i];
+    const T c = quadraticCoeff[i];
+    const T d = cubicCoeff[i];
+    for (std::size_t m = j; m < k; ++m) {
+      const T t = targets[m] - xi;
+      result[m] = t * a + b + t * c * t + t * d * t * t;
+    }
+    j = k;
+  }
+  scan.next = end > from ? end : from;
+  scan.s = s;
+  scan.i = i;
 }
 
 template class AkimaInterpolation<double>;

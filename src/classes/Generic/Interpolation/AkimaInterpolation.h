@@ -44,8 +44,6 @@ class AkimaInterpolation : public AbstractInterpolation<T> {
 
  private:
   void computeCoefficients(const L& x, const L& y);
-  // Targets from to end - 1 with the coefficients held, the interval scan going on from where scan stands.
-  void evaluate(const L& x, const L& targets, std::size_t from, std::size_t end, Scan& scan, T* result) const;
 
   // Per interval i: value a + b t + c t^2 + d t^3 with t = v - x(i). One entry per point; the
   // last one belongs to no interval.

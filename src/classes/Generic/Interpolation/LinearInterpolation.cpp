@@ -94,9 +94,9 @@ void LinearInterpolation<T, L>::interpolateAt(const L& x, const L& y, const L& t
 }
 
 template <typename T, typename L>
-void LinearInterpolation<T, L>::interpolateAt(const L& x, const L& y, const L& targets,
-                                              const std::vector<Interval>& intervals, std::size_t from,
-                                              std::size_t end, T* result) const {
+void LinearInterpolation<T, L>::checkRange(const L& x, const L& y, const L& targets,
+                                           const std::vector<Interval>& intervals, std::size_t from,
+                                           std::size_t end) const {
   Generic::check(x.size() == y.size(), SOURCE_PATH, COUNTS_DIFFER_LIST);
   Generic::check(!x.empty(), SOURCE_PATH, EMPTY_TABLE_LIST);
   Generic::check(intervals.size() == targets.size(), SOURCE_PATH, INTERVALS_DIFFER_AT);
@@ -105,6 +105,13 @@ void LinearInterpolation<T, L>::interpolateAt(const L& x, const L& y, const L& t
     Generic::check(intervals[j].first <= intervals[j].second && intervals[j].second < x.size(), SOURCE_PATH,
                    INTERVAL_OUTSIDE_AT);
   }
+}
+
+template <typename T, typename L>
+void LinearInterpolation<T, L>::interpolateAt(const L& x, const L& y, const L& targets,
+                                              const std::vector<Interval>& intervals, std::size_t from,
+                                              std::size_t end, T* result) const {
+  checkRange(x, y, targets, intervals, from, end);
   const T* xs = x.data();
   const T* ys = y.data();
   for (std::size_t j = from; j < end; ++j) {
@@ -112,6 +119,29 @@ void LinearInterpolation<T, L>::interpolateAt(const L& x, const L& y, const L& t
     const std::uint32_t lo = intervals[j].first;
     const std::uint32_t hi = intervals[j].second;
     result[j] = ys[lo] + (v - xs[lo]) * ((ys[lo] - ys[hi]) / (xs[lo] - xs[hi]));
+  }
+}
+
+template <typename T, typename L>
+void LinearInterpolation<T, L>::interpolateAt(const L& x, const L& y1, const L& y2, const L& targets,
+                                              const std::vector<Interval>& intervals, std::size_t from,
+                                              std::size_t end, T* result1, T* result2) const {
+  checkRange(x, y1, targets, intervals, from, end);
+  Generic::check(x.size() == y2.size(), SOURCE_PATH, COUNTS_DIFFER_LIST);
+  const T* xs = x.data();
+  const T* ys1 = y1.data();
+  const T* ys2 = y2.data();
+  for (std::size_t j = from; j < end; ++j) {
+    const T v = targets[j];
+    const std::uint32_t lo = intervals[j].first;
+    const std::uint32_t hi = intervals[j].second;
+    // The same operations as the single form: the shared differences are the values it computes for each.
+    const T offset = v - xs[lo];
+    const T width = xs[lo] - xs[hi];
+    const T value1 = ys1[lo] + offset * ((ys1[lo] - ys1[hi]) / width);
+    const T value2 = ys2[lo] + offset * ((ys2[lo] - ys2[hi]) / width);
+    result1[j] = value1;
+    result2[j] = value2;
   }
 }
 

@@ -39,6 +39,15 @@ class LinearInterpolation : public AbstractInterpolation<T> {
   // and a range inside the targets; an empty range checks the table alone.
   void interpolateAt(const L& x, const L& y, const L& targets, const std::vector<Interval>& intervals,
                      std::size_t from, std::size_t end, T* result) const;
+  // The same range for two tables of ordinates at once, the values of the ranged interpolateAt for each,
+  // with the abscissae looked up once. The checks of the call for y1, then the count of y2; nothing is
+  // written when one fails.
+  void interpolateAt(const L& x, const L& y1, const L& y2, const L& targets, const std::vector<Interval>& intervals,
+                     std::size_t from, std::size_t end, T* result1, T* result2) const;
+
+ private:
+  void checkRange(const L& x, const L& y, const L& targets, const std::vector<Interval>& intervals,
+                  std::size_t from, std::size_t end) const;
 };
 
 extern template class LinearInterpolation<double>;

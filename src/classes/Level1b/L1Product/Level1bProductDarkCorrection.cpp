@@ -418,6 +418,33 @@ PixelTerms pixelTerms(const Level1bProduct& product, const std::vector<StepFrame
   }
   return terms;
 }
+// What one cluster's readout reads; every array is distinct from the three the run writes.
+struct ReadoutRun {
+  const double* signal;
+  const double* dark;
+  const double* noiseVariance;
+  const double* offsetCounts;
+  const double* darkError;
+};
+
+// The corrected signal, noise and dark error of one cluster's readout. The outputs are declared unaliased so
+// that the loop vectorises; the values are those of the scalar loop (no reassociation).
+void leakageRun(const ReadoutRun& in, double divisor, bool limb, std::uint16_t start, std::uint16_t end,
+                double* __restrict corrected, double* __restrict noiseOut, double* __restrict darkErrorOut) {
+  const double* __restrict signal = in.signal;
+  const double* __restrict dark = in.dark;
+  const double* __restrict variance0 = in.noiseVariance;
+  const double* __restrict offsetCounts = in.offsetCounts;
+  const double* __restrict darkError = in.darkError;
+  for (std::uint16_t p = start; p < end; ++p) {
+    const double s = signal[p];
+    corrected[p] = s - dark[p];
+    const double variance = variance0[p] + std::fabs(s - offsetCounts[p]) / divisor;
+    const double noise = variance >= MINIMUM_VARIANCE ? std::sqrt(variance) : 0.0;
+    noiseOut[p] = noise;
+    darkErrorOut[p] = limb ? 2 * noise + darkError[p] : darkError[p];
+  }
+}
 }  // namespace
 
 void Level1bProduct::applyLeakage(GenericLevel1bState& state, bool perChannel, std::uint16_t channel) {
@@ -543,14 +570,8 @@ void Level1bProduct::applyLeakage(GenericLevel1bState& state, bool perChannel, s
       const double* offsetCounts = terms.offsetCounts[c].data();
       const double* darkError = terms.darkError[c].data();
       const double divisor = param.noiseDivisor[c];
-      for (std::uint16_t p = cluster->start; p < cluster->end; ++p) {
-        const double s = signal[p];
-        correctedRun[p] = s - dark[p];
-        const double variance = variance0[p] + std::fabs(s - offsetCounts[p]) / divisor;
-        const double noise = variance >= MINIMUM_VARIANCE ? std::sqrt(variance) : 0.0;
-        noiseRun[p] = noise;
-        darkErrorRun[p] = limb ? 2 * noise + darkError[p] : darkError[p];
-      }
+      leakageRun(ReadoutRun{signal, dark, variance0, offsetCounts, darkError}, divisor, limb, cluster->start,
+                 cluster->end, correctedRun, noiseRun, darkErrorRun);
     }
     for (const StepFrame::Cluster* cluster : readOut) {
       double* signal = measurement.getSignalRun(cluster->signalChannel, cluster->end);

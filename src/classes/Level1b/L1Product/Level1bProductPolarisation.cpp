@@ -300,8 +300,8 @@ void Level1bProduct::applyPolarisation(GenericLevel1bState& state, bool perChann
         std::copy(mu2[c].begin() + run.start, mu2[c].begin() + run.end, mu2Pixels[c].begin() + run.start);
         std::copy(mu3[c].begin() + run.start, mu3[c].begin() + run.end, mu3Pixels[c].begin() + run.start);
       } else if (selected[c]) {
-        linear.interpolateAt(*keyGrid[c], mu2[c], wavelength, intervals[c], run.start, run.end, mu2Pixels[c].data());
-        linear.interpolateAt(*keyGrid[c], mu3[c], wavelength, intervals[c], run.start, run.end, mu3Pixels[c].data());
+        linear.interpolateAt(*keyGrid[c], mu2[c], mu3[c], wavelength, intervals[c], run.start, run.end,
+                             mu2Pixels[c].data(), mu3Pixels[c].data());
       }
       if (withQ[c]) {
         qCurve.interpolateRange(qx, wavelength, wavelengthMaxima[c], run.start, run.end, qScan[c], q[c].data());

@@ -19,6 +19,19 @@ const char* const ERRORS_DONE = "Errors calculated for ";
 constexpr double STRAYLIGHT_UNIT = 10.0;
 // The readout's quantisation: 0.5 counts squared, added to every error.
 constexpr double QUANTISATION_VARIANCE = 0.25;
+
+// The relative total error of one cluster's readout. The output is declared unaliased (it is the step's
+// buffer) so that the loop vectorises; the values are those of the scalar loop.
+void relativeErrorRun(const double* __restrict signal, const double* __restrict noise, const double* __restrict dark,
+                      std::uint16_t start, std::uint16_t end, double* __restrict error) {
+  for (std::uint16_t p = start; p < end; ++p) {
+    const double s = signal[p];
+    // Worked out for every pixel, so that the choice is a select; a signal of 0 takes 0 instead. A NaN signal
+    // counts as not 0 and gives a NaN error.
+    const double relative = std::sqrt(noise[p] * noise[p] + dark[p] * dark[p] + QUANTISATION_VARIANCE) / s;
+    error[p] = s != 0.0 ? relative : 0.0;
+  }
+}
 }  // namespace
 
 // Both steps write the error buffer at the signal channel m and read the state's errors at e; the buffer is
@@ -103,12 +116,7 @@ void Level1bProduct::calculateErrors(GenericLevel1bState& state, bool perChannel
       const double* noiseRun = noise[e].data();
       const double* darkRun = dark[e].data();
       double* buffer = errorBuffer[cluster->signalChannel].data();
-      for (std::uint16_t p = cluster->start; p < cluster->end; ++p) {
-        const double s = signal[p];
-        // A NaN signal counts as not 0 and gives a NaN error.
-        buffer[p] =
-            s != 0.0 ? std::sqrt(noiseRun[p] * noiseRun[p] + darkRun[p] * darkRun[p] + QUANTISATION_VARIANCE) / s : 0.0;
-      }
+      relativeErrorRun(signal, noiseRun, darkRun, cluster->start, cluster->end, buffer);
     }
     // Only the errors change: the measurement is not stored back.
     state.setDarkSignalSubtractionError(index, errorBuffer);

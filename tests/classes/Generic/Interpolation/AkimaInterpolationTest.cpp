@@ -194,6 +194,19 @@ TEST(AkimaInterpolation, RangesOfTargetsKeepTheListScan) {
   akima.interpolateRange(x, withNaN, maxima, 3, 4, scan, result.data());
   EXPECT_NEAR(20.75, result[3], 1e-12);
 
+  // Runs of targets on one interval, each ended by the target that moves the scan. The cubic of [2, 3] is
+  // 8 + 11 t + 10 t^2 - 2 t^3 (t = v - 2): 8 at 0, 27 at 1, 15.75 at 0.5 and 20.75 at -1.5 as above.
+  const List runs = {0.5, 0.5, 2.25, 0.5, 2.75, 4};
+  Generic::AkimaInterpolation<double>::runningMaxima(runs, maxima);
+  List onRuns(runs.size(), 99);
+  scan = Generic::AkimaInterpolation<double>::Scan();
+  akima.interpolateRange(x, runs, maxima, 0, runs.size(), scan, onRuns.data());
+  const List expected = {-0.125, -0.125, 11.34375, 20.75, 21.03125, 54};
+  for (std::size_t j = 0; j < runs.size(); ++j) {
+    SCOPED_TRACE(j);
+    EXPECT_NEAR(expected[j], onRuns[j], 1e-12);
+  }
+
   // One point: its value everywhere.
   akima.setTable({2}, {5});
   const List spread = {-10, 2, 1e6};

@@ -201,6 +201,53 @@ TEST(LinearInterpolation, ReusedIntervalsRefuseWhatInterpolateRefuses) {
   EXPECT_TRUE(Generic::LinearInterpolation<double>().getIntervals({}, {0.5}).empty());
 }
 
+// Two tables of ordinates over one range: each gets the values of its own ranged call.
+TEST(LinearInterpolation, ReusedIntervalsForTwoTablesOverARange) {
+  const List x = {0, 1, 2};
+  const List y1 = {0, 10, 20};
+  const List y2 = {5, 3, -1};
+  const List targets = {0.5, 2, 3, -1};
+  Generic::LinearInterpolation<double> linear;
+  const std::vector<Interpolation::Interval> intervals = linear.getIntervals(x, targets);
+  List result1(4, 99);
+  List result2(4, 99);
+  linear.interpolateAt(x, y1, y2, targets, intervals, 1, 3, result1.data(), result2.data());
+  // Both targets lie on (1, 2): y2 = 3 + (v - 1) * ((3 - -1) / (1 - 2)) = 3 - 4 (v - 1).
+  EXPECT_EQ((List{99, 20, 30, 99}), result1);
+  EXPECT_EQ((List{99, -1, -5, 99}), result2);
+
+  struct Case {
+    const char* name;
+    List y1;
+    List y2;
+    std::vector<Interpolation::Interval> intervals;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"the first table's count", {0, 1}, y2, intervals,
+       "src/classes/Generic/Interpolation/LinearInterpolation_181: failed assertion `len == _y.size()'"},
+      {"the second table's count", y1, {0, 1, 2, 3}, intervals,
+       "src/classes/Generic/Interpolation/LinearInterpolation_181: failed assertion `len == _y.size()'"},
+      {"a bad interval inside the range", y1, y2, {{0, 1}, {0, 1}, {2, 1}, {0, 1}},
+       "src/classes/Generic/Interpolation/LinearInterpolation_313: failed assertion "
+       "`lower <= upper && upper < _x.size()'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    List values1(4, 7);
+    List values2(4, 7);
+    std::string description = "no exception";
+    try {
+      linear.interpolateAt(x, c.y1, c.y2, targets, c.intervals, 1, 3, values1.data(), values2.data());
+    } catch (const Generic::AssertException& e) {
+      description = e.getDescription();
+    }
+    EXPECT_EQ(c.expected, description);
+    EXPECT_EQ(List(4, 7), values1);
+    EXPECT_EQ(List(4, 7), values2);
+  }
+}
+
 // A range of the reused intervals: the values of its targets only, the rest of the result as it was.
 TEST(LinearInterpolation, ReusedIntervalsOverARange) {
   const List x = {0, 1, 2};
