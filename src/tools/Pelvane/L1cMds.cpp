@@ -277,14 +277,8 @@ std::vector<ByteBuffer>& keptRecords() {
 
 // The count doubles as the floats of the record (NaN and values beyond the float range as 0); plain
 // pointers, so that the loop vectorises.
-// The value is chosen before the conversion, so that no out-of-range double is ever converted and the
-// compiler may convert every lane.
 void toFloats(const double* __restrict values, std::uint16_t count, float* __restrict result) {
-  for (std::uint16_t i = 0; i < count; ++i) {
-    const double value = values[i];
-    const bool inRange = (value < Generic::FLOAT_OVERFLOW) & (value > -Generic::FLOAT_OVERFLOW);
-    result[i] = static_cast<float>(inRange ? value : 0.0);
-  }
+  for (std::uint16_t i = 0; i < count; ++i) result[i] = Generic::floatOrZero(values[i]);
 }
 }  // namespace
 
