@@ -9,7 +9,8 @@
 #                            polarisation passes and the ASCII files
 #   ./build.sh bench         build Release and time pelvane on products of about 500 MB with key data from the
 #                            builder, without calibration and with -cal all -pmd -fracpol, each beside cat of the
-#                            same warm file; then the peak memory for 250 and 1000 MB (products in build/bench)
+#                            same warm file (best of three runs each); then the peak memory for 250 and 1000 MB
+#                            (products in build/bench)
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc 2>/dev/null || echo 4)
@@ -100,13 +101,20 @@ case "${1:-}" in
     mkdir -p build/bench
     tool=$(pwd)/build/release/src/tools/Pelvane/pelvane
     timefile=$(pwd)/build/bench/time.txt
-    # measure NAME COMMAND...: prints the wall time in seconds and the peak memory in MB of the command.
+    # measure NAME COMMAND...: prints the best wall time in seconds of three runs and the highest peak memory in
+    # MB, so that a busy moment of a shared machine counts against neither cat nor the tool.
     measure() {
-      local name=$1
+      local name=$1 best="" peak=0 run begin end kilobytes
       shift
-      /usr/bin/time -f "%e %M" -o "$timefile" "$@" >/dev/null
-      read -r seconds kilobytes <"$timefile"
-      echo "$name $seconds $((kilobytes / 1024))"
+      for run in 1 2 3; do
+        begin=$(date +%s%N)
+        /usr/bin/time -f "%M" -o "$timefile" "$@" >/dev/null
+        end=$(date +%s%N)
+        read -r kilobytes <"$timefile"
+        [ "$kilobytes" -gt "$peak" ] && peak=$kilobytes
+        if [ -z "$best" ] || [ $((end - begin)) -lt "$best" ]; then best=$((end - begin)); fi
+      done
+      echo "$name $(awk -v ns="$best" 'BEGIN { printf "%.3f", ns / 1e9 }') $((peak / 1024))"
     }
     for mb in 500 250 1000; do
       product=build/bench/OMY_1B_TOOL_BENCHMARK_$mb
@@ -123,9 +131,9 @@ case "${1:-}" in
         function rate(t) { return t > 0 ? sprintf("%.0f MB/s", size / 1e6 / t) : "too fast to time" }
         BEGIN {
           printf "== %d MB product (%.0f MB file)\n", mb, size / 1e6
-          printf "cat:                          %.2f s, %s\n", cat, rate(cat)
-          printf "(a) no calibration:           %.2f s, %s, peak %d MB, %.1f x cat\n", a, rate(a), amb, (cat > 0 ? a / cat : 0)
-          if (mb == 500) printf "(b) -cal all -pmd -fracpol:   %.2f s, %s, peak %d MB, %.1f x cat\n", b, rate(b), bmb, (cat > 0 ? b / cat : 0)
+          printf "cat:                          %.3f s, %s\n", cat, rate(cat)
+          printf "(a) no calibration:           %.3f s, %s, peak %d MB, %.1f x cat\n", a, rate(a), amb, (cat > 0 ? a / cat : 0)
+          if (mb == 500) printf "(b) -cal all -pmd -fracpol:   %.3f s, %s, peak %d MB, %.1f x cat\n", b, rate(b), bmb, (cat > 0 ? b / cat : 0)
         }'
       (cd build/bench && rm -f ./*.child)
     done

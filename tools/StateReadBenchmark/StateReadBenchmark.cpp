@@ -2,11 +2,17 @@
 //   of nadir, limb, occultation and monitoring states with realistic cluster tables and readout counts.
 // pelvane-state-read-benchmark read FILE: reads every state of it one after the other, deleting each, and
 //   prints the rate and the peak memory beside the time `cat` takes for the same warm file in the same run.
-//   Not a test: run it on a Release build.
+//   Both times are the best of three runs, so that a busy machine does not favour either. Not a test: run it
+//   on a Release build.
 // pelvane-state-read-benchmark digest FILE: prints one digest of every value the state readers decode, to
 //   compare two builds of the reader on the same product.
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -32,6 +38,9 @@
 
 namespace {
 
+// Runs of cat and of the reader each; the best of them counts.
+constexpr int RUNS = 3;
+
 long peakKilobytes() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -46,18 +55,30 @@ int writeProduct(const std::string& path, std::uint64_t megabytes) {
   return 0;
 }
 
-// Seconds that `cat` takes to copy the file to /dev/null; the first run warms the page cache.
-double catSeconds(const std::string& path) {
-  const std::string command = "cat '" + path + "' > /dev/null";
-  if (std::system(command.c_str()) != 0) return -1.0;
-  double best = 0.0;
-  for (int run = 0; run < 3; ++run) {
-    const auto begin = std::chrono::steady_clock::now();
-    if (std::system(command.c_str()) != 0) return -1.0;
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    if (run == 0 || seconds < best) best = seconds;
+// Runs `cat FILE > /dev/null` from an argument vector (no shell, so no file name can change the command);
+// true when it ends with status 0.
+bool runCat(const std::string& path) {
+  const pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    const int devNull = open("/dev/null", O_WRONLY);
+    if (devNull < 0 || dup2(devNull, STDOUT_FILENO) < 0) _exit(127);
+    char* const arguments[] = {const_cast<char*>("cat"), const_cast<char*>(path.c_str()), nullptr};
+    execv("/bin/cat", arguments);
+    _exit(127);
   }
-  return best;
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return false;
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Seconds that one `cat` of the file takes, or -1 when it fails.
+double catSeconds(const std::string& path) {
+  const auto begin = std::chrono::steady_clock::now();
+  if (!runCat(path)) return -1.0;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
 }
 
 struct OpenProduct {
@@ -71,16 +92,17 @@ struct OpenProduct {
   Level1b::Level1bProduct product;
 };
 
-int readProduct(const std::string& path) {
-  const double cat = catSeconds(path);
-  OpenProduct opened(path);
-  Generic::InFile& file = opened.file;
-  Level1b::Level1bProduct& product = opened.product;
-
+// What one pass over every state read.
+struct Pass {
   std::uint64_t recordBytes = 0;
   std::size_t statesRead = 0;
   std::size_t readouts = 0;
   long peakAfterFirstRound = 0;
+  double seconds = 0.0;
+};
+
+Pass readAllStates(Generic::InFile& file, Level1b::Level1bProduct& product) {
+  Pass pass;
   const auto begin = std::chrono::steady_clock::now();
   // A 16-bit counter would never end on a product of 65,536 states.
   for (std::size_t index = 0; index < product.state_summary.size(); ++index) {
@@ -115,19 +137,44 @@ int readProduct(const std::string& path) {
         break;
       }
     }
-    recordBytes += static_cast<std::uint64_t>(info.getNumDsr()) * info.getDsrLength();
-    readouts += state->getNoOfMeasurements();
-    ++statesRead;
-    if (statesRead == 8) peakAfterFirstRound = peakKilobytes();
+    pass.recordBytes += static_cast<std::uint64_t>(info.getNumDsr()) * info.getDsrLength();
+    pass.readouts += state->getNoOfMeasurements();
+    ++pass.statesRead;
+    if (pass.statesRead == 8) pass.peakAfterFirstRound = peakKilobytes();
   }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-  const double megabytes = static_cast<double>(recordBytes) / 1e6;
+  pass.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  return pass;
+}
+
+int readProduct(const std::string& path) {
+  // The first cat warms the page cache; then cat and the reader take turns, so that both meet the same load.
+  bool catFailed = catSeconds(path) < 0.0;
+  double cat = 0.0;
+  OpenProduct opened(path);
+  Generic::InFile& file = opened.file;
+  Level1b::Level1bProduct& product = opened.product;
+  Pass best;
+  long peakAfterFirstRound = 0;
+  for (int run = 0; run < RUNS; ++run) {
+    if (!catFailed) {
+      const double catRun = catSeconds(path);
+      catFailed = catRun < 0.0;
+      cat = run == 0 ? catRun : std::min(cat, catRun);
+    }
+    const Pass pass = readAllStates(file, product);
+    if (run == 0) peakAfterFirstRound = pass.peakAfterFirstRound;
+    if (run == 0 || pass.seconds < best.seconds) best = pass;
+  }
+  const std::size_t statesRead = best.statesRead;
+  const std::size_t readouts = best.readouts;
+  const double seconds = best.seconds;
+  const double megabytes = static_cast<double>(best.recordBytes) / 1e6;
   const double fileMegabytes = static_cast<double>(file.getSize()) / 1e6;
   std::printf("states read:                  %zu (%zu readouts)\n", statesRead, readouts);
-  std::printf("measurement records read:     %.1f MB in %.3f s\n", megabytes, seconds);
+  std::printf("measurement records read:     %.1f MB in %.3f s (best of %d)\n", megabytes, seconds, RUNS);
   std::printf("rate:                         %.1f MB/s\n", megabytes / seconds);
-  if (cat > 0.0) {
-    std::printf("cat of the whole file:        %.1f MB in %.3f s, %.1f MB/s\n", fileMegabytes, cat,
+  if (!catFailed && cat > 0.0) {
+    std::printf("cat of the whole file:        %.1f MB in %.3f s (best of %d), %.1f MB/s\n", fileMegabytes, cat, RUNS,
                 fileMegabytes / cat);
     std::printf("time of the reader / of cat:  %.1f\n", seconds / cat);
   } else {
