@@ -325,7 +325,9 @@ void Level1bProduct::writeLevel1cSlit() const {
 }
 
 void Level1bProduct::writeLevel1cSun() const {
-  const InstrumentParam& param = getInstrumentParam();
+  // The eight indices are all the file needs from the record: one filled in code serves as well as one read.
+  const InstrumentParam& param = instrumentParam;
+  if (param.sunReferenceIndex.size() < Generic::NR_OF_CHANNELS) ProductUnit::raiseNoInstrumentParams();
   check(param.sunReferenceIndex.size() == Generic::NR_OF_CHANNELS, SUN_INDEX_COUNT);
   const std::size_t held = sunReferenceSpectra.size();
   for (std::uint16_t c = 0; c < Generic::NR_OF_CHANNELS; ++c) {

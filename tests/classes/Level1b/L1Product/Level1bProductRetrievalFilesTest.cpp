@@ -236,6 +236,22 @@ TEST(Level1bProductRetrievalFiles, SunFileRefusesAnIndexBeyondTheSpectraBeforeWr
   EXPECT_FALSE(PelvaneTest::fileExists("level_1c.sun"));
 }
 
+// The file needs the eight indices only: a record filled in code serves as well as one read.
+TEST(Level1bProductRetrievalFiles, SunFileTakesIndicesFilledInCode) {
+  PelvaneTest::InTempDir here;
+  Level1bProduct product;
+  product.sunReferenceSpectra.resize(1);
+  product.sunReferenceSpectra[0].meanPmd = {1, 2, 3, 4, 5, 6, 7};
+  product.sunReferenceSpectra[0].wavelength[5][1023] = 2.0;
+  product.instrumentParam.sunReferenceIndex.assign(8, 0);
+  product.writeLevel1cSun();
+  const ByteBuffer bytes = fileBytes("level_1c.sun");
+  ASSERT_EQ(139469u, bytes.size());
+  // PMD 6 from channel 4 of spectrum 0: 7.0; channel 5's block: 6, 0.0, 2.0, 0.0, 40, 1024.
+  EXPECT_EQ(hex("40 E0 00 00 08"), slice(bytes, 32, 5));
+  EXPECT_EQ(hex("06 00 00 00 00 40 00 00 00 00 00 00 00 00 00 00 28 00 00 04 00"), slice(bytes, 37 + 5 * 17429, 21));
+}
+
 namespace {
 
 // The earth-file fixture: key data and wavelengths of the product, and a state built by the test.
