@@ -50,6 +50,10 @@ const ErrorSite CLUSTER_PERIOD_ZERO{0, 2634, SEVERITY_ERROR, "Cluster integratio
 // "Cluster ends past pixel 1023: cluster <j> (from 0), start pixel <s>, length <L>"
 const ErrorSite CLUSTER_PAST_DETECTOR{0, 2636, SEVERITY_ERROR, "Cluster ends past pixel 1023: cluster ",
                                       "Check input file."};
+// "Shortest integration time too long for the PMD geolocations: state ID <id>, integration time <IT>"
+const ErrorSite PMD_DIVISIONS_PAST_16_BITS{0, 2638, SEVERITY_ERROR,
+                                           "Shortest integration time too long for the PMD geolocations: state ID ",
+                                           "Check input file."};
 // Our own record: a window that starts in a cluster and runs past the clusters that follow it leaves the
 // cluster out of the observation.
 // "<n> cluster(s) waiting for a fit window dropped, the first in readout <r> (from 0), channel <c> (from 0),
@@ -63,6 +67,8 @@ constexpr double SECONDS_PER_DAY = 86400.0;
 constexpr std::uint32_t SCAN_CYCLE = 80;
 // A waiting cluster is joined to the next one when that starts at most this far (nm) after its end.
 constexpr double JOIN_GAP = 0.5;
+// A nadir readout's arc is divided into 4 x IT parts, a 16-bit count.
+constexpr std::uint16_t LONGEST_NADIR_IT = 16383;
 
 const Generic::UnitName& unit() { return ProductUnit::AUX_UNIT; }
 
@@ -238,6 +244,9 @@ void Level1bProduct::fillInputState(const CalibrationRequests& requests, InputDa
   const L1bStateInfo info = *current->stateInfo;
   const std::vector<std::uint16_t> periods = readoutPeriods(info);
   const std::uint16_t it = info.getIntegrationTimes().back();
+  if (nadir != nullptr && it > LONGEST_NADIR_IT) {
+    refuse(PMD_DIVISIONS_PAST_16_BITS, std::to_string(info.getStateId()) + ", integration time " + std::to_string(it));
+  }
   const double startMjd = info.getStartTime().getMjd();
 
   state->startTime = info.getStartTime();

@@ -97,6 +97,11 @@ TEST(Level1bProductRetrievalState, RefusesClustersTheReadoutRuleCannotServe) {
          s.product.state_summary[0] = empty.info();
        },
        "State without integration times: state ID 8", 2630},
+      // Nadir state 0 has ID 10. 4 x 16385 = 65540 divisions of a readout's arc would wrap to 4 in 16 bits,
+      // while its 2 x 16385 PMD readouts would take the centres of sub-arcs 1, 3, ..., 65539 of them.
+      {"a shortest integration time beyond 16383",
+       [](CalibratedSample& s) { s.product.state_summary[0].setIntegrationTime(2, 16385); },
+       "Shortest integration time too long for the PMD geolocations: state ID 10, integration time 16385", 2638},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
