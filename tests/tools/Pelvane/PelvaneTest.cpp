@@ -490,6 +490,150 @@ TEST(Pelvane, MFactorChoiceAndSunDump) {
   }
 }
 
+// -mfactordir: a single file is taken as it is, two or more are ranked against the sensing interval
+// (05-MAR-2004 07:08:09.25 to 07:16:09.25), and a choice that finds no covering file ends the run unless
+// compat 3 lets it go on without m-factors. The file taken shows in the sun block: the incomplete kind
+// (8191 values) leaves the product without m-factors.
+TEST(Pelvane, MFactorFileFromDirectory) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
+  const std::string dir = PelvaneTest::tempDir();
+  writeInput(PelvaneSample::calibratedProduct());
+  using PelvaneSample::MFactorKind;
+  using PelvaneSample::mFactorFileName;
+  const std::string yearStart = "20040101_000000";
+  const std::string yearEnd = "20041231_235959";
+  const std::string older = mFactorFileName("20040301_120000", yearStart, yearEnd);
+  const std::string newer = mFactorFileName("20040302_120000", yearStart, yearEnd);
+  // Created before both, but valid only from 0.25 s before the sensing start.
+  const std::string startsLatest = mFactorFileName("20040201_120000", "20040305_070809", yearEnd);
+  // Valid from 0.75 s after the sensing start, and up to 0.25 s before the sensing stop.
+  const std::string late = PelvaneSample::lateMFactorFileName();
+  const std::string early = mFactorFileName("20040301_120000", yearStart, "20040305_071609");
+
+  const std::string applied = "Applying m-factor corrections to SMR D0.\n";
+  const std::string noMFactors =
+      "No m-factor calibration will be done, because none of the files fit requirements or they are corrupt.";
+  const std::string pickFailed = "Program failed to pick a correct m-factor file.";
+  const LogRecord noMFactorsRecord =
+      toolRecord(1275, "WARNING", noMFactors, "Analyze log file and identify if you can ignore this warning or not.");
+  const std::string run = OPENING + VERSION_CHECKED + EIGHT_STATES;
+  const std::string rest = SUN + OUTPUT_OPENED + STATE_LINES[1] + UPDATING;
+  struct File {
+    std::string name;
+    MFactorKind kind;
+  };
+  struct Case {
+    const char* name;
+    std::vector<File> files;
+    const char* compat;
+    int status;
+    std::string output;
+    std::vector<LogRecord> records;
+  };
+  const Case cases[] = {
+      {"same validity start: the newer file",
+       {{older, MFactorKind::VALUES_8191}, {newer, MFactorKind::VALID}},
+       "5",
+       0,
+       run + applied + rest,
+       {}},
+      {"the validity that begins latest before the creation time",
+       {{newer, MFactorKind::VALUES_8191}, {startsLatest, MFactorKind::VALID}},
+       "5",
+       0,
+       run + applied + rest,
+       {}},
+      {"a single file is taken without a validity test",
+       {{late, MFactorKind::VALID}},
+       "5",
+       0,
+       run + applied + rest,
+       {}},
+      {"the file taken is incomplete",
+       {{late, MFactorKind::VALUES_8191}},
+       "4",
+       0,
+       run + "INFO: " + noMFactors + "\n" + rest,
+       {noMFactorsRecord}},
+      {"no file covers the sensing interval",
+       {{late, MFactorKind::VALID}, {early, MFactorKind::VALID}},
+       "5",
+       2,
+       "ERROR: " + pickFailed + "\nERROR: Generic Exception caught\n",
+       {toolRecord(1383, "ERROR", "No appropriate m-factor file found.", ""),
+        toolRecord(1142, "ERROR", pickFailed, "Review error log."),
+        toolRecord(1796, "ERROR", "Generic Exception caught", "")}},
+      // The selection's own record is logged as a warning; the files stay named, so the sun block says that
+      // no m-factors are used.
+      {"compat 3: no file covers, the run goes on without m-factors",
+       {{late, MFactorKind::VALID}, {early, MFactorKind::VALID}},
+       "3,5",
+       0,
+       "WARNING: " + pickFailed + "\n" + run + "INFO: " + noMFactors + "\n" + rest,
+       {toolRecord(1383, "WARNING", "No appropriate m-factor file found.", ""), noMFactorsRecord}},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string mfDir = "mf" + std::to_string(number++);
+    std::filesystem::create_directories(dir + "/" + mfDir);
+    for (const File& file : c.files) {
+      PelvaneSample::writeProduct(PelvaneSample::mFactorProduct(file.kind, file.name),
+                                  dir + "/" + mfDir + "/" + file.name);
+    }
+    unlink((dir + "/" + OUTPUT).c_str());
+    unlink((dir + "/pelvane-main.log").c_str());
+    const PelvaneTest::ProgramRun result = PelvaneTest::runPelvane(
+        withInput({"-mfactordir", mfDir, "-compat", c.compat, "-state", "1", "-noclus"}), dir);
+    EXPECT_EQ(c.status, result.status);
+    EXPECT_EQ(c.output, result.output);
+    EXPECT_EQ(c.records, toolRecords(dir));
+    EXPECT_EQ(c.status == 0, PelvaneTest::fileExists(dir + "/" + OUTPUT));
+  }
+}
+
+// The sample's first sun reference spectrum renamed from "D0" to "X0": no spectrum has the id, so neither the
+// m-factor correction nor the dump can be done; each says so and the run goes on.
+TEST(Pelvane, SunBlockWithoutD0) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
+  const std::string dir = PelvaneTest::tempDir();
+  const PelvaneSample::ProductDescription description = PelvaneSample::calibratedProduct();
+  writeInput(description,
+             {PelvaneSample::Patch::text(PelvaneSample::layoutOf(description).dataSet("SUN_REFERENCE").offset, "X0")});
+  const std::string mFactorFile = PelvaneSample::coveringMFactorFileName();
+  PelvaneSample::writeProduct(PelvaneSample::mFactorProduct(PelvaneSample::MFactorKind::VALID, mFactorFile),
+                              PelvaneTest::tempPath(mFactorFile));
+  const std::string noD0ForMFactors =
+      "No SMR m-factor calibration will be done, because application failed to find SMR D0 wavelength vector.";
+  const std::string noD0ForDump = "SMR D0 wavelength vector was not found. ASCII file will not be created.";
+  const std::string identify = "Identify if you can ignore this error or not.";
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string sunBlock;
+    std::vector<LogRecord> records;
+  };
+  const Case cases[] = {
+      {"complete m-factors",
+       {"-mfactorfile", mFactorFile, "-compat", "5"},
+       "ERROR: " + noD0ForMFactors + "\nERROR: " + noD0ForDump + "\n",
+       {toolRecord(1284, "ERROR", noD0ForMFactors, identify), toolRecord(1317, "ERROR", noD0ForDump, identify)}},
+      {"no m-factor file", {}, "ERROR: " + noD0ForDump + "\n", {toolRecord(1317, "ERROR", noD0ForDump, identify)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    unlink((dir + "/pelvane-main.log").c_str());
+    std::vector<std::string> arguments = c.arguments;
+    for (const char* word : {"-ascii-smr", "sun.txt", "-state", "1", "-noclus"}) arguments.push_back(word);
+    const PelvaneTest::ProgramRun run = PelvaneTest::runPelvane(withInput(arguments), dir);
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ(OPENING + VERSION_CHECKED + EIGHT_STATES + c.sunBlock + SUN + OUTPUT_OPENED + STATE_LINES[1] + UPDATING,
+              run.output);
+    EXPECT_EQ(c.records, toolRecords(dir));
+    EXPECT_FALSE(PelvaneTest::fileExists(dir + "/sun.txt"));
+  }
+}
+
 // -ascii writes one file per state that reaches the writing step, named after the state number.
 TEST(Pelvane, AsciiStateFiles) {
   const PelvaneTest::RemoveTempDir removeTempDir;
