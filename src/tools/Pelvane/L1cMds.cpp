@@ -544,7 +544,8 @@ void L1cMds::fillCluster(MyLevel1bProduct& product, const ToolConfig& config, st
     if (!window.completesObservation(j)) continue;
     // Each readout's channel is fetched once; NaN and values beyond the float range become 0 as in the file.
     const std::uint16_t readout = static_cast<std::uint16_t>(j);
-    const double* values = Level1b::StepFrame::pixels(state.getGenericMeasurement(readout).signal, channelIndex, end);
+    // The signal accessor's own check, once per readout.
+    const double* values = state.getGenericMeasurement(readout).getSignalRun(channelIndex, end);
     // The next observation's pixels lie in another readout's storage, beyond the reach of the hardware's
     // prefetch: ask for them now, so that they arrive while this one is converted and co-added.
     if (j + window.ratio < nMeas) {
