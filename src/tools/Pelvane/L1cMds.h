@@ -132,6 +132,8 @@ class L1cMds {
  private:
   // The record of the filled object in a buffer of exactly mdsSize bytes.
   void encode(ByteBuffer& buffer) const;
+  // The bytes the filled fields take in the record.
+  std::uint64_t serialisedSize() const;
   void fillCluster(MyLevel1bProduct& product, const ToolConfig& config, std::uint16_t stateIndex,
                    const Level1b::ClusterConfiguration& cluster, const CoaddingWindow& window,
                    const Generic::ChannelVector<double>& grid, const Level1b::GenericLevel1bState& state);

@@ -441,6 +441,32 @@ TEST(L1cMdsRecords, WriteSerialisesTheFilledFields) {
   expectBytes(expected, fileBytes(run.outputPath));
 }
 
+// A size the filled fields do not take exactly, larger or smaller, fails the size check; nothing is written.
+TEST(L1cMdsRecords, WriteRefusesASizeTheFieldsDoNotFill) {
+  const PelvaneSample::State d = PelvaneTest::stateDescription(PelvaneSample::MONITORING, 3, 0.5f, {4}, {});
+  OneStateRun run(d, 1);
+  // 1 pixel, 1 observation, MONITORING: 32 + 10 + 8 + 20 = 70 bytes.
+  for (std::uint32_t size : {71u, 69u, 0u}) {
+    SCOPED_TRACE(size);
+    L1cMds record;
+    record.mdsSize = size;
+    record.noOfObservations = 1;
+    record.noOfPixels = 1;
+    record.pixelIds = {5};
+    record.wavelengths = {0.0f};
+    record.wavelengthErrors = {0.0f};
+    record.signals = {{1.0f}};
+    record.signalErrors = {{0.0f}};
+    record.monitoringGeolocations.resize(1);
+    {
+      Generic::OutFile out(run.outputPath, std::ios::binary);
+      PelvaneTest::expectAssertion("src/tools/Pelvane/L1cMds_455: failed assertion `offset == mdsSize'",
+                                   [&] { record.write(run.product, 0, out); });
+    }
+    EXPECT_TRUE(fileBytes(run.outputPath).empty());
+  }
+}
+
 TEST(L1cMdsRecords, NadirRecordBytes) {
   const PelvaneSample::State d = PelvaneTest::stateDescription(PelvaneSample::NADIR, 7, 0.375f, {8, 4},
                                                                {PelvaneTest::cluster(2, 10, 2, 0.25f, 8, 2)});
