@@ -106,6 +106,7 @@ class L1cMds {
   void build(MyLevel1bProduct& product, const ToolConfig& config, Generic::InFile& in, Generic::OutFile& out,
              std::uint16_t stateIndex, Generic::Level1bDSD& dsd);
   // Appends the record of the filled fields (by build or by hand); product and state index give the type.
+  // An mdsSize other than the bytes the fields take fails the size assertion before anything is written.
   void write(MyLevel1bProduct& product, std::uint16_t stateIndex, Generic::OutFile& out);
 
   std::uint32_t mdsSize;
