@@ -544,7 +544,8 @@ void L1cMds::fillCluster(MyLevel1bProduct& product, const ToolConfig& config, st
     if (!window.completesObservation(j)) continue;
     // Each readout's channel is fetched once; NaN and values beyond the float range become 0 as in the file.
     const std::uint16_t readout = static_cast<std::uint16_t>(j);
-    const double* values = Level1b::StepFrame::pixels(state.getGenericMeasurement(readout).signal, channelIndex, end);
+    // The signal accessor's own check, once per readout.
+    const double* values = state.getGenericMeasurement(readout).getSignalRun(channelIndex, end);
     // The next observation's pixels lie in another readout's storage, beyond the reach of the hardware's
     // prefetch: ask for them now, so that they arrive while this one is converted and co-added.
     if (j + window.ratio < nMeas) {
@@ -599,9 +600,22 @@ void L1cMds::encode(ByteBuffer& buffer) const {
   Generic::check(offset == mdsSize, SOURCE_PATH, RECORD_SIZE_CHECK);
 }
 
+std::uint64_t L1cMds::serialisedSize() const {
+  std::uint64_t size = HEADER_SIZE + sizeof(std::int16_t) * pixelIds.size() +
+                       sizeof(float) * (wavelengths.size() + wavelengthErrors.size());
+  for (const std::vector<float>& row : signals) size += sizeof(float) * row.size();
+  for (const std::vector<float>& row : signalErrors) size += sizeof(float) * row.size();
+  return size + std::uint64_t{L1CNADIR_GEOLOCATION_SIZE__} * nadirGeolocations.size() +
+         std::uint64_t{L1CLIMB_GEOLOCATION_SIZE__} * limbGeolocations.size() +
+         std::uint64_t{L1CMONI_GEOLOCATION_SIZE__} * monitoringGeolocations.size();
+}
+
 void L1cMds::write(MyLevel1bProduct& product, std::uint16_t stateIndex, Generic::OutFile& out) {
   const int mdsType = product.getStateInfo(stateIndex).getMdsType();
   if (mdsType < Level1b::NADIR || mdsType > Level1b::MONITORING) return;
+  // Fields filled by hand may not match mdsSize; a longer record must fail the size check too, not the
+  // buffer's bounds.
+  Generic::check(serialisedSize() == mdsSize, SOURCE_PATH, RECORD_SIZE_CHECK);
   ByteBuffer buffer(mdsSize, 0);
   encode(buffer);
   out.write(buffer);

@@ -106,6 +106,7 @@ class L1cMds {
   void build(MyLevel1bProduct& product, const ToolConfig& config, Generic::InFile& in, Generic::OutFile& out,
              std::uint16_t stateIndex, Generic::Level1bDSD& dsd);
   // Appends the record of the filled fields (by build or by hand); product and state index give the type.
+  // An mdsSize other than the bytes the fields take fails the size assertion before anything is written.
   void write(MyLevel1bProduct& product, std::uint16_t stateIndex, Generic::OutFile& out);
 
   std::uint32_t mdsSize;
@@ -132,6 +133,8 @@ class L1cMds {
  private:
   // The record of the filled object in a buffer of exactly mdsSize bytes.
   void encode(ByteBuffer& buffer) const;
+  // The bytes the filled fields take in the record.
+  std::uint64_t serialisedSize() const;
   void fillCluster(MyLevel1bProduct& product, const ToolConfig& config, std::uint16_t stateIndex,
                    const Level1b::ClusterConfiguration& cluster, const CoaddingWindow& window,
                    const Generic::ChannelVector<double>& grid, const Level1b::GenericLevel1bState& state);

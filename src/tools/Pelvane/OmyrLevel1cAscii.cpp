@@ -293,7 +293,7 @@ void writePmd(AsciiStream& out, const AsciiState& state, std::uint32_t j, std::u
 }
 
 // The spectrum of readout j (from 1): every item followed by one blank. The runs are checked once, with
-// the channel vectors' own assertions.
+// the assertions of the signal accessor and of the channel vectors.
 void writeSpectrum(AsciiStream& ascii, const AsciiState& state, const ClusterConfiguration& cluster, std::uint32_t j) {
   const std::uint16_t ch = static_cast<std::uint16_t>(cluster.channel - 1);
   const std::uint16_t start = cluster.startPixel;
@@ -302,7 +302,7 @@ void writeSpectrum(AsciiStream& ascii, const AsciiState& state, const ClusterCon
   std::ostream& out = ascii.stream();
   const double* wavelength = Level1b::StepFrame::pixels(state.wavelengths, ch, end);
   const unsigned char* flags = Level1b::StepFrame::pixels(state.pixelFlags, ch, end);
-  const double* signal = Level1b::StepFrame::pixels(state.state.getGenericMeasurement(index).signal, ch, end);
+  const double* signal = state.state.getGenericMeasurement(index).getSignalRun(ch, end);
   const double* error = Level1b::StepFrame::pixels(state.state.getDarkSignalSubtractionError(index), ch, end);
   for (std::uint16_t p = start; p < end; ++p) {
     const double s = signal[p];

@@ -226,19 +226,34 @@ TEST(L1cMdsRecords, UnusableStatesAreRefusedWithoutARecord) {
   }
 }
 
-// A failure while the second record is built leaves the first out of the file too.
+// A failure while the second record is built leaves the first out of the file too. A signal the cluster
+// does not fit in fails the measurement's signal accessor.
 TEST(L1cMdsRecords, AStateIsWrittenWholeOrNotAtAll) {
-  OneStateRun run(PelvaneTest::stateDescription(PelvaneSample::NADIR, 1, 0.5f, {4},
-                                                {PelvaneTest::cluster(1, 0, 4, 0.25f, 4, 1),
-                                                 PelvaneTest::cluster(8, 0, 100, 0.25f, 4, 1)}),
-                  2);
-  // Channel 8 of readout 1 holds 10 pixels only.
-  run.memory.nadir()->measurements[1].signal[7].resize(10);
-  PelvaneTest::expectAssertion(
-      "src/classes/Generic/Container/ChannelVector_179: failed assertion `_pixIdx < getNoOfPixels(_chIdx)'",
-      [&] { run.write(); });
-  EXPECT_TRUE(fileBytes(run.outputPath).empty());
-  EXPECT_EQ(0u, run.dsd.getNumDsr());
+  struct Case {
+    const char* name;
+    std::uint16_t channels;  // of readout 1's signal
+    std::uint16_t pixels;    // of its channel 8, when it has one
+  };
+  const Case cases[] = {
+      {"channel 8 of 10 pixels", 8, 10},
+      {"one channel only, as in a one-channel copy", 1, 1024},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OneStateRun run(PelvaneTest::stateDescription(PelvaneSample::NADIR, 1, 0.5f, {4},
+                                                  {PelvaneTest::cluster(1, 0, 4, 0.25f, 4, 1),
+                                                   PelvaneTest::cluster(8, 0, 100, 0.25f, 4, 1)}),
+                    2);
+    Generic::ChannelVector<double>& signal = run.memory.nadir()->measurements[1].signal;
+    signal.resize(c.channels);
+    if (c.channels == 8) signal[7].resize(c.pixels);
+    PelvaneTest::expectAssertion(
+        "src/classes/Level1b/Measurement/GenericMeasurement_208: failed assertion "
+        "`_channel < signal.getNoOfChannels() && _pixel < signal.getNoOfPixels()'",
+        [&] { run.write(); });
+    EXPECT_TRUE(fileBytes(run.outputPath).empty());
+    EXPECT_EQ(0u, run.dsd.getNumDsr());
+  }
 }
 
 struct NadirCoaddCase {
@@ -424,6 +439,32 @@ TEST(L1cMdsRecords, WriteSerialisesTheFilledFields) {
       " 3F 00 00 00  C0 00 00 00"              // signal errors 0.5, -2
       " 3F C0 00 00  00 00 00 00  00 00 00 00  00 00 00 00  00 00 00 00");  // geolocation: ESM 1.5
   expectBytes(expected, fileBytes(run.outputPath));
+}
+
+// A size the filled fields do not take exactly, larger or smaller, fails the size check; nothing is written.
+TEST(L1cMdsRecords, WriteRefusesASizeTheFieldsDoNotFill) {
+  const PelvaneSample::State d = PelvaneTest::stateDescription(PelvaneSample::MONITORING, 3, 0.5f, {4}, {});
+  OneStateRun run(d, 1);
+  // 1 pixel, 1 observation, MONITORING: 32 + 10 + 8 + 20 = 70 bytes.
+  for (std::uint32_t size : {71u, 69u, 0u}) {
+    SCOPED_TRACE(size);
+    L1cMds record;
+    record.mdsSize = size;
+    record.noOfObservations = 1;
+    record.noOfPixels = 1;
+    record.pixelIds = {5};
+    record.wavelengths = {0.0f};
+    record.wavelengthErrors = {0.0f};
+    record.signals = {{1.0f}};
+    record.signalErrors = {{0.0f}};
+    record.monitoringGeolocations.resize(1);
+    {
+      Generic::OutFile out(run.outputPath, std::ios::binary);
+      PelvaneTest::expectAssertion("src/tools/Pelvane/L1cMds_455: failed assertion `offset == mdsSize'",
+                                   [&] { record.write(run.product, 0, out); });
+    }
+    EXPECT_TRUE(fileBytes(run.outputPath).empty());
+  }
 }
 
 TEST(L1cMdsRecords, NadirRecordBytes) {

@@ -524,6 +524,24 @@ TEST(StateAscii, MissingPmdEntryFailsMidFile) {
   EXPECT_EQ(end, text.substr(text.size() - end.size()));
 }
 
+// A readout whose signal holds fewer channels than the cluster needs (as a one-channel copy) fails the
+// measurement's signal accessor at the spectrum.
+TEST(StateAscii, SignalOutsideTheReadoutFailsMidFile) {
+  const PelvaneSample::State d = PelvaneTest::stateDescription(PelvaneSample::MONITORING, 1, 0.25f, {4},
+                                                               {clusterWithId(1, 3, 0, 1, 0.25f, 4, 1)});
+  AsciiProduct run(d, 1);
+  run.memory.monitoring()->measurements[0].signal.resize(1);
+  const StreamCapture out(std::cout);
+  PelvaneTest::expectAssertion(
+      "src/classes/Level1b/Measurement/GenericMeasurement_208: failed assertion "
+      "`_channel < signal.getNoOfChannels() && _pixel < signal.getNoOfPixels()'",
+      [&] { run.product.writeStateAscii(0); });
+  const std::string text = PelvaneTest::readFile(run.config.strAsciiPrefix + "001.dat");
+  const std::string end = "\n[CLUSTER]\n! CHANNEL CLUSTER NPIXELS INTTIME\n3 1 1 4\n! PET COADDING\n2.500000e-01 1\n! SPECTRUM\n";
+  ASSERT_GE(text.size(), end.size());
+  EXPECT_EQ(end, text.substr(text.size() - end.size()));
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // The sun-spectrum dump
 
