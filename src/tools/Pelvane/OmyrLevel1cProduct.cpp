@@ -528,6 +528,8 @@ void MyLevel1bProduct::runStage(Generic::InFile& in, Generic::OutFile& out, unsi
   }
 }
 
+void MyLevel1bProduct::writeSph(ByteBuffer* pFileBuffer) { Generic::writeLevel1cSph(m_objSphNew, pFileBuffer); }
+
 void MyLevel1bProduct::writeHeadersAndLeadingDataSets(Generic::InFile& in, Generic::OutFile& out) {
   // The list is built and checked first: a refused product has nothing written for it.
   buildDescriptorList();
@@ -537,7 +539,7 @@ void MyLevel1bProduct::writeHeadersAndLeadingDataSets(Generic::InFile& in, Gener
   out.write(mph);
   prepareSph();
   ByteBuffer sph(Generic::Level1bSPH::SPH_SIZE_);
-  Generic::writeLevel1cSph(m_objSphNew, &sph);
+  writeSph(&sph);
   out.write(sph);
   writeDescriptors(out);
 
@@ -719,7 +721,7 @@ void MyLevel1bProduct::writeFinalHeaders(Generic::OutFile& out, std::vector<Gene
   out.write(mphBuffer);
   prepareSph();
   ByteBuffer sph(Generic::Level1bSPH::SPH_SIZE_);
-  Generic::writeLevel1cSph(m_objSphNew, &sph);
+  writeSph(&sph);
   out.write(sph);
   const std::uint64_t dwSphSize = mph.sphSize;
   Generic::check(dwSphSize == Generic::Level1bSPH::SPH_SIZE_ +

@@ -84,6 +84,8 @@ class MyLevel1bProduct : public Level1b::Level1bProduct {
                   std::vector<Generic::Level1bDSD>* mdsDsds);
   // m_objSphNew from the level-1b SPH and the run: state counts, sensing range, corners.
   void prepareSph();
+  // Writes the SPH text of m_objSphNew into the first 697 bytes of pFileBuffer.
+  void writeSph(ByteBuffer* pFileBuffer);
   // Copies the selected data sets of the selection's entries first to last (both included, table order) and
   // sets their new descriptors' sizes.
   void copyDataSets(Generic::InFile& in, Generic::OutFile& out, const std::string& first, const std::string& last);

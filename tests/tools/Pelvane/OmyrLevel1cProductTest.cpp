@@ -65,6 +65,86 @@ void parseInto(const std::vector<std::string>& arguments, ToolConfig& config) {
 }
 
 // ---------------------------------------------------------------------------------------------------------
+// The level-1c SPH
+
+// The product's m_objSphNew as the writer stage leaves it before writeSph.
+void fillSphNew(Generic::Level1bSPH& sph) {
+  sph.descriptor = pad("LEVEL 1C SAMPLE PRODUCT");
+  sph.startTime = "11-MAY-2004 10:00:23.000000";
+  sph.stopTime = "11-MAY-2004 11:40:56.000000";
+  sph.startLat = -12500000;  // -12.5 degrees
+  sph.startLong = 351234567;
+  sph.keyDataVersion = "6.01 ";
+  sph.mFactorVersion = "6.02 ";
+  sph.decontaminationFlags = "yyyy    ";  // not all y or n: no INIT_VERSION line
+  sph.initVersionValid = true;
+  sph.initVersion = 1;
+  sph.saturatedPixel = Generic::Level1bSPH::FAIR;
+  sph.deadPixel = Generic::Level1bSPH::BAD;
+  sph.noOfNadirStates = 61;
+  sph.noOfCompDarkStates = 5;
+  sph.noOfInCompDarkStates = 2;
+}
+
+TEST(Level1cSph, WriteSphWritesTheNewSphOfTheProduct) {
+  ToolConfig config;
+  MyLevel1bProduct product(&config, "");
+  fillSphNew(product.m_objSphNew);
+  ByteBuffer buffer(698, 0xAA);
+  product.writeSph(&buffer);
+  const std::string text(buffer.begin(), buffer.end());
+  const std::string expected =
+      "SPH_DESCRIPTOR=\"LEVEL 1C SAMPLE PRODUCT     \"\n"
+      "STRIPLINE_CONTINUITY_INDICATOR=+000\n"
+      "SLICE_POSITION=+000\n"
+      "NUM_SLICES=+000\n"
+      "START_TIME=\"11-MAY-2004 10:00:23.000000\"\n"
+      "STOP_TIME=\"11-MAY-2004 11:40:56.000000\"\n"
+      "START_LAT=-0012500000<10-6degN>\n"
+      "START_LONG=+0351234567<10-6degE>\n"
+      "STOP_LAT=+0000000000<10-6degN>\n"
+      "STOP_LONG=+0000000000<10-6degE>\n" +
+      std::string(50, ' ') + "\n" +
+      "KEY_DATA_VERSION=\"6.01 \"\n"
+      "M_FACTOR_VERSION=\"6.02 \"\n"
+      "SPECTRAL_CAL_CHECK_SUM=\"GOOD\"\n"
+      "SATURATED_PIXEL=\"FAIR\"\n"
+      "DEAD_PIXEL=\"BAD \"\n"
+      "DARK_CHECK_SUM=\"GOOD\"\n"
+      "NO_OF_NADIR_STATES=+061\n"
+      "NO_OF_LIMB_STATES=+000\n"
+      "NO_OF_OCCULTATION_STATES=+000\n"
+      "NO_OF_MONI_STATES=+000\n"
+      "NO_OF_NOPROC_STATES=+000\n"
+      "COMP_DARK_STATES=+000\n"
+      "INCOMP_DARK_STATES=+000\n"
+      "    \n"
+      "\xAA";  // nothing beyond the 697 bytes
+  EXPECT_EQ(expected, text);
+}
+
+TEST(Level1cSph, WriteSphAssertsTheBufferAndTheQualities) {
+  const std::string path = "src/tools/Pelvane/OmyrLevel1cProduct";
+  ToolConfig config;
+  MyLevel1bProduct product(&config, "");
+  fillSphNew(product.m_objSphNew);
+  ByteBuffer shortBuffer(696, 0xAA);
+  PelvaneTest::expectAssertion(path + "_1553: failed assertion `pFileBuffer->size() >= SPH_SIZE_'",
+                               [&] { product.writeSph(&shortBuffer); });
+  EXPECT_EQ(ByteBuffer(696, 0xAA), shortBuffer);
+
+  // The lines before the failing quality are written.
+  product.m_objSphNew.darkCheckSum = Generic::Level1bSPH::NOT_SET;
+  ByteBuffer buffer(697, 0xAA);
+  PelvaneTest::expectAssertion(
+      path + "_1612: failed assertion `m_objSphNew.darkCheckSum != Generic::Level1bSPH::NOT_SET'",
+      [&] { product.writeSph(&buffer); });
+  const std::string text(buffer.begin(), buffer.end());
+  EXPECT_EQ("DEAD_PIXEL=\"BAD \"\n", text.substr(481, 18));
+  EXPECT_EQ(std::string(22, '\xAA'), text.substr(499, 22));
+}
+
+// ---------------------------------------------------------------------------------------------------------
 // CAL_OPTIONS record
 
 // The record of a run without options: the sample's name, NADIR as the only type, 64 clusters of each type,

@@ -399,15 +399,17 @@ void MdsDecoder<Geo>::read(Generic::InFile& file, std::uint64_t position) {
     if (n > readouts) readouts = n;
   }
   monitoring = info.getMdsType() == MONITORING;
-  checkLimits();
-  checkMemory();
-
-  const std::uint16_t nObs = static_cast<std::uint16_t>(readouts * numDsr);
+  // The format's own count check comes before our limits, so that a nadir state it refuses gets its message
+  // whatever else is wrong with it; the counts are 16-bit, as the format has them.
   pmdsPerRecord = static_cast<std::uint16_t>(2 * info.getLongestIntegrationTime());
   const std::uint16_t nPmd = static_cast<std::uint16_t>(pmdsPerRecord * numDsr);
   if (info.getMdsType() == NADIR && (nPmd != 2 * info.getDuration() || nPmd != info.getNumPmd())) {
     Generic::raiseInvalidL1File(UNIT, NADIR_COUNTS, "");
   }
+  checkLimits();
+  checkMemory();
+
+  const std::uint16_t nObs = static_cast<std::uint16_t>(readouts * numDsr);
 
   const std::uint32_t recordBytes = static_cast<std::uint32_t>(static_cast<std::uint64_t>(numDsr) * recordLength);
   ByteBuffer& input = keptInput();
