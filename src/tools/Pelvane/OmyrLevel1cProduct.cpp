@@ -537,7 +537,7 @@ void MyLevel1bProduct::writeHeadersAndLeadingDataSets(Generic::InFile& in, Gener
   out.write(mph);
   prepareSph();
   ByteBuffer sph(Generic::Level1bSPH::SPH_SIZE_);
-  Generic::writeLevel1cSph(m_objSphNew, &sph);
+  writeSph(&sph);
   out.write(sph);
   writeDescriptors(out);
 
@@ -624,6 +624,10 @@ void MyLevel1bProduct::prepareSph() {
     m_objSphNew.stopLat = microdegrees(config.fBottomRightLat);
     m_objSphNew.stopLong = microdegrees(config.fBottomRightLon);
   }
+}
+
+void MyLevel1bProduct::writeSph(ByteBuffer* pFileBuffer) const {
+  Generic::writeLevel1cSph(m_objSphNew, pFileBuffer);
 }
 
 void MyLevel1bProduct::copyDataSets(Generic::InFile& in, Generic::OutFile& out, const std::string& first,
@@ -719,7 +723,7 @@ void MyLevel1bProduct::writeFinalHeaders(Generic::OutFile& out, std::vector<Gene
   out.write(mphBuffer);
   prepareSph();
   ByteBuffer sph(Generic::Level1bSPH::SPH_SIZE_);
-  Generic::writeLevel1cSph(m_objSphNew, &sph);
+  writeSph(&sph);
   out.write(sph);
   const std::uint64_t dwSphSize = mph.sphSize;
   Generic::check(dwSphSize == Generic::Level1bSPH::SPH_SIZE_ +
