@@ -528,8 +528,6 @@ void MyLevel1bProduct::runStage(Generic::InFile& in, Generic::OutFile& out, unsi
   }
 }
 
-void MyLevel1bProduct::writeSph(ByteBuffer* pFileBuffer) { Generic::writeLevel1cSph(m_objSphNew, pFileBuffer); }
-
 void MyLevel1bProduct::writeHeadersAndLeadingDataSets(Generic::InFile& in, Generic::OutFile& out) {
   // The list is built and checked first: a refused product has nothing written for it.
   buildDescriptorList();
@@ -626,6 +624,10 @@ void MyLevel1bProduct::prepareSph() {
     m_objSphNew.stopLat = microdegrees(config.fBottomRightLat);
     m_objSphNew.stopLong = microdegrees(config.fBottomRightLon);
   }
+}
+
+void MyLevel1bProduct::writeSph(ByteBuffer* pFileBuffer) const {
+  Generic::writeLevel1cSph(m_objSphNew, pFileBuffer);
 }
 
 void MyLevel1bProduct::copyDataSets(Generic::InFile& in, Generic::OutFile& out, const std::string& first,

@@ -84,8 +84,9 @@ class MyLevel1bProduct : public Level1b::Level1bProduct {
                   std::vector<Generic::Level1bDSD>* mdsDsds);
   // m_objSphNew from the level-1b SPH and the run: state counts, sensing range, corners.
   void prepareSph();
-  // Writes the SPH text of m_objSphNew into the first 697 bytes of pFileBuffer.
-  void writeSph(ByteBuffer* pFileBuffer);
+  // The 697-byte SPH text of m_objSphNew into the first bytes of pFileBuffer, which must hold at least that
+  // many; the header codec's level-1c SPH writer does the work.
+  void writeSph(ByteBuffer* pFileBuffer) const;
   // Copies the selected data sets of the selection's entries first to last (both included, table order) and
   // sets their new descriptors' sizes.
   void copyDataSets(Generic::InFile& in, Generic::OutFile& out, const std::string& first, const std::string& last);

@@ -785,6 +785,27 @@ TEST(MyLevel1bProduct, PrepareSphTakesTheRunsValues) {
   EXPECT_EQ(ERRNUM + "1580", e.getErrNum());
 }
 
+// writeSph on a product read from a file: the SPH text of m_objSphNew, whatever the caller's buffer held.
+TEST(MyLevel1bProduct, WriteSphEncodesTheNewSph) {
+  Level1cRun run(PelvaneSample::calibratedProduct());
+  MyLevel1bProduct& product = *run.product;
+  const MyLevel1bProduct& constProduct = product;
+  product.prepareSph();
+  // Never written: both dark-state counts come out as +000, as the sample's level-1b SPH has them.
+  product.m_objSphNew.noOfCompDarkStates = 7;
+  product.m_objSphNew.noOfInCompDarkStates = 8;
+  product.m_objSphNew.startLat = 45500000;
+  ByteBuffer sph(697, 'x');
+  constProduct.writeSph(&sph);
+  // The sample builder's own SPH text, bytes 1247 to 1943 of the input, with the START_LAT line (32 bytes
+  // from byte 199 of the SPH) changed.
+  const ByteBuffer input = fileBytes(run.inputPath);
+  ByteBuffer expected(input.begin() + 1247, input.begin() + 1944);
+  const std::string startLat = "START_LAT=+0045500000<10-6degN>\n";
+  std::copy(startLat.begin(), startLat.end(), expected.begin() + 199);
+  EXPECT_EQ(std::string(expected.begin(), expected.end()), std::string(sph.begin(), sph.end()));
+}
+
 TEST(MyLevel1bProduct, LimbDarkFollowsTheDarkflagOverride) {
   Level1cRun run(PelvaneSample::calibratedProduct());
   ASSERT_TRUE(run.product->instrumentParam.do_use_limb_dark);  // 't' in the sample
