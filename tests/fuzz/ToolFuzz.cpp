@@ -1,9 +1,11 @@
 // libFuzzer target of the tool's processing behind the reader: every input is a product file, run as
-// `pelvane -type all -cal all -pmd -fracpol` runs it (with the etalon step as -compat 2 adds it, and without
-// the software version check): calibration data read, the sun spectrum applied, then in each pass every
-// readable state read, calibrated with every step, its level-1c records written, its ASCII state file
-// written, and the level-1c file finished. The project's exceptions are the expected end of a bad product,
-// of a state or of the run; anything else is a finding, as in the reader's target.
+// `pelvane -type all -cal all -pmd -fracpol -ascii PREFIX` runs it, without the software version check:
+// calibration data read, the sun spectrum applied, then in each pass every readable state read, calibrated
+// with every step, its level-1c records and its ASCII state file written, and the level-1c file finished.
+// An input of even size runs without m-factor file and with the etalon step (as -compat 2 adds it), one of
+// odd size with the builder's m-factor file and its D0 correction (-mfactorfile NAME -compat 5). The
+// project's exceptions are the expected end of a bad product, of a state or of the run; anything else is a
+// finding, as in the reader's target.
 #include <unistd.h>
 
 #include <cstdint>
@@ -13,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <list>
+#include <map>
 #include <memory>
 #include <iostream>
 #include <ostream>
@@ -30,6 +33,7 @@
 #include "classes/Level1b/L1Product/Level1bLimbState.h"
 #include "classes/Level1b/L1Product/Level1bMonitoringState.h"
 #include "classes/Level1b/L1Product/Level1bNadirState.h"
+#include "SampleProduct/SampleProduct.h"
 #include "support/AllocationProbe.h"
 #include "support/ProductReading.h"
 #include "tools/Pelvane/CommandLine.h"
@@ -38,11 +42,17 @@
 
 namespace {
 
+// Compatibility ids 2 and 5 in vecCompat.
+const std::size_t COMPAT_ETALON = 1;
+const std::size_t COMPAT_D0 = 4;
+
 std::string workDir;
 std::string productPath;
+std::string mFactorPath;
 std::ostream discard(nullptr);
-// The run's configuration, parsed once: every input runs with a fresh copy.
-ToolConfig baseConfig;
+// The two configurations of a run, parsed once: every input runs with a fresh copy of one.
+ToolConfig etalonConfig;
+ToolConfig mFactorConfig;
 
 void removeFiles() { std::filesystem::remove_all(workDir); }
 
@@ -65,7 +75,8 @@ void deleteStates(MyLevel1bProduct& product) {
 // One run of the tool on the input, as its main drives the product.
 class ToolRun {
  public:
-  explicit ToolRun(ToolConfig& runConfig) : config(runConfig), product(new MyLevel1bProduct(&config, "")) {}
+  ToolRun(ToolConfig& runConfig, const std::string& mFactorFile)
+      : config(runConfig), product(new MyLevel1bProduct(&config, mFactorFile)) {}
   ~ToolRun() {
     deleteStates(*product);
     product.reset();
@@ -83,8 +94,13 @@ class ToolRun {
     product->readCalibrationData(*in);
     InputData::SunObservation sun;
     std::uint32_t d0Index = 0;
-    product->findSmrD0(nullptr, &d0Index);
-    product->useMFactors(false);
+    if (product->findSmrD0(nullptr, &d0Index) && product->useMFactors(false) && config.vecCompat[COMPAT_D0] &&
+        product->testMfSmrId(static_cast<std::uint16_t>(d0Index), "D0")) {
+      std::map<std::uint16_t, bool> channels;
+      for (std::uint16_t c = 0; c < 8; ++c) channels[c] = true;
+      config.vecFlags[ToolConfig::FLAG_D0_MFACTOR_APPLIED] = true;
+      product->applyMFactorsToSmr(d0Index, channels);
+    }
     product->applySunSpectrum(sun, 0);
     product->setSlitFunctionWavelengths(sun);
     out = product->createOutputFile();
@@ -202,7 +218,11 @@ class ToolRun {
     product->runLeakage(type);
     if (kind != MDS_KIND_MAIN) return;
     product->runPpgEtalon(type, true);
-    if (!product->useMFactors(false)) product->runPpgEtalon(type, false);
+    // The tool refuses the etalon step beside m-factors.
+    if (config.vecCalibrations[ToolConfig::CAL_ETALON] && config.vecCompat[COMPAT_ETALON] &&
+        !product->useMFactors(false)) {
+      product->runPpgEtalon(type, false);
+    }
     product->runStraylight(type);
     product->runErrorCalculation(type);
     product->runPolarisation(type);
@@ -219,23 +239,38 @@ class ToolRun {
 
 }  // namespace
 
+// The run's command line with extra options before the product; false when it is refused.
+bool parse(const std::vector<std::string>& extra, ToolConfig& config) {
+  std::vector<std::string> words = {"pelvane", "-type", "all", "-cal", "all", "-pmd", "-fracpol", "-ascii",
+                                    workDir + "/state"};
+  words.insert(words.end(), extra.begin(), extra.end());
+  words.push_back(productPath);
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(&word[0]);
+  argv.push_back(nullptr);
+  std::ostringstream said;
+  if (parseCommandLine(static_cast<int>(words.size()), argv.data(), config, said).action != CommandLineResult::RUN) {
+    return false;
+  }
+  config.strOutputFile = workDir + "/product.child";
+  return true;
+}
+
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   // One directory per process: parallel jobs of the engine never share a file.
   workDir = (std::filesystem::temp_directory_path() / ("pelvane-fuzz-tool-" + std::to_string(getpid()))).string();
   std::filesystem::create_directories(workDir);
   std::atexit(removeFiles);
   productPath = workDir + "/product";
-  std::vector<std::string> words = {"pelvane", "-type", "all", "-cal", "all", "-pmd", "-fracpol",
-                                    "-ascii", workDir + "/state", productPath};
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(&word[0]);
-  argv.push_back(nullptr);
-  std::ostringstream said;
-  if (parseCommandLine(static_cast<int>(words.size()), argv.data(), baseConfig, said).action !=
-      CommandLineResult::RUN) {
-    finding("the command line is refused: " + said.str());
+  mFactorPath = workDir + "/" + PelvaneSample::coveringMFactorFileName();
+  PelvaneSample::writeProduct(
+      PelvaneSample::mFactorProduct(PelvaneSample::MFactorKind::VALID, PelvaneSample::coveringMFactorFileName()),
+      mFactorPath);
+  if (!parse({"-compat", "2"}, etalonConfig) || !parse({"-mfactorfile", mFactorPath, "-compat", "5"}, mFactorConfig)) {
+    finding("a command line of the target is refused");
   }
-  baseConfig.strOutputFile = workDir + "/product.child";
+  // -cal all leaves the etalon step out; -compat 2 runs it when asked for.
+  etalonConfig.vecCalibrations[ToolConfig::CAL_ETALON] = true;
   Generic::Logger& logger = Generic::globalLogger();
   logger.setStream(&discard);
   logger.minSeverity = 0;
@@ -254,8 +289,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t cap = PelvaneTest::memoryCapFor(size);
   PelvaneTest::AllocationProbe probe(-1, cap);
   try {
-    ToolConfig config = baseConfig;
-    ToolRun run(config);
+    ToolConfig config = size % 2 == 0 ? etalonConfig : mFactorConfig;
+    ToolRun run(config, size % 2 == 0 ? std::string() : mFactorPath);
     run.execute();
   } catch (const Generic::GenericException&) {
   } catch (const std::exception& e) {
