@@ -1,8 +1,8 @@
 // pelvane-fuzz-tool-seeds OUTDIR: writes the seed corpus of the tool's fuzz target with the sample-product
 // builder: the calibrated sample, the same with the m-factor data sets of its own, and with one state of
 // each kind alone, so that mutations of a smaller product reach every calibration of that kind. The target
-// runs an input of odd size with an m-factor file: each seed is written with an even and an odd size, the
-// odd one with a zero byte after the product.
+// runs an input of odd size with an m-factor file: each seed is written with an even and an odd size,
+// zero bytes after the product making up the size.
 #include <cstddef>
 #include <exception>
 #include <iostream>
