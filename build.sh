@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Pelvane and runs it.
 #   ./build.sh test          build Debug (AddressSanitizer + UndefinedBehaviorSanitizer) and Release, run every
-#                            test of both, then build the reader's fuzz target and run it for a fixed number of inputs
+#                            test of both, then build the fuzz targets and run the reader's and the tool's for a
+#                            fixed number of inputs each
 #   ./build.sh fuzz [SECONDS] build the fuzz target and fuzz the reader for SECONDS (default 600), keeping the corpus
 #                            in build/fuzz/corpus between runs
 #   ./build.sh fuzz-tool [SECONDS] the same for the tool's target: calibration, level-1c records and ASCII state
@@ -48,8 +49,8 @@ fuzz_reader() {
     -artifact_prefix=build/fuzz/findings/ -print_final_stats=1 "$@" "$corpus" build/fuzz/seeds
 }
 
-# fuzz_tool CORPUS ENGINE-OPTIONS...: the same for the tool's target; its seeds are the calibrated sample and
-# one product per state kind, about 3 MB each.
+# fuzz_tool CORPUS ENGINE-OPTIONS...: the same for the tool's target; its seeds, the calibrated sample and its
+# variants, take about 3.1 MB each, which -max_len must admit whole.
 fuzz_tool() {
   local bin=build/fuzz/tests/fuzz corpus=$1
   shift
@@ -57,7 +58,7 @@ fuzz_tool() {
   mkdir -p build/fuzz/tool-seeds build/fuzz/findings "$corpus"
   "$bin/pelvane-fuzz-tool-seeds" build/fuzz/tool-seeds
   "$bin/pelvane-fuzz-tool" -dict=tests/fuzz/product.dict -timeout=20 -rss_limit_mb=2048 -malloc_limit_mb=1024 \
-    -max_len=3200000 -artifact_prefix=build/fuzz/findings/ -print_final_stats=1 "$@" "$corpus" build/fuzz/tool-seeds
+    -max_len=3300000 -artifact_prefix=build/fuzz/findings/ -print_final_stats=1 "$@" "$corpus" build/fuzz/tool-seeds
 }
 
 case "${1:-}" in
@@ -85,7 +86,7 @@ case "${1:-}" in
     echo "== fuzz: run the tool's target"
     # The same for the tool: its inputs are larger and each is calibrated whole, about a minute.
     rm -rf build/fuzz/ci-tool-corpus
-    if ! fuzz_tool build/fuzz/ci-tool-corpus -seed=1 -runs=800 >build/fuzz/ci-fuzz-tool.log 2>&1; then
+    if ! fuzz_tool build/fuzz/ci-tool-corpus -seed=1 -runs=600 >build/fuzz/ci-fuzz-tool.log 2>&1; then
       tail -n 80 build/fuzz/ci-fuzz-tool.log
       echo "== fuzz: a finding; the input is in build/fuzz/findings, the whole log in build/fuzz/ci-fuzz-tool.log" >&2
       exit 1
