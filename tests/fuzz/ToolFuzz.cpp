@@ -14,10 +14,10 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <list>
 #include <map>
 #include <memory>
-#include <iostream>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -77,6 +77,7 @@ class ToolRun {
  public:
   ToolRun(ToolConfig& runConfig, const std::string& mFactorFile)
       : config(runConfig), product(new MyLevel1bProduct(&config, mFactorFile)) {}
+  // The product first, as the tool's failure handler does: it removes an unfinished level-1c file.
   ~ToolRun() {
     deleteStates(*product);
     product.reset();
@@ -131,7 +132,7 @@ class ToolRun {
         const Level1b::L1bStateInfo& info = product->getStateInfo(static_cast<std::uint16_t>(v));
         if (info.getMdsType() != type) continue;
         const std::size_t category = info.getCategory();
-        // The tool asserts this; a bad category ends its run.
+        // The tool's run ends here with its assertion; the target leaves the state out and goes on.
         if (category == 0 || category > config.vecCategory.size()) continue;
         if (config.vecCategory[category - 1] == -1) ordered.push_back(v);
       }
@@ -155,6 +156,7 @@ class ToolRun {
       try {
         processState(kind, static_cast<std::uint16_t>(v));
       } catch (const Generic::GenericException&) {
+        // The tool logs the state's failure and goes on with the next state.
       }
       deleteStates(*product);
     }
