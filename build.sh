@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Builds Pelvane and runs it.
 #   ./build.sh test          build Debug (AddressSanitizer + UndefinedBehaviorSanitizer) and Release, run every
-#                            test of both, then build the reader's fuzz target and run it for a fixed number of inputs
+#                            test of both, then build the fuzz targets and run the reader's and the tool's for a
+#                            fixed number of inputs each
 #   ./build.sh fuzz [SECONDS] build the fuzz target and fuzz the reader for SECONDS (default 600), keeping the corpus
 #                            in build/fuzz/corpus between runs
+#   ./build.sh fuzz-tool [SECONDS] the same for the tool's target: calibration, level-1c records and ASCII state
+#                            files behind the reader (corpus in build/fuzz/tool-corpus)
 #   ./build.sh demo          build Release, write the sample level-1b product with its key data and an m-factor file
 #                            into build/demo and run pelvane on it: every calibration, the PMD and fractional
 #                            polarisation passes and the ASCII files
@@ -46,6 +49,18 @@ fuzz_reader() {
     -artifact_prefix=build/fuzz/findings/ -print_final_stats=1 "$@" "$corpus" build/fuzz/seeds
 }
 
+# fuzz_tool CORPUS ENGINE-OPTIONS...: the same for the tool's target; its seeds, the calibrated sample and its
+# variants, take about 3.1 MB each, which -max_len must admit whole.
+fuzz_tool() {
+  local bin=build/fuzz/tests/fuzz corpus=$1
+  shift
+  rm -rf build/fuzz/tool-seeds
+  mkdir -p build/fuzz/tool-seeds build/fuzz/findings "$corpus"
+  "$bin/pelvane-fuzz-tool-seeds" build/fuzz/tool-seeds
+  "$bin/pelvane-fuzz-tool" -dict=tests/fuzz/product.dict -timeout=20 -rss_limit_mb=2048 -malloc_limit_mb=1024 \
+    -max_len=3300000 -artifact_prefix=build/fuzz/findings/ -print_final_stats=1 "$@" "$corpus" build/fuzz/tool-seeds
+}
+
 case "${1:-}" in
   test)
     ensure_tools
@@ -68,6 +83,15 @@ case "${1:-}" in
       exit 1
     fi
     grep -E '^(Done|stat::number_of_executed_units|pelvane-fuzz-reader:)' build/fuzz/ci-fuzz.log
+    echo "== fuzz: run the tool's target"
+    # The same for the tool: its inputs are larger and each is calibrated whole, about a minute.
+    rm -rf build/fuzz/ci-tool-corpus
+    if ! fuzz_tool build/fuzz/ci-tool-corpus -seed=1 -runs=600 >build/fuzz/ci-fuzz-tool.log 2>&1; then
+      tail -n 80 build/fuzz/ci-fuzz-tool.log
+      echo "== fuzz: a finding; the input is in build/fuzz/findings, the whole log in build/fuzz/ci-fuzz-tool.log" >&2
+      exit 1
+    fi
+    grep -E '^(Done|stat::number_of_executed_units|pelvane-fuzz-tool:)' build/fuzz/ci-fuzz-tool.log
     # One closing line for both test runs; a failed test has stopped the script before it.
     echo "tests: $passed passed, 0 failed"
     ;;
@@ -76,6 +100,12 @@ case "${1:-}" in
     seconds=${2:-600}
     build fuzz
     fuzz_reader build/fuzz/corpus -max_total_time="$seconds"
+    ;;
+  fuzz-tool)
+    ensure_tools
+    seconds=${2:-600}
+    build fuzz
+    fuzz_tool build/fuzz/tool-corpus -max_total_time="$seconds"
     ;;
   demo)
     ensure_tools
@@ -139,7 +169,7 @@ case "${1:-}" in
     done
     ;;
   *)
-    echo "usage: ./build.sh test | ./build.sh fuzz [SECONDS] | ./build.sh demo | ./build.sh bench" >&2
+    echo "usage: ./build.sh test | ./build.sh fuzz [SECONDS] | ./build.sh fuzz-tool [SECONDS] | ./build.sh demo | ./build.sh bench" >&2
     exit 2
     ;;
 esac
