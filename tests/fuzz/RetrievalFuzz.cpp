@@ -165,7 +165,6 @@ void exportProduct(const std::string& path) {
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   startDir = std::filesystem::current_path();
   workDir = std::filesystem::temp_directory_path() / ("pelvane-fuzz-retrieval-" + std::to_string(getpid()));
-  std::filesystem::create_directories(workDir);
   productPath = workDir / "product";
   std::atexit(removeWorkDir);
   findRegions();
@@ -197,6 +196,9 @@ extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t s
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // Made and removed with every input: an engine that ends without the exit handlers leaves nothing behind
+  // but the input it was running.
+  std::filesystem::create_directories(workDir);
   {
     std::ofstream out(productPath, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
@@ -205,9 +207,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::filesystem::current_path(workDir);
   const std::string what = PelvaneTest::findingOfCappedRun(size, [] { exportProduct(productPath.string()); });
   if (!what.empty()) finding(what);
-  std::filesystem::current_path(startDir);
-  for (const char* name : {"level_1c.slit", "level_1c.sun", "level_1c.nadir_00"}) {
-    std::filesystem::remove(workDir / name);
-  }
+  removeWorkDir();
   return 0;
 }
