@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Builds Pelvane and runs it.
 #   ./build.sh test          build Debug (AddressSanitizer + UndefinedBehaviorSanitizer) and Release, run every
-#                            test of both, then build the fuzz targets and run the reader's and the tool's for a
-#                            fixed number of inputs each
-#   ./build.sh fuzz [SECONDS] build the fuzz target and fuzz the reader for SECONDS (default 600), keeping the corpus
-#                            in build/fuzz/corpus between runs
-#   ./build.sh fuzz-tool [SECONDS] the same for the tool's target: calibration, level-1c records and ASCII state
-#                            files behind the reader (corpus in build/fuzz/tool-corpus)
+#                            test of both, then build the fuzz targets and run each (reader, tool, retrieval export)
+#                            for a fixed number of inputs
+#   ./build.sh fuzz [SECONDS] build the fuzz targets and fuzz the reader, then the tool (calibration, level-1c
+#                            records and ASCII state files behind the reader), then the retrieval export, each for
+#                            SECONDS (default 600), keeping the corpora in build/fuzz/{corpus,tool-corpus,
+#                            retrieval-corpus} between runs
 #   ./build.sh demo          build Release, write the sample level-1b product with its key data and an m-factor file
 #                            into build/demo and run pelvane on it: every calibration, the PMD and fractional
 #                            polarisation passes and the ASCII files
@@ -61,6 +61,21 @@ fuzz_tool() {
     -max_len=3300000 -artifact_prefix=build/fuzz/findings/ -print_final_stats=1 "$@" "$corpus" build/fuzz/tool-seeds
 }
 
+# fuzz_retrieval CORPUS ENGINE-OPTIONS...: the same for the retrieval export. Its seed, the calibrated sample, is
+# about 3 MB long, and so is nearly every input the corpus keeps in memory: hence the higher -rss_limit_mb; the
+# per-request cap of the target and -malloc_limit_mb still catch a reader that asks for too much.
+fuzz_retrieval() {
+  local bin=build/fuzz/tests/fuzz corpus=$1
+  shift
+  rm -rf build/fuzz/retrieval-seeds
+  mkdir -p build/fuzz/retrieval-seeds build/fuzz/findings "$corpus"
+  "$bin/pelvane-fuzz-retrieval-seeds" build/fuzz/retrieval-seeds
+  # The target works in a directory of its own: the findings' path must not depend on the working directory.
+  "$bin/pelvane-fuzz-retrieval" -dict=tests/fuzz/product.dict -max_len=4194304 -timeout=20 -rss_limit_mb=4096 \
+    -malloc_limit_mb=1024 -artifact_prefix="$PWD/build/fuzz/findings/" -print_final_stats=1 "$@" "$corpus" \
+    build/fuzz/retrieval-seeds
+}
+
 case "${1:-}" in
   test)
     ensure_tools
@@ -92,6 +107,15 @@ case "${1:-}" in
       exit 1
     fi
     grep -E '^(Done|stat::number_of_executed_units|pelvane-fuzz-tool:)' build/fuzz/ci-fuzz-tool.log
+    rm -rf build/fuzz/ci-retrieval-corpus
+    if ! fuzz_retrieval build/fuzz/ci-retrieval-corpus -seed=1 -runs=550 >build/fuzz/ci-retrieval-fuzz.log 2>&1; then
+      tail -n 80 build/fuzz/ci-retrieval-fuzz.log
+      echo "== fuzz: a finding of the retrieval export; the input is in build/fuzz/findings, the whole log in" \
+        "build/fuzz/ci-retrieval-fuzz.log" >&2
+      exit 1
+    fi
+    grep -E '^(Done|stat::number_of_executed_units|pelvane-fuzz-retrieval:)' build/fuzz/ci-retrieval-fuzz.log
+    rm -rf build/fuzz/ci-retrieval-corpus
     # One closing line for both test runs; a failed test has stopped the script before it.
     echo "tests: $passed passed, 0 failed"
     ;;
@@ -100,12 +124,8 @@ case "${1:-}" in
     seconds=${2:-600}
     build fuzz
     fuzz_reader build/fuzz/corpus -max_total_time="$seconds"
-    ;;
-  fuzz-tool)
-    ensure_tools
-    seconds=${2:-600}
-    build fuzz
     fuzz_tool build/fuzz/tool-corpus -max_total_time="$seconds"
+    fuzz_retrieval build/fuzz/retrieval-corpus -max_total_time="$seconds"
     ;;
   demo)
     ensure_tools
@@ -169,7 +189,7 @@ case "${1:-}" in
     done
     ;;
   *)
-    echo "usage: ./build.sh test | ./build.sh fuzz [SECONDS] | ./build.sh fuzz-tool [SECONDS] | ./build.sh demo | ./build.sh bench" >&2
+    echo "usage: ./build.sh test | ./build.sh fuzz [SECONDS] | ./build.sh demo | ./build.sh bench" >&2
     exit 2
     ;;
 esac

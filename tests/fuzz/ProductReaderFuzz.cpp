@@ -6,14 +6,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <string>
 
 #include "classes/Generic/Log/Logger.h"
-#include "support/AllocationProbe.h"
 #include "support/ProductReading.h"
 
 namespace {
@@ -48,21 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     if (!out) finding("cannot write " + productPath);
   }
-  const std::size_t cap = PelvaneTest::memoryCapFor(size);
-  PelvaneTest::AllocationProbe probe(-1, cap);
-  try {
-    PelvaneTest::readToLastState(productPath);
-  } catch (const std::exception& e) {
-    finding(std::string("an exception outside the project's family: ") + e.what() +
-            (probe.largestRefused() != 0 ? " (a request of " + std::to_string(probe.largestRefused()) +
-                                               " bytes refused at the cap of " + std::to_string(cap) + " bytes)"
-                                         : std::string()));
-  } catch (...) {
-    finding("an exception outside the project's family and std::exception");
-  }
-  if (probe.largestRefused() != 0) {
-    finding("a request of " + std::to_string(probe.largestRefused()) + " bytes refused at the cap of " +
-            std::to_string(cap) + " bytes for a product of " + std::to_string(size) + " bytes");
-  }
+  const std::string what = PelvaneTest::findingOfCappedRun(size, [] { PelvaneTest::readToLastState(productPath); });
+  if (!what.empty()) finding(what);
   return 0;
 }

@@ -2,14 +2,16 @@
 
 #include <ios>
 
-#include "SampleProduct/SampleProduct.h"
 #include "classes/Level1b/L1Product/Level1bLimbState.h"
 #include "classes/Level1b/L1Product/Level1bNadirState.h"
 
 namespace PelvaneTest {
 
-CalibratedSample::CalibratedSample() : path(tempPath("calibrated.prd")) {
-  PelvaneSample::writeProduct(PelvaneSample::calibratedProduct(), path);
+CalibratedSample::CalibratedSample() : CalibratedSample(PelvaneSample::calibratedProduct()) {}
+
+CalibratedSample::CalibratedSample(const PelvaneSample::ProductDescription& description)
+    : path(tempPath("calibrated.prd")) {
+  PelvaneSample::writeProduct(description, path);
   file.reset(new Generic::InFile(path, std::ios::in | std::ios::binary));
   product.readHeaders(*file);
   product.readStateInfo(*file);

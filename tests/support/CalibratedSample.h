@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "SampleProduct/SampleProduct.h"
 #include "classes/Generic/FileIO/InFile.h"
 #include "classes/InputData/Retrieval/CalibrationFlags.h"
 #include "classes/Level1b/L1Product/Level1bProduct.h"
@@ -15,6 +16,8 @@ namespace PelvaneTest {
 class CalibratedSample {
  public:
   CalibratedSample();
+  // Another product of the builder, opened the same way.
+  explicit CalibratedSample(const PelvaneSample::ProductDescription& description);
   // A state the product still holds is the test's to release.
   ~CalibratedSample();
   CalibratedSample(const CalibratedSample&) = delete;

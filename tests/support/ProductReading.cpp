@@ -1,7 +1,9 @@
 #include "support/ProductReading.h"
 
+#include <exception>
 #include <ios>
 #include <memory>
+#include <string>
 
 #include "classes/Generic/FileIO/InFile.h"
 #include "classes/Generic/FileIO/ProductInfo/Level1bDSD.h"
@@ -10,6 +12,7 @@
 #include "classes/Level1b/L1Product/Level1bMonitoringState.h"
 #include "classes/Level1b/L1Product/Level1bNadirState.h"
 #include "classes/Level1b/L1Product/Level1bProduct.h"
+#include "support/AllocationProbe.h"
 
 namespace PelvaneTest {
 
@@ -63,18 +66,43 @@ std::size_t memoryCapFor(std::size_t productBytes) {
                                   READOUT_BYTES_IN_MEMORY + MEMORY_BESIDES_READOUTS);
 }
 
-ProductReadResult readToLastState(const std::string& path) {
-  ProductReadResult result;
-  std::unique_ptr<Generic::InFile> file;
-  Level1b::Level1bProduct product;
+std::string findingOfCappedRun(std::size_t productBytes, const std::function<void()>& run) {
+  const std::size_t cap = memoryCapFor(productBytes);
+  const AllocationProbe probe(-1, cap);
+  const std::string refused = " bytes refused at the cap of " + std::to_string(cap) + " bytes";
+  try {
+    run();
+  } catch (const std::exception& e) {
+    return std::string("an exception outside the project's family: ") + e.what() +
+           (probe.largestRefused() != 0 ? " (a request of " + std::to_string(probe.largestRefused()) + refused + ")"
+                                        : std::string());
+  } catch (...) {
+    return "an exception outside the project's family and std::exception";
+  }
+  if (probe.largestRefused() != 0) {
+    return "a request of " + std::to_string(probe.largestRefused()) + refused + " for a product of " +
+           std::to_string(productBytes) + " bytes";
+  }
+  return "";
+}
+
+bool openProduct(const std::string& path, std::unique_ptr<Generic::InFile>& file, Level1b::Level1bProduct& product) {
   try {
     file.reset(new Generic::InFile(path, std::ios::binary));
     product.readHeaders(*file);
     product.readStateInfo(*file);
     product.readCalibrationData(*file);
   } catch (const Generic::GenericException&) {
-    return result;
+    return false;
   }
+  return true;
+}
+
+ProductReadResult readToLastState(const std::string& path) {
+  ProductReadResult result;
+  std::unique_ptr<Generic::InFile> file;
+  Level1b::Level1bProduct product;
+  if (!openProduct(path, file, product)) return result;
   result.opened = true;
   // A 16-bit counter would never end on a product of 65,536 states.
   for (std::size_t index = 0; index < product.state_summary.size(); ++index) {

@@ -2,7 +2,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+
+namespace Generic {
+class InFile;
+}
+namespace Level1b {
+class Level1bProduct;
+}
 
 namespace PelvaneTest {
 
@@ -27,6 +36,15 @@ struct ProductReadResult {
   int statesRead = 0;     // read to their last record
   int statesRefused = 0;  // ended by one of the project's exceptions
 };
+
+// Runs run under the memory cap of a product of productBytes: "" when it ends, else what a fuzz target reports
+// as a finding: an exception outside the project's family (those of the family are run's to take), or a
+// request refused at the cap.
+std::string findingOfCappedRun(std::size_t productBytes, const std::function<void()>& run);
+
+// Opens the product at path as the tool does: headers, STATES records and calibration data read; false when
+// one of the project's exceptions ended the opening.
+bool openProduct(const std::string& path, std::unique_ptr<Generic::InFile>& file, Level1b::Level1bProduct& product);
 
 // Reads the product at path as the tool does: headers, STATES records and calibration data, then every
 // readable state with the reader of its kind (a monitoring state as the tool's own reader does it), deleting

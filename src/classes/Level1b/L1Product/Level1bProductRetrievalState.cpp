@@ -54,6 +54,12 @@ const ErrorSite CLUSTER_PAST_DETECTOR{0, 2636, SEVERITY_ERROR, "Cluster ends pas
 const ErrorSite PMD_DIVISIONS_PAST_16_BITS{0, 2638, SEVERITY_ERROR,
                                            "Shortest integration time too long for the PMD geolocations: state ID ",
                                            "Check input file."};
+// "Too many PMD geolocations for 16 bits: state ID <id>, <n> readouts x 2 x integration time <IT>"
+const ErrorSite PMD_GEOLOCATIONS_PAST_16_BITS{0, 2639, SEVERITY_ERROR,
+                                              "Too many PMD geolocations for 16 bits: state ID ", "Check input file."};
+// "Number of PMDs beyond the PMD readouts read: state ID <id>, <numPmd> PMDs, <k> read"
+const ErrorSite PMDS_BEYOND_READ{0, 2642, SEVERITY_ERROR, "Number of PMDs beyond the PMD readouts read: state ID ",
+                                 "Check input file."};
 // Our own record: a window that starts in a cluster and runs past the clusters that follow it leaves the
 // cluster out of the observation.
 // "<n> cluster(s) waiting for a fit window dropped, the first in readout <r> (from 0), channel <c> (from 0),
@@ -69,6 +75,8 @@ constexpr std::uint32_t SCAN_CYCLE = 80;
 constexpr double JOIN_GAP = 0.5;
 // A nadir readout's arc is divided into 4 x IT parts, a 16-bit count.
 constexpr std::uint16_t LONGEST_NADIR_IT = 16383;
+// The PMD geolocations of a nadir state are numbered in 16 bits.
+constexpr std::uint64_t PMD_GEOLOCATION_NUMBERS = 65536;
 
 const Generic::UnitName& unit() { return ProductUnit::AUX_UNIT; }
 
@@ -247,6 +255,20 @@ void Level1bProduct::fillInputState(const CalibrationRequests& requests, InputDa
   if (nadir != nullptr && it > LONGEST_NADIR_IT) {
     refuse(PMD_DIVISIONS_PAST_16_BITS, std::to_string(info.getStateId()) + ", integration time " + std::to_string(it));
   }
+  const std::uint32_t readouts = current->getNoOfMeasurements();
+  // 2 x IT PMD geolocations a readout: more numbers than 16 bits hold would wrap onto the first ones.
+  if (nadir != nullptr && 2 * static_cast<std::uint64_t>(readouts) * it > PMD_GEOLOCATION_NUMBERS) {
+    refuse(PMD_GEOLOCATIONS_PAST_16_BITS, std::to_string(info.getStateId()) + ", " + std::to_string(readouts) +
+                                              " readouts x 2 x integration time " + std::to_string(it));
+  }
+  // The STATES record's PMD count decides how many PMD readouts each readout takes from the lists read.
+  const std::uint32_t pmdsPerReadout = readouts == 0 ? 0 : info.getNumPmd() / readouts;
+  if (static_cast<std::uint64_t>(pmdsPerReadout) * readouts > current->integratedPmds.size() ||
+      static_cast<std::uint64_t>(pmdsPerReadout) * readouts > current->radiancePmds.size()) {
+    refuse(PMDS_BEYOND_READ, std::to_string(info.getStateId()) + ", " + std::to_string(info.getNumPmd()) + " PMDs, " +
+                                 std::to_string(std::min(current->integratedPmds.size(), current->radiancePmds.size())) +
+                                 " read");
+  }
   const double startMjd = info.getStartTime().getMjd();
 
   state->startTime = info.getStartTime();
@@ -327,7 +349,6 @@ void Level1bProduct::fillInputState(const CalibrationRequests& requests, InputDa
   }
   const Level1bNadirState* nadirSource = nadir != nullptr ? l1bNadirState : nullptr;
   const Level1bLimbState* limbSource = limb != nullptr ? l1bLimbState : nullptr;
-  const std::uint32_t pmdsPerReadout = n == 0 ? 0 : info.getNumPmd() / n;
 
   double basetime = startMjd;
   std::uint16_t counter = 0;

@@ -102,6 +102,11 @@ TEST(Level1bProductRetrievalState, RefusesClustersTheReadoutRuleCannotServe) {
       {"a shortest integration time beyond 16383",
        [](CalibratedSample& s) { s.product.state_summary[0].setIntegrationTime(2, 16385); },
        "Shortest integration time too long for the PMD geolocations: state ID 10, integration time 16385", 2638},
+      // 32 readouts of IT 1025 take 2 x 1025 PMD geolocations each, 65600 in all: past 16 bits the numbers
+      // would wrap onto those of the first readouts.
+      {"PMD geolocations past 16 bits",
+       [](CalibratedSample& s) { s.product.state_summary[0].setIntegrationTime(2, 1025); },
+       "Too many PMD geolocations for 16 bits: state ID 10, 32 readouts x 2 x integration time 1025", 2639},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -117,6 +122,45 @@ TEST(Level1bProductRetrievalState, RefusesClustersTheReadoutRuleCannotServe) {
     EXPECT_EQ(0u, nadir.getNoOfObservations());
     EXPECT_NE(nullptr, sample.product.l1bNadirState);
   }
+}
+
+// The STATES record's PMD count gives each readout count / readouts PMD readouts from the lists read, 2 x
+// longest IT x records long. Limb state 1 (ID 11): 12 readouts, 2 x 8 x 3 = 48 PMD readouts read; 59 PMDs
+// give 4 a readout (48), 60 give 5 (60), more than were read. 32 nadir readouts of IT 1024 take exactly the
+// 65536 PMD geolocation numbers of 16 bits.
+TEST(Level1bProductRetrievalState, PmdCountsMustFitWhatWasRead) {
+  for (const std::uint16_t numPmd : {59, 60}) {
+    SCOPED_TRACE("limb PMD count " + std::to_string(numPmd));
+    PelvaneSample::ProductDescription description = PelvaneSample::calibratedProduct();
+    description.states[1].numPmd = numPmd;
+    CalibratedSample sample(description);
+    sample.readLimb();
+    sample.product.currentWavelength = sample.product.getWavelength(0.5);
+    InputData::LimbState limb;
+    if (numPmd == 59) {
+      sample.product.fillInputState(SHARED_ONLY, &limb);
+      ASSERT_EQ(12u, limb.getNoOfObservations());
+      EXPECT_EQ(4u, limb.observations[11].pmdRadiance.size());
+      continue;
+    }
+    const Generic::GenericException e = PelvaneTest::expectThrown<Generic::InvalidL1FileException>(
+        [&] { sample.product.fillInputState(SHARED_ONLY, &limb); },
+        "Number of PMDs beyond the PMD readouts read: state ID 11, 60 PMDs, 48 read");
+    EXPECT_EQ("$Revision: 8100 $_" + AUX_PREFIX + "2642", e.getErrNum());
+    EXPECT_EQ("Check input file.", e.getAction());
+    EXPECT_EQ(0u, limb.getNoOfObservations());
+    EXPECT_NE(nullptr, sample.product.l1bLimbState);
+  }
+
+  CalibratedSample sample;
+  prepareNadir(sample, {0});
+  sample.product.state_summary[0].setIntegrationTime(2, 1024);
+  InputData::NadirState nadir;
+  sample.product.fillInputState(SHARED_ONLY, &nadir);
+  ASSERT_EQ(65536u, nadir.stateGeolocation.pmdGeoloc.size());
+  // The last PMD readout of readout 31: the centre of the last of its 4096 sub-arcs, 1/8192 of the arc (about
+  // 0.6 degrees) short of the edge sun zenith 10 + 31 + 0.5.
+  EXPECT_NEAR(41.5, nadir.stateGeolocation.pmdGeoloc[65535].sunZenith, 1e-3);
 }
 
 // A window that starts in cluster 0 and ends past it makes the cluster wait; no cluster of its period
