@@ -34,7 +34,6 @@
 #include "classes/Level1b/L1Product/Level1bMonitoringState.h"
 #include "classes/Level1b/L1Product/Level1bNadirState.h"
 #include "SampleProduct/SampleProduct.h"
-#include "support/AllocationProbe.h"
 #include "support/ProductReading.h"
 #include "tools/Pelvane/CommandLine.h"
 #include "tools/Pelvane/OmyrLevel1cProduct.h"
@@ -288,24 +287,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     if (!out) finding("cannot write " + productPath);
   }
-  const std::size_t cap = PelvaneTest::memoryCapFor(size);
-  PelvaneTest::AllocationProbe probe(-1, cap);
-  try {
-    ToolConfig config = size % 2 == 0 ? etalonConfig : mFactorConfig;
-    ToolRun run(config, size % 2 == 0 ? std::string() : mFactorPath);
-    run.execute();
-  } catch (const Generic::GenericException&) {
-  } catch (const std::exception& e) {
-    finding(std::string("an exception outside the project's family: ") + e.what() +
-            (probe.largestRefused() != 0 ? " (a request of " + std::to_string(probe.largestRefused()) +
-                                               " bytes refused at the cap of " + std::to_string(cap) + " bytes)"
-                                         : std::string()));
-  } catch (...) {
-    finding("an exception outside the project's family and std::exception");
-  }
-  if (probe.largestRefused() != 0) {
-    finding("a request of " + std::to_string(probe.largestRefused()) + " bytes refused at the cap of " +
-            std::to_string(cap) + " bytes for a product of " + std::to_string(size) + " bytes");
-  }
+  const std::string what = PelvaneTest::findingOfCappedRun(size, [size] {
+    try {
+      ToolConfig config = size % 2 == 0 ? etalonConfig : mFactorConfig;
+      ToolRun run(config, size % 2 == 0 ? std::string() : mFactorPath);
+      run.execute();
+    } catch (const Generic::GenericException&) {
+    }
+  });
+  if (!what.empty()) finding(what);
   return 0;
 }
