@@ -107,6 +107,7 @@ case "${1:-}" in
       exit 1
     fi
     grep -E '^(Done|stat::number_of_executed_units|pelvane-fuzz-tool:)' build/fuzz/ci-fuzz-tool.log
+    echo "== fuzz: run the retrieval export's target"
     rm -rf build/fuzz/ci-retrieval-corpus
     if ! fuzz_retrieval build/fuzz/ci-retrieval-corpus -seed=1 -runs=550 >build/fuzz/ci-retrieval-fuzz.log 2>&1; then
       tail -n 80 build/fuzz/ci-retrieval-fuzz.log
