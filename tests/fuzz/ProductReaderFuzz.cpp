@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   // One file per process: parallel jobs of the engine never share one.
   productPath = (std::filesystem::temp_directory_path() / ("pelvane-fuzz-reader-" + std::to_string(getpid()))).string();
   std::atexit(removeProduct);
-  Generic::Logger& logger = Generic::globalLogger();
+  Generic::Logger& logger = Generic::globalLogger;
   logger.setStream(&discard);
   logger.minSeverity = 0;
   return 0;

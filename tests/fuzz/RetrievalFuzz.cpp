@@ -168,7 +168,7 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   productPath = workDir / "product";
   std::atexit(removeWorkDir);
   findRegions();
-  Generic::Logger& logger = Generic::globalLogger();
+  Generic::Logger& logger = Generic::globalLogger;
   logger.setStream(&discard);
   logger.minSeverity = 0;
   // The drivers name each file they write on the standard output, the earth file ends a line on the error

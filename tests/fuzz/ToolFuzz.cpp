@@ -272,7 +272,7 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   }
   // -cal all leaves the etalon step out; -compat 2 runs it when asked for.
   etalonConfig.vecCalibrations[ToolConfig::CAL_ETALON] = true;
-  Generic::Logger& logger = Generic::globalLogger();
+  Generic::Logger& logger = Generic::globalLogger;
   logger.setStream(&discard);
   logger.minSeverity = 0;
   // The tool's own lines go nowhere: the engine's output stays readable.

@@ -75,14 +75,14 @@ InTempDir::~InTempDir() { std::filesystem::current_path(previous); }
 
 LogCapture::LogCapture(int minSeverity) : logPath(tempPath("test.log")) {
   std::filesystem::remove(logPath);
-  Generic::Logger& logger = Generic::globalLogger();
+  Generic::Logger& logger = Generic::globalLogger;
   previousSeverity = logger.minSeverity;
   logger.setLogFile(logPath);
   logger.minSeverity = minSeverity;
 }
 
 LogCapture::~LogCapture() {
-  Generic::Logger& logger = Generic::globalLogger();
+  Generic::Logger& logger = Generic::globalLogger;
   logger.setLogFile("");
   logger.minSeverity = previousSeverity;
 }

@@ -83,7 +83,7 @@ double catSeconds(const std::string& path) {
 
 struct OpenProduct {
   explicit OpenProduct(const std::string& path) : file(path, std::ios::binary) {
-    Generic::globalLogger().setLogFile(path + ".log");
+    Generic::globalLogger.setLogFile(path + ".log");
     product.readHeaders(file);
     product.readStateInfo(file);
     product.readCalibrationData(file);

@@ -52,7 +52,7 @@ void GenericException::caughtAt(const GenericException& other, const std::string
   severity = other.getSeverity();
   action = other.getAction();
   description = message + " caught at: " + location + " => " + other.getDescription() + "\n";
-  globalLogger().logException(*this);
+  globalLogger.logException(*this);
 }
 
 FileException::FileException(const std::string& s, const std::string& e, int sev, const std::string& d,

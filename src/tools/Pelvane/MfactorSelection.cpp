@@ -187,7 +187,7 @@ std::size_t selectMfactorFile(const std::string& inputPath, const std::vector<st
     start.setFromString(startText);
     stop.setFromString(stopText);
   } catch (const GenericException& e) {
-    Generic::globalLogger().logException(e);
+    Generic::globalLogger.logException(e);
     raiseSite(DATE_NOT_CONVERTED, DATE_NOT_CONVERTED.description + texts);
   } catch (...) {
     raiseSite(DATE_UNKNOWN_FAILURE, DATE_UNKNOWN_FAILURE.description + texts);
@@ -211,7 +211,7 @@ std::size_t selectMfactorFile(double sensingStartDays, double sensingStopDays,
     } else if (check == CandidateCheck::IMPOSSIBLE) {
       const std::string description = IMPOSSIBLE_STAMP.description + candidates[i];
       out << WARNING_PREFIX << description << '\n';
-      Generic::globalLogger().log(LOGGER_NAME, errNum(IMPOSSIBLE_STAMP.logLine), IMPOSSIBLE_STAMP.severity, description,
+      Generic::globalLogger.log(LOGGER_NAME, errNum(IMPOSSIBLE_STAMP.logLine), IMPOSSIBLE_STAMP.severity, description,
                                   IMPOSSIBLE_STAMP.action);
     }
   }

@@ -435,7 +435,7 @@ bool MyLevel1bProduct::writeSunSpectrumAscii(std::uint32_t index, const std::str
   }
   const std::string description = failure->description + fileName;
   std::cout << ERROR_PREFIX << description << '\n';
-  Generic::globalLogger().log(UNIT.loggerName, Generic::errorNumber(UNIT, failure->logLine), failure->severity,
+  Generic::globalLogger.log(UNIT.loggerName, Generic::errorNumber(UNIT, failure->logLine), failure->severity,
                               description, failure->action);
   return false;
 }

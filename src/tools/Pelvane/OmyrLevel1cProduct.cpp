@@ -486,7 +486,7 @@ void MyLevel1bProduct::writeStage(Generic::InFile& in, Generic::OutFile* out, un
     if (STAGE_LABELS[stage] != nullptr) label = STAGE_LABELS[stage];
     runStage(in, *out, stage, mdsDsds);
   } catch (const GenericException& e) {
-    Generic::globalLogger().logException(e);
+    Generic::globalLogger.logException(e);
     const std::string description = STAGE_FAILED.description + quoted(label);
     // A failed close or rename of the finished file keeps its kind, so that the caller's handler of file
     // access failures reports it as such.
@@ -497,7 +497,7 @@ void MyLevel1bProduct::writeStage(Generic::InFile& in, Generic::OutFile* out, un
     throw GenericException(LOGGER_NAME, errNum(STAGE_FAILED.raiseLine), STAGE_FAILED.severity, description,
                            STAGE_FAILED.action);
   } catch (...) {
-    Generic::globalLogger().log(LOGGER_NAME, errNum(STAGE_UNKNOWN_FAILURE.logLine), STAGE_UNKNOWN_FAILURE.severity,
+    Generic::globalLogger.log(LOGGER_NAME, errNum(STAGE_UNKNOWN_FAILURE.logLine), STAGE_UNKNOWN_FAILURE.severity,
                                 STAGE_UNKNOWN_FAILURE.description + quoted(label), STAGE_UNKNOWN_FAILURE.action);
     throw;
   }
@@ -1010,7 +1010,7 @@ void MyLevel1bProduct::readMonitoringState(Generic::InFile& in, std::uint16_t st
   try {
     m_pMonitoringState->readMds(in, position.offset);
   } catch (const GenericException& e) {
-    Generic::globalLogger().logException(e);
+    Generic::globalLogger.logException(e);
     throw GenericException(LOGGER_NAME, errNum(MONITORING_READ_FAILED.raiseLine), MONITORING_READ_FAILED.severity,
                            MONITORING_READ_FAILED.description + std::to_string(stateIndex + 1) +
                                " (from 1). MDSRs for this state start at " + std::to_string(position.recordsBefore) +

@@ -137,7 +137,7 @@ const std::size_t FRAC_POL_ENTRY_OFFSET = 7;  // NADIR_FRAC_POL is entry 1 + 7
 std::string errNum(int line) { return Generic::errorNumber(REVISION, SOURCE_PATH, line); }
 
 void logSite(const ErrorSite& site, const std::string& description) {
-  Generic::globalLogger().log(LOGGER_NAME, errNum(site.logLine), site.severity, description, site.action);
+  Generic::globalLogger.log(LOGGER_NAME, errNum(site.logLine), site.severity, description, site.action);
 }
 
 void logSite(const ErrorSite& site) { logSite(site, site.description); }
@@ -311,11 +311,11 @@ std::string Run::chooseMfactorFile() {
     } catch (const GenericException& e) {
       if (!config.vecCompat[COMPAT_MFACTOR_CHOICE]) {
         std::cout << ERROR_PREFIX << MFACTOR_CHOICE_FAILED.description << std::endl;
-        Generic::globalLogger().logException(e);
+        Generic::globalLogger.logException(e);
         raiseSite(MFACTOR_CHOICE_FAILED, MFACTOR_CHOICE_FAILED.description);
       }
       std::cout << WARNING_PREFIX << MFACTOR_CHOICE_FAILED.description << std::endl;
-      Generic::globalLogger().log(e.getSubsystem(), e.getErrNum(), Generic::SEVERITY_WARNING, e.getDescription(),
+      Generic::globalLogger.log(e.getSubsystem(), e.getErrNum(), Generic::SEVERITY_WARNING, e.getDescription(),
                                   e.getAction());
     }
   }
@@ -509,7 +509,7 @@ void Run::runPass(MdsKind kind) {
     } catch (const GenericException& e) {
       const std::string text = stateText(STATE_FAILED, v);
       std::cout << ERROR_PREFIX << text << std::endl;
-      Generic::globalLogger().logException(e);
+      Generic::globalLogger.logException(e);
       logSite(STATE_FAILED, text);
       // The next state's cluster and channel selection must never come from this one.
       deleteState(type);
@@ -661,7 +661,7 @@ int Run::fail(const ErrorSite& site, const GenericException* exception) {
   std::string text = site.description;
   if (inStateLoop) text += IN_STATE_SUFFIX + std::to_string(currentState + 1) + FROM_ONE;
   std::cout << ERROR_PREFIX << text << std::endl;
-  if (exception != nullptr) Generic::globalLogger().logException(*exception);
+  if (exception != nullptr) Generic::globalLogger.logException(*exception);
   logSite(site, text);
   status += 2;
   // The current state objects are the run's: the product never deletes them.
@@ -696,7 +696,7 @@ int main(int argc, char* argv[]) {
   }
   try {
     if (config.vecFlags[ToolConfig::FLAG_CLEAR_LOG]) unlink(LOG_FILE);
-    Generic::Logger& logger = Generic::globalLogger();
+    Generic::Logger& logger = Generic::globalLogger;
     logger.setLogFile(LOG_FILE);
     logger.minSeverity = Generic::SEVERITY_INFO;
     logger.log(LOGGER_NAME, errNum(STARTUP.logLine), STARTUP.severity, startupText(argc, argv), STARTUP.action);

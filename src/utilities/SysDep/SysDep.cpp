@@ -57,7 +57,7 @@ std::string describe(const ErrorSite& site, const std::string& subject, const st
 [[noreturn]] void raiseSystemAccess(const ErrorSite& site, const std::string& description) {
   Generic::SystemAccessException e(LOGGER_NAME, Generic::errorNumber(REVISION, SOURCE_PATH, site.raiseLine),
                                    description, site.action);
-  Generic::globalLogger().logException(e);
+  Generic::globalLogger.logException(e);
   throw e;
 }
 
@@ -171,7 +171,7 @@ int getProcessId() {
     // standard error through the caller alone.
     if (Generic::globalLoggerReady()) {
       try {
-        Generic::globalLogger().logException(e);
+        Generic::globalLogger.logException(e);
       } catch (const Generic::LoggingException&) {
       }
     }

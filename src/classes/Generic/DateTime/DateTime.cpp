@@ -43,7 +43,7 @@ const char* const EPOCH_1950 = "01-JAN-1950 00:00:00.000000";
 
 [[noreturn]] void raiseSite(const ErrorSite& site, const std::string& description) {
   TimeRangeException e(LOGGER_NAME, errorNumber(REVISION, SOURCE_PATH, site.raiseLine), description);
-  if (site.logLine != 0) globalLogger().logException(e);
+  if (site.logLine != 0) globalLogger.logException(e);
   throw e;
 }
 

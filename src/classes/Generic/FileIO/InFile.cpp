@@ -67,7 +67,7 @@ const int DEBUG_LEVEL = 3;
 std::string errNum(int line) { return errorNumber(REVISION, SOURCE_PATH, line); }
 
 void record(const ErrorSite& site, const std::string& description) {
-  globalLogger().log(LOGGER_NAME, errNum(site.logLine), site.severity, description, site.action);
+  globalLogger.log(LOGGER_NAME, errNum(site.logLine), site.severity, description, site.action);
 }
 
 // Writes the site's record (if it has one), then throws E with the same values.

@@ -61,7 +61,7 @@ template <typename E>
 [[noreturn]] void raiseSite(const ErrorSite& site, std::initializer_list<std::string> values = {}) {
   const std::string description = fillText(site.description, values);
   if (site.logLine != 0) {
-    globalLogger().log(LOGGER_NAME, errNum(site.logLine), site.severity, description, site.action);
+    globalLogger.log(LOGGER_NAME, errNum(site.logLine), site.severity, description, site.action);
   }
   throw E(LOGGER_NAME, errNum(site.raiseLine), site.severity, description, site.action);
 }
@@ -112,7 +112,7 @@ void OutFile::write(std::streampos position, const ByteBuffer& buffer) {
   } catch (const FileAccessException&) {
     throw;
   } catch (const FileException& e) {
-    globalLogger().logException(e);
+    globalLogger.logException(e);
     raiseSite<FileWriteException>(WRITE_FILE_ERROR);
   } catch (const GenericException&) {
     throw;

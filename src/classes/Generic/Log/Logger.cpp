@@ -102,11 +102,17 @@ bool Logger::logMessage(const std::string& description_, int severity_) {
   return log(",", ",", severity_, description_, "");
 }
 
-Logger& globalLogger() {
-  static Logger instance;
+namespace {
+
+Logger& buildGlobalLogger() {
+  static Logger* const instance = new Logger();
   loggerReady = true;
-  return instance;
+  return *instance;
 }
+
+}  // namespace
+
+Logger& globalLogger = buildGlobalLogger();
 
 bool globalLoggerReady() { return loggerReady; }
 

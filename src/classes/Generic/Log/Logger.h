@@ -44,8 +44,9 @@ class Logger : public LogBasis {
   std::ostream* stream;
 };
 
-// The process-wide logger, built on first use so that no static initialiser depends on another.
-Logger& globalLogger();
+// The process-wide logger: built during start-up, before main runs, and never destroyed, so that it still
+// serves whatever logs while the process ends.
+extern Logger& globalLogger;
 
 // False while the global logger is still being built (its process-id query may fail then).
 bool globalLoggerReady();

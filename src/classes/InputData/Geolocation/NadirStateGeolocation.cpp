@@ -52,7 +52,7 @@ std::uint16_t wrap(int value) { return static_cast<std::uint16_t>(value); }
 [[noreturn]] void raiseIllegalIntegrationTime() {
   const Generic::ErrorSite& site = ILLEGAL_INTEGRATION_TIME;
   const std::string errNum = Generic::errorNumber(UNIT, site.logLine);
-  Generic::globalLogger().log(UNIT.loggerName, errNum, site.severity, site.description, site.action);
+  Generic::globalLogger.log(UNIT.loggerName, errNum, site.severity, site.description, site.action);
   throw Generic::IntegrationTimeException(UNIT.loggerName, errNum, site.description, site.action);
 }
 }  // namespace

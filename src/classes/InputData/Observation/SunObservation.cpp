@@ -34,7 +34,7 @@ const std::uint16_t REVERSED_CHANNEL = 2;
   const Generic::ErrorSite& site = WINDOW_NOT_FOUND;
   const ObservationException exception(UNIT.loggerName, Generic::errorNumber(UNIT, site.raiseLine), site.description,
                                        site.action);
-  Generic::globalLogger().logException(exception);
+  Generic::globalLogger.logException(exception);
   throw exception;
 }
 }  // namespace

@@ -150,7 +150,7 @@ void L1bStateInfo::read(const ByteBuffer* buffer, std::uint32_t& offset, std::op
     try {
       cluster.read(buffer, offset);
     } catch (const Generic::GenericException& e) {
-      Generic::globalLogger().logException(e);
+      Generic::globalLogger.logException(e);
       throw Generic::GenericException(
           LOGGER_NAME, Generic::errorNumber(UNIT, CLUSTER_FAILED.raiseLine), CLUSTER_FAILED.severity,
           CLUSTER_FAILED.description + std::to_string(c) + " (from 0)", CLUSTER_FAILED.action);
@@ -198,7 +198,7 @@ void L1bStateInfo::checkIntegrationTimes(std::optional<std::uint32_t> recordInde
     description += "id " + std::to_string(stateId) + ", start time " + startTime.getUtcDateString() + " " +
                    startTime.getTimeString() + TIMES_NOT_DIVISIBLE.description + std::to_string(longer) +
                    " is not divideable by " + std::to_string(shorter) + ".";
-    Generic::globalLogger().log(LOGGER_NAME, Generic::errorNumber(UNIT, TIMES_NOT_DIVISIBLE.logLine),
+    Generic::globalLogger.log(LOGGER_NAME, Generic::errorNumber(UNIT, TIMES_NOT_DIVISIBLE.logLine),
                                 TIMES_NOT_DIVISIBLE.severity, description, TIMES_NOT_DIVISIBLE.action);
     attachmentFlag = 1;
     reasonCode = 1;

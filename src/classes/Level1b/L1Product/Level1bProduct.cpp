@@ -81,7 +81,7 @@ void readState(Level1bProduct& product, Generic::InFile& file, std::uint16_t sta
   try {
     state->readMds(file, position.offset);
   } catch (const Generic::GenericException& e) {
-    Generic::globalLogger().logException(e);
+    Generic::globalLogger.logException(e);
     throw Generic::GenericException(
         UNIT.loggerName, Generic::errorNumber(UNIT, reader.failed.raiseLine), reader.failed.severity,
         reader.failed.description + std::to_string(stateIndex + 1) + " (from 1). MDSRs for this state start at " +

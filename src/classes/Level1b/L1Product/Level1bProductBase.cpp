@@ -64,7 +64,7 @@ constexpr std::uint64_t MAXIMUM_DATA_SET_SIZE = 1ULL << 32;
 }
 
 void logOnly(const ErrorSite& site, const std::string& detail) {
-  Generic::globalLogger().log(LOGGER_NAME, Generic::errorNumber(UNIT, site.logLine), site.severity,
+  Generic::globalLogger.log(LOGGER_NAME, Generic::errorNumber(UNIT, site.logLine), site.severity,
                               site.description + detail, site.action);
 }
 
@@ -139,7 +139,7 @@ void Level1bProductBase::readHeaders(Generic::InFile& file) {
       productInformation.getDsd(static_cast<std::uint16_t>(i)) = decoded;
     }
   } catch (const Generic::GenericException& e) {
-    Generic::globalLogger().logException(e);
+    Generic::globalLogger.logException(e);
     raiseWrapper(HEADERS_FAILED, phase);
   } catch (...) {
     logOnly(HEADERS_FAILED_OTHER, phase);
@@ -190,7 +190,7 @@ void Level1bProductBase::readStateInfo(Generic::InFile& file) {
           break;
       }
     } catch (const Generic::GenericException& e) {
-      Generic::globalLogger().logException(e);
+      Generic::globalLogger.logException(e);
       raiseWrapper(DSD_FAILED, std::to_string(i) + " (from 0)");
     } catch (...) {
       logOnly(DSD_FAILED_OTHER, std::to_string(i) + " (from 0)");
@@ -246,7 +246,7 @@ void Level1bProductBase::readStates(Generic::InFile& file, const Generic::Level1
     try {
       info.read(buffer.get(), offset, k);
     } catch (const Generic::GenericException& e) {
-      Generic::globalLogger().logException(e);
+      Generic::globalLogger.logException(e);
       raiseWrapper(STATES_RECORD_FAILED, std::to_string(k) + " (from 0)");
     }
     info.softwareVersion = softwareVersion;

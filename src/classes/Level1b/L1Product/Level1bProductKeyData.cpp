@@ -356,7 +356,7 @@ void Level1bProduct::readCalibrationData(Generic::InFile& file) {
                              mFactorWarningGiven};
       row->decode(*this, *buffer, read);
     } catch (const Generic::GenericException& e) {
-      Generic::globalLogger().logException(e);
+      Generic::globalLogger.logException(e);
       const std::string description =
           CALIBRATION_FAILED.description + (dataSetName.empty() ? "" : " while reading " + dataSetName);
       throw Generic::GenericException(UNIT.loggerName, Generic::errorNumber(UNIT, CALIBRATION_FAILED.raiseLine),

@@ -73,7 +73,7 @@ bool Level1bProduct::applyMFactorsToSmr(std::uint32_t index, const std::map<std:
   bool anyChannel = false;
   for (const auto& channel : channels) anyChannel = anyChannel || channel.second;
   if (!anyChannel) {
-    Generic::globalLogger().logMessage("M-factors are NOT applied to sun mean reference vector number " +
+    Generic::globalLogger.logMessage("M-factors are NOT applied to sun mean reference vector number " +
                                            std::to_string(index) +
                                            ", because none of the fit windows require m-factors.",
                                        Generic::SEVERITY_INFO);
@@ -102,7 +102,7 @@ bool Level1bProduct::applyMFactorsToSmr(std::uint32_t index, const std::map<std:
     for (std::size_t p = 0; p < Generic::DETECTOR_PIXELS; ++p) pixels[p] *= factors[p];
   }
   spectrum.setMeanSunSpectrum(corrected);
-  Generic::globalLogger().logMessage(
+  Generic::globalLogger.logMessage(
       "M-factors are applied to sun mean reference vector number " + std::to_string(index) + ".",
       Generic::SEVERITY_INFO);
   return true;

@@ -133,7 +133,7 @@ void Level1bProduct::applyRadiometric(GenericLevel1bState& state, bool perChanne
         if (withRecord) {
           const std::string target = perChannel ? "channel " + std::to_string(requestChannel) + "."
                                                 : "channel " + std::to_string(c) + " of current state.";
-          Generic::globalLogger().logMessage(M_FACTORS_APPLIED + target, Generic::SEVERITY_SUCCESS);
+          Generic::globalLogger.logMessage(M_FACTORS_APPLIED + target, Generic::SEVERITY_SUCCESS);
         }
       }
     }

@@ -483,7 +483,7 @@ void Level1bProduct::fillInputState(const CalibrationRequests& requests, InputDa
     }
   }
   if (dropped.count != 0) {
-    Generic::globalLogger().log(unit().loggerName, Generic::errorNumber(unit(), PENDING_DROPPED.logLine),
+    Generic::globalLogger.log(unit().loggerName, Generic::errorNumber(unit(), PENDING_DROPPED.logLine),
                                 PENDING_DROPPED.severity,
                                 std::to_string(dropped.count) + PENDING_DROPPED.description + "in readout " +
                                     std::to_string(dropped.readout) + " (from 0), channel " +

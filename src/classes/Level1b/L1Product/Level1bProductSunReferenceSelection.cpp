@@ -55,7 +55,7 @@ std::map<std::string, std::uint16_t> Level1bProduct::selectSunReferenceSpectra(
   const Generic::UnitName& unit = ProductUnit::AUX_UNIT;
   const Generic::OutOfRangeException exception(unit.loggerName, Generic::errorNumber(unit, INVALID_IDS.raiseLine),
                                                description, INVALID_IDS.action + available);
-  Generic::globalLogger().logException(exception);
+  Generic::globalLogger.logException(exception);
   throw exception;
 }
 

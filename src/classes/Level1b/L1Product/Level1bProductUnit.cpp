@@ -13,13 +13,13 @@ void raiseOutOfRange(const Generic::ErrorSite& site) {
 }
 
 void record(const Generic::ErrorSite& site, const std::string& description) {
-  Generic::globalLogger().log(UNIT.loggerName, Generic::errorNumber(UNIT, site.logLine), site.severity, description,
+  Generic::globalLogger.log(UNIT.loggerName, Generic::errorNumber(UNIT, site.logLine), site.severity, description,
                               site.action);
 }
 
 void raiseOpenFailed(const Generic::UnitName& unit, const Generic::ErrorSite& site, const std::string& fileName) {
   const std::string description = site.description + fileName;
-  Generic::globalLogger().logMessage(description, site.severity);
+  Generic::globalLogger.logMessage(description, site.severity);
   throw Generic::FileOpenException(unit.loggerName, Generic::errorNumber(unit, site.raiseLine), site.severity,
                                    description, site.action);
 }

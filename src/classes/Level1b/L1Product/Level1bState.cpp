@@ -103,7 +103,7 @@ constexpr double SECONDS_PER_TIME_UNIT = 0.0625;  // integration times count 1/1
 constexpr double SECONDS_PER_DAY = 86400.0;
 
 void record(const ErrorSite& site, const std::string& description, const std::string& action) {
-  Generic::globalLogger().log(UNIT.loggerName, Generic::errorNumber(UNIT, site.logLine), site.severity, description,
+  Generic::globalLogger.log(UNIT.loggerName, Generic::errorNumber(UNIT, site.logLine), site.severity, description,
                               action);
 }
 
@@ -464,7 +464,7 @@ void MdsDecoder<Geo>::handleRecordFailure(std::uint16_t d) {
   try {
     throw;
   } catch (const Generic::GenericException& e) {
-    Generic::globalLogger().logException(e);
+    Generic::globalLogger.logException(e);
     throw Generic::GenericException(UNIT.loggerName, Generic::errorNumber(UNIT, RECORD_FAILED.raiseLine),
                                     RECORD_FAILED.severity, RECORD_FAILED.description + dec(d) + " (from 0)",
                                     RECORD_FAILED.action);

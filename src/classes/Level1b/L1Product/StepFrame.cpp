@@ -85,7 +85,7 @@ std::uint16_t StepFrame::getErrorChannels() const {
 
 void StepFrame::logEnd(const char* prefix, bool perChannel, std::uint16_t channel) {
   const std::string target = perChannel ? "channel " + std::to_string(channel) + "." : "current state.";
-  Generic::globalLogger().logMessage(prefix + target, Generic::SEVERITY_SUCCESS);
+  Generic::globalLogger.logMessage(prefix + target, Generic::SEVERITY_SUCCESS);
 }
 
 }  // namespace Level1b

@@ -45,7 +45,7 @@ class PieceBuffer : public std::streambuf {
 
 TEST(Logger, WritesOneRecordByteForByte) {
   LogCapture log(1);
-  Generic::globalLogger().log("Generic.FileIO.InFile", "$Revision: 7932 $_src/classes/Generic/FileIO/InFile_120", 3,
+  Generic::globalLogger.log("Generic.FileIO.InFile", "$Revision: 7932 $_src/classes/Generic/FileIO/InFile_120", 3,
                               "Cannot open <file> & go", "Check it.");
   std::string expected = "<log host=\"localhost\" pid=\"" + std::to_string(getpid()) +
                          "\" system=\"LEVEL_1B_TO_2\" subsystem=\"Generic.FileIO.InFile\" errnum=\"$Revision: 7932 "
@@ -56,8 +56,8 @@ TEST(Logger, WritesOneRecordByteForByte) {
                          "  <action>Check it.</action>\n"
                          "</log>\n";
   EXPECT_EQ(expected, withoutDate(log.text()));
-  EXPECT_EQ("Generic.FileIO.InFile", Generic::globalLogger().getSubsystem());
-  EXPECT_EQ(3, Generic::globalLogger().getSeverity());
+  EXPECT_EQ("Generic.FileIO.InFile", Generic::globalLogger.getSubsystem());
+  EXPECT_EQ(3, Generic::globalLogger.getSeverity());
 }
 
 TEST(Logger, ThresholdAndFilterDecideWhatIsWritten) {
@@ -80,9 +80,9 @@ TEST(Logger, ThresholdAndFilterDecideWhatIsWritten) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     LogCapture log(c.minSeverity);
-    Generic::globalLogger().subsystemFilter = c.filter;
-    EXPECT_TRUE(Generic::globalLogger().log(c.subsystem, "E", c.severity, "D", "A"));
-    Generic::globalLogger().subsystemFilter.clear();
+    Generic::globalLogger.subsystemFilter = c.filter;
+    EXPECT_TRUE(Generic::globalLogger.log(c.subsystem, "E", c.severity, "D", "A"));
+    Generic::globalLogger.subsystemFilter.clear();
     // The file is opened (and so created) even when the record is dropped.
     EXPECT_TRUE(PelvaneTest::fileExists(log.path()));
     EXPECT_EQ(c.written ? 1 : 0, log.count());
@@ -92,7 +92,7 @@ TEST(Logger, ThresholdAndFilterDecideWhatIsWritten) {
 
 TEST(Logger, LogMessageUsesCommasAndAnEmptyAction) {
   LogCapture log(1);
-  Generic::globalLogger().logMessage("hello", 1);
+  Generic::globalLogger.logMessage("hello", 1);
   std::string text = withoutDate(log.text());
   EXPECT_NE(std::string::npos, text.find("subsystem=\",\" errnum=\",\">\n  <severity>INFO</severity>"));
   EXPECT_NE(std::string::npos, text.find("  <description>hello</description>\n  <action></action>\n</log>\n"));
@@ -100,8 +100,8 @@ TEST(Logger, LogMessageUsesCommasAndAnEmptyAction) {
 
 TEST(Logger, RecordsFollowEachOtherWithoutGaps) {
   LogCapture log(1);
-  Generic::globalLogger().log("A", "1", 1, "first", "");
-  Generic::globalLogger().logException(Generic::InvalidL1FileException("B", "2", "second", "act"));
+  Generic::globalLogger.log("A", "1", 1, "first", "");
+  Generic::globalLogger.logException(Generic::InvalidL1FileException("B", "2", "second", "act"));
   std::string text = withoutDate(log.text());
   std::size_t split = text.find("</log>\n") + 7;
   EXPECT_NE(std::string::npos, text.find("<description>first</description>"));
@@ -115,7 +115,7 @@ TEST(Logger, HandsARecordOverInOneWriteAndOneFlush) {
   LogCapture log(1);
   PieceBuffer pieces;
   std::ostream stream(&pieces);
-  Generic::Logger& logger = Generic::globalLogger();
+  Generic::Logger& logger = Generic::globalLogger;
   logger.setStream(&stream);
   logger.log("Generic.FileIO.InFile", "E7", 2, "first line\nsecond line", "Act.");
   logger.setStream(nullptr);
@@ -134,7 +134,7 @@ TEST(Logger, HandsARecordOverInOneWriteAndOneFlush) {
 // The values of the latest record stay stored; the string form ends each text at its first NUL.
 TEST(Logger, StoresTheLatestRecordAndEndsTextsAtTheirFirstNul) {
   LogCapture log(1);
-  Generic::Logger& logger = Generic::globalLogger();
+  Generic::Logger& logger = Generic::globalLogger;
   using namespace std::string_literals;
   logger.log("Sub\0system"s, "E\0rr"s, 1, "Desc\0ription"s, "Act\0ion"s);
   EXPECT_EQ("Sub", logger.getSubsystem());
@@ -175,9 +175,9 @@ TEST(Logger, StoresTheLatestRecordAndEndsTextsAtTheirFirstNul) {
 TEST(Logger, StreamTakesPrecedenceOverTheFile) {
   LogCapture log(1);
   std::ostringstream stream;
-  Generic::globalLogger().setStream(&stream);
-  Generic::globalLogger().log("S", "E", 2, "to the stream", "");
-  Generic::globalLogger().setStream(nullptr);
+  Generic::globalLogger.setStream(&stream);
+  Generic::globalLogger.log("S", "E", 2, "to the stream", "");
+  Generic::globalLogger.setStream(nullptr);
   EXPECT_NE(std::string::npos, stream.str().find("<severity>WARNING</severity>"));
   EXPECT_FALSE(PelvaneTest::fileExists(log.path()));
 }
@@ -199,7 +199,7 @@ TEST(Logger, FailsWithoutTargetOrWithAnUnopenableFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Generic::Logger& logger = Generic::globalLogger();
+    Generic::Logger& logger = Generic::globalLogger;
     logger.setLogFile(c.fileName);
     testing::internal::CaptureStderr();
     try {
@@ -218,7 +218,7 @@ TEST(Logger, FailsWithoutTargetOrWithAnUnopenableFile) {
 }
 
 TEST(Logger, IdentityOfTheProcess) {
-  EXPECT_EQ("localhost", Generic::globalLogger().getHostName());
-  EXPECT_EQ(static_cast<int>(getpid()), Generic::globalLogger().getProcessId());
+  EXPECT_EQ("localhost", Generic::globalLogger.getHostName());
+  EXPECT_EQ(static_cast<int>(getpid()), Generic::globalLogger.getProcessId());
   EXPECT_TRUE(Generic::globalLoggerReady());
 }
