@@ -176,6 +176,62 @@ TEST(Level1bProductMemoryEffect, FollowsReadoutsFlagWordsAndTheLimit) {
   }
 }
 
+TEST(Level1bProductMemoryEffect, EveryChannelTakesItsOwnGainAndOffset) {
+  struct Case {
+    std::uint8_t channel;
+    double newTable;  // limit byte 0
+    double limited;   // limit byte 1: channels 1 to 5 only
+    double oldTable;
+  };
+  // Signal 1000, memory-effect byte 100, co-adding 2: the signal loses (100 - B) x A x 2.
+  // New table: channels 1 to 5 (100 + 37) x 1.25 x 2 = 342.5, channel 6 (100 + 102) x 1.25 x 2 = 505,
+  // channel 7 (100 - 126) x 1.5 x 2 = -78, channel 8 (100 - 126) x 1.25 x 2 = -65.
+  // Old table: channels 1 to 5 (100 - 0) x 2 x 2 = 400, channels 6 to 8 gain 0.
+  const Case cases[] = {
+      {1, 657.5, 657.5, 600.0}, {2, 657.5, 657.5, 600.0}, {3, 657.5, 657.5, 600.0}, {4, 657.5, 657.5, 600.0},
+      {5, 657.5, 657.5, 600.0},     // the last channel the limit byte lets through
+      {6, 495.0, 1000.0, 1000.0},   // the first it keeps out
+      {7, 1078.0, 1000.0, 1000.0},  // gain 1.5
+      {8, 1065.0, 1000.0, 1000.0},  // gain 1.25 with channel 7's offset
+  };
+  // One cluster per channel, pixels 7 and 8, read out in every measurement (co-adding 2, PET 1/8: period 4).
+  std::vector<PelvaneSample::Cluster> clusters;
+  for (const Case& c : cases) clusters.push_back(cluster(c.channel, 7, 2, 0.125f, 4, 2));
+  struct Run {
+    const char* name;
+    const char* softwareVersion;
+    unsigned char limit;
+    double Case::*expected;
+  };
+  const Run runs[] = {
+      {"new table", "OMYR/8.01     ", 0, &Case::newTable},
+      {"new table, limit byte set", "OMYR/8.01     ", 1, &Case::limited},
+      {"old table", "OMYR/5.04     ", 0, &Case::oldTable},
+  };
+  for (const Run& run : runs) {
+    SCOPED_TRACE(run.name);
+    LogCapture log;
+    Level1bProduct product;
+    allSteps(product);
+    product.productInformation.mph.softwareVersion = run.softwareVersion;
+    product.productInformation.sph.initVersion = 300;
+    InMemoryState state(stateDescription(PelvaneSample::NADIR, 1, 0.5f, {4}, clusters), 1);
+    for (const Case& c : cases) {
+      const std::uint16_t ch = static_cast<std::uint16_t>(c.channel - 1);
+      state.fillSignal(ch, 7, 2, 1000.0);
+      state.setMemoryEffect(0, ch, 7, 100);
+      state.setMemoryEffect(0, ch, 8, 100);
+    }
+    product.applyMemoryEffect(state.state(), false, 0, run.limit);
+    for (const Case& c : cases) {
+      SCOPED_TRACE("channel " + std::to_string(c.channel));
+      const std::uint16_t ch = static_cast<std::uint16_t>(c.channel - 1);
+      EXPECT_EQ(c.*run.expected, state.signal(0, ch, 7));
+      EXPECT_EQ(c.*run.expected, state.signal(0, ch, 8));
+    }
+  }
+}
+
 TEST(Level1bProductMemoryEffect, PerChannelCopyUsesSignalChannelZero) {
   LogCapture log(0);
   Level1bProduct product;
@@ -319,6 +375,46 @@ TEST(Level1bProductLeakage, VariableLeakageBracketsTheOrbitPhase) {
     // The phase of the record is a float: the bracketing works with its double value.
     const double t = 0.5 - 0.00118125;
     EXPECT_NEAR(1000.0 - t * c.leakage, state.signal(0, 5, 0), 1e-5);
+  }
+}
+
+TEST(Level1bProductLeakage, LeakageErrorsAreInterpolatedBetweenTheBracketingRecords) {
+  struct Case {
+    const char* name;
+    int mdsType;
+    std::uint16_t category;
+    bool limbDark;
+    float phase;
+    double darkError;  // of channel 6, pixel 0
+  };
+  // Records at 0.25 (variable error 1, stray error 0.5) and 0.75 (3 and 2.5): B = {-0.125, 0.5, 0.875, 1.5},
+  // R = {1, 0, 1, 0}. Phase 0.59375 lies in [0.5, 0.875): records 0 and 1, w = 0.09375 / 0.375 = 0.25, so
+  // Verr = 1 + 2 x 0.25 = 1.5, Serr = 0.5 + 2 x 0.25 = 1. Phase 0.125 lies in [-0.125, 0.5): records 1 and 0,
+  // w = 0.25 / 0.625 = 0.4, so Verr = 3 - 2 x 0.4 = 2.2, Serr = 2.5 - 2 x 0.4 = 1.7.
+  // Without the limb dark: co-adding 2 x PET 0.5 x (Verr + darkRateError 0.5 + Serr) + sqrt(2) x 1.
+  // With it: 2 x noise + Serr, the noise 0 for a zero signal without noise and dark offset.
+  const Case cases[] = {
+      {"variable error, phase 0.59375", PelvaneSample::NADIR, 1, false, 0.59375f,
+       2 * 0.5 * (1.5 + 0.5) + std::sqrt(2.0)},
+      {"variable error, phase 0.125", PelvaneSample::NADIR, 1, false, 0.125f, 2 * 0.5 * (2.2 + 0.5) + std::sqrt(2.0)},
+      {"variable and stray error", PelvaneSample::LIMB, 2, false, 0.59375f,
+       2 * 0.5 * (1.5 + 0.5 + 1.0) + std::sqrt(2.0)},
+      {"limb dark: stray error", PelvaneSample::LIMB, 2, true, 0.125f, 1.7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture log;
+    Level1bProduct product;
+    allSteps(product);
+    instrumentParams(product, "LIMB", "LIMB");
+    product.instrumentParam.variableLeakageMode[0] = "ALL ";
+    product.instrumentParam.do_use_limb_dark = c.limbDark;
+    constantLeakage(product, 0, 1, 0, 0.5, 0);
+    product.leakageCurrent.variable = {variableRecord(0.25, 0, 1, 0, 0.5), variableRecord(0.75, 0, 3, 0, 2.5)};
+    // Channel 6, co-adding 2, PET 0.5: period 16.
+    InMemoryState state(stateDescription(c.mdsType, c.category, c.phase, {16}, {cluster(6, 0, 1, 0.5f, 16, 2)}), 1);
+    product.applyLeakage(state.state(), false, 0);
+    EXPECT_DOUBLE_EQ(c.darkError, state.darkError(0, 5, 0));
   }
 }
 
@@ -477,6 +573,45 @@ TEST(Level1bProductLimbDark, AveragesTheDarkestReadoutsOfTheWindow) {
   EXPECT_EQ(0.0, state.signal(2, 1, 0));
   // Dark error of the limb dark: 2 x noise; noise^2 = 1 x 1 x 1 + |100 - 50| / 2.
   EXPECT_DOUBLE_EQ(2 * std::sqrt(26.0), state.darkError(0, 0, 0));
+}
+
+TEST(Level1bProductLimbDark, ThresholdIs500AboveTheSecondSmallestValue) {
+  struct Case {
+    const char* name;
+    double values[3];  // the pixel's signal in readouts 0, 1, 2
+    double dark;       // mean of the values at most 500 above the second smallest
+  };
+  // A threshold 500 above the smallest value would give another mean in every case but the one whose
+  // smallest value comes twice; there the second distinct value would.
+  const Case cases[] = {
+      {"100 400 700, smallest first: threshold 900, all", {100, 700, 400}, (100 + 700 + 400) / 3.0},
+      {"100 400 700, smallest last: threshold 900, all", {700, 400, 100}, (700 + 400 + 100) / 3.0},
+      {"100 400 700, smallest in the middle: threshold 900, all", {400, 100, 700}, (400 + 100 + 700) / 3.0},
+      {"100 100 650: threshold 600, 650 out", {100, 100, 650}, (100 + 100) / 2.0},
+      {"300 850 1000: threshold 1350, all", {300, 1000, 850}, (300 + 1000 + 850) / 3.0},
+      {"200 650 900, largest first: threshold 1150, all", {900, 200, 650}, (900 + 200 + 650) / 3.0},
+  };
+  constexpr std::uint16_t PIXELS = sizeof(cases) / sizeof(cases[0]);
+  LogCapture log;
+  Level1bProduct product;
+  allSteps(product);
+  instrumentParams(product, "NONE", "NONE");
+  product.instrumentParam.do_use_limb_dark = true;
+  product.leakageCurrent.variable = {variableRecord(0.5, 0, 0, 0, 0)};
+  constantLeakage(product, 50, 0, 0, 0, 0);
+  // minIT 8: a window of 24 / 8 = 3 readouts, all three here; pixel p of channel 1 holds case p, read out in
+  // every readout (co-adding 1, PET 0.5: period 8).
+  InMemoryState state(stateDescription(PelvaneSample::LIMB, 2, 0.5f, {8}, {cluster(1, 0, PIXELS, 0.5f, 8, 1)}), 3);
+  for (std::uint16_t p = 0; p < PIXELS; ++p) {
+    for (std::uint16_t i = 0; i < 3; ++i) state.setSignal(i, 0, p, cases[p].values[i]);
+  }
+  product.applyLeakage(state.state(), false, 0);
+  for (std::uint16_t p = 0; p < PIXELS; ++p) {
+    SCOPED_TRACE(cases[p].name);
+    for (std::uint16_t i = 0; i < 3; ++i) {
+      EXPECT_DOUBLE_EQ(cases[p].values[i] - cases[p].dark, state.signal(i, 0, p)) << "readout " << i;
+    }
+  }
 }
 
 TEST(Level1bProductLimbDark, CollectsAtTheReadoutPeriodAndAveragesAtMultiplesOf24) {

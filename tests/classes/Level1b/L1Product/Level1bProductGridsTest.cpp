@@ -108,6 +108,11 @@ TEST(SortWithPermutation, SortsStablyAndRemembersPositions) {
     std::vector<std::uint32_t> order;
   };
   const Case cases[] = {
+      // Eighteen equal angles between two others: more than an unstable sort keeps in order.
+      {"eighteen equal angles",
+       {25, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 5},
+       {5, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 25},
+       {19, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 0}},
       {"unsorted", {30, 10, 20}, {10, 20, 30}, {1, 2, 0}},
       {"equal angles keep their order", {10, 10, 20}, {10, 10, 20}, {0, 1, 2}},
       {"equal angles after sorting", {5, 1, 5, 1, -2}, {-2, 1, 1, 5, 5}, {4, 1, 3, 0, 2}},

@@ -176,6 +176,9 @@ TEST(Level1bProductPolarisation, PointsAndModelMakeTheCurves) {
       {"P2 -99.0 marks the model absent", model(26.0, -99.0), 1.0},
       {"P2 -99.5 marks the model absent", model(26.0, -99.5), 1.0},
       {"P0 -99.0 marks the model absent", model(-99.0, 1.0), 1.0},
+      // The 0.01 taken off first: -98.995 - 0.01 truncates to -99, -98.985 - 0.01 to -98.
+      {"P2 -98.995 marks the model absent", model(26.0, -98.995), 1.0},
+      {"P2 -98.985 is present, y = 26 - 24.74625", model(26.0, -98.985), 1.0 / (1.0 + 0.5 * 1.25375 + 0.25 * 0.626875)},
       {"q[0] = 0: no model",
        [&](PolarisationValues& pv, Level1b::InstrumentParam& param) {
          model(1.0, 2.0)(pv, param);

@@ -415,6 +415,67 @@ TEST(Level1bProductRetrievalDrivers, ChannelAssignmentTakesTheHighestChannelAndO
   EXPECT_EQ(10u, product.calibrationInfos.at(4).stepsDone.size());
 }
 
+// Channel c's row spans 100 c to 100 c + 150 exactly; a window must lie strictly inside a row.
+TEST(Level1bProductRetrievalDrivers, ChannelAssignmentNeedsTheWindowStrictlyInsideTheRow) {
+  struct Case {
+    const char* name;
+    double start;
+    double end;
+    std::uint16_t channel;  // 7: none, the window keeps the channel it had
+    std::size_t entries;
+  };
+  const Case cases[] = {
+      {"starting on channel 4's first wavelength: channel 3", 400, 440, 3, 1},
+      {"starting just above it: channel 4", 400.5, 440, 4, 1},
+      {"ending on channel 3's last wavelength: none", 310, 450, 7, 0},
+      {"ending just below it: channel 3", 310, 449.5, 3, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Level1bProduct product;
+    for (std::uint16_t ch = 0; ch < 8; ++ch) {
+      for (std::uint16_t p = 0; p < 1024; ++p) product.currentWavelength[ch][p] = 100 * ch + p * 150.0 / 1023;
+    }
+    CalibrationFlags none = flagsWith(false);
+    InputData::NadirWindow w = window<InputData::NadirWindow>(c.start, c.end, &none);
+    w.channel = 7;
+    product.assignFitWindowsToChannels({&w});
+    EXPECT_EQ(c.channel, w.channel);
+    ASSERT_EQ(c.entries, product.calibrationInfos.size());
+    if (c.entries != 0) {
+      EXPECT_EQ(c.channel, product.calibrationInfos.begin()->second.channel);
+    }
+  }
+}
+
+// A window asking for the PMD sun normalisation alone: the observations' PMD reflectances carry the integrated
+// PMD values the step normalised, their PMD radiances the values as read.
+TEST(Level1bProductRetrievalDrivers, PmdNormalisationReachesTheReflectancesOnly) {
+  SampleRun run;
+  Level1bProduct& product = run.product;
+  CalibrationFlags pmd = flagsWith(false);
+  pmd.radiometricPmd = true;
+  product.nadirWindows = {window<InputData::NadirWindow>(240.1, 240.4, &pmd)};
+  run.readNadir();
+  InputData::NadirState nadir;
+  product.prepareNadirInput(&nadir, 0);
+  ASSERT_EQ(32u, nadir.getNoOfObservations());
+  for (int r = 0; r < 32; ++r) {
+    SCOPED_TRACE("readout " + std::to_string(r));
+    const InputData::NadirObservation& obs = nadir.getObservation(static_cast<std::uint16_t>(r));
+    const std::vector<std::vector<double>> read = pmdVectors(r, 2);
+    EXPECT_EQ(read, obs.pmdRadiance);
+    ASSERT_EQ(2u, obs.pmdReflectance.size());
+    for (int q = 0; q < 2; ++q) {
+      ASSERT_EQ(7u, obs.pmdReflectance[q].size());
+      for (int j = 0; j < 7; ++j) {
+        // Divided by (0.03125 x mean PMD j of sun spectrum 0, 1000 + 100 j) x 40, once.
+        EXPECT_DOUBLE_EQ(read[q][j] / ((0.03125 * (1000 + 100 * j)) * 40.0), obs.pmdReflectance[q][j]) << q << j;
+      }
+    }
+  }
+}
+
 TEST(Level1bProductRetrievalDrivers, RetrievalFilesOnlyWhenAsked) {
   PelvaneTest::InTempDir here;
   SampleRun run;

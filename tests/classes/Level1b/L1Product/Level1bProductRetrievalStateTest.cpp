@@ -282,3 +282,102 @@ TEST(Level1bProductRetrievalState, WindowsOfOtherChannelsAreScanned) {
   EXPECT_TRUE(empty.pixels.empty());
   EXPECT_EQ(empty.wavelengthStart, empty.wavelengthEnd);
 }
+
+// The window (240.1 nm to windowEnd) starts in cluster 0 (channel 1, pixels 0 to 9) and ends past it, so
+// cluster 0 waits for cluster 1, moved into channel 1 with period 1. Cluster 1 ending after the window closes
+// the joined cluster; ending exactly at the window's end leaves it waiting, for cluster 3 (moved to pixels 15
+// to 19) or, when nothing follows, to be dropped.
+TEST(Level1bProductRetrievalState, JoiningWaitingClusters) {
+  struct Case {
+    const char* name;
+    std::uint16_t start;  // cluster 1's start pixel and length
+    std::uint16_t length;
+    bool third;          // cluster 3 follows on pixels 15 to 19
+    int windowEndPixel;  // the window ends at this pixel's wavelength of channel 1
+    int pixels;          // the joined cluster holds pixels 0 to pixels - 1; 0: nothing stored
+    bool dropped;
+  };
+  const Case cases[] = {
+      // Cluster 1 starts below cluster 0's end: its pixels go in after pixel 4, the last one below its start.
+      {"overlapping by five pixels", 5, 10, false, 12, 15, false},
+      {"overlapping by one pixel", 9, 6, false, 12, 15, false},
+      {"adjoining", 10, 5, false, 12, 15, false},
+      {"ending at the window end, nothing follows", 10, 5, false, 14, 0, true},
+      {"ending at the window end, joined with the next", 10, 5, true, 14, 20, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CalibratedSample sample;
+    Level1bProduct& product = sample.product;
+    prepareNadir(sample, c.third ? std::vector<std::uint32_t>{0, 1, 3} : std::vector<std::uint32_t>{0, 1});
+    changeCluster(sample, 1, [&c](Level1b::ClusterConfiguration& cl) {
+      cl.channel = 1;
+      cl.startPixel = c.start;
+      cl.length = c.length;
+      cl.pixelExposureTime = 0.0625;
+    });
+    if (c.third) {
+      changeCluster(sample, 3, [](Level1b::ClusterConfiguration& cl) {
+        cl.channel = 1;
+        cl.startPixel = 15;
+        cl.length = 5;
+        cl.pixelExposureTime = 0.0625;
+      });
+    }
+    product.nadirWindows = {window<InputData::NadirWindow>(240.1, wavelength(0, c.windowEndPixel), nullptr)};
+    sample.log.clear();
+    InputData::NadirState nadir;
+    product.fillInputState(SHARED_ONLY, &nadir);
+    const InputData::NadirObservation& obs = nadir.getObservation(0);
+    if (c.pixels == 0) {
+      EXPECT_TRUE(obs.clusters.empty());
+    } else {
+      ASSERT_EQ(1u, obs.clusters.size());
+      const InputData::Cluster<InputData::EarthDetectorPixel>& joined = obs.clusters.at(0);
+      EXPECT_EQ(0, joined.pixelId);
+      EXPECT_EQ(wavelength(0, 0), joined.wavelengthStart);
+      EXPECT_EQ(wavelength(0, c.pixels - 1), joined.wavelengthEnd);
+      ASSERT_EQ(static_cast<std::size_t>(c.pixels), joined.pixels.size());
+      for (int p = 0; p < c.pixels; ++p) EXPECT_EQ(wavelength(0, p), joined.pixels[p].wavelength) << p;
+    }
+    std::vector<LogRecord> expected;
+    if (c.dropped) {
+      // One waiting cluster in each of the 32 readouts; wavelength(0, 14) = 240.906417 to six places.
+      expected.push_back({"Level1b.L1Product.Level1bProductAux", "$Revision: 8100 $_" + AUX_PREFIX + "2790", "WARNING",
+                          "32 cluster(s) waiting for a fit window dropped, the first in readout 0 (from 0), channel 0 "
+                          "(from 0), window end 240.906417",
+                          "Check the fit windows against the clusters of the state."});
+    }
+    EXPECT_EQ(expected, PelvaneTest::logRecords(sample.log.text()));
+  }
+}
+
+// A window starts in a cluster from the cluster's first wavelength, here channel 1's first, up to but not
+// including its last; a window starting on the last wavelength leaves the cluster as its start alone.
+TEST(Level1bProductRetrievalState, WindowStartsInAClusterFromItsFirstWavelength) {
+  struct Case {
+    const char* name;
+    double start;
+    double end;
+    std::size_t pixels;  // of cluster 0 in readout 0
+  };
+  const Case cases[] = {
+      {"on the cluster's and the channel's first wavelength", wavelength(0, 0), 240.4, 10},
+      {"on the cluster's last wavelength", wavelength(0, 9), 241.0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CalibratedSample sample;
+    Level1bProduct& product = sample.product;
+    prepareNadir(sample, {0});
+    product.nadirWindows = {window<InputData::NadirWindow>(c.start, c.end, nullptr)};
+    InputData::NadirState nadir;
+    product.fillInputState(SHARED_ONLY, &nadir);
+    const InputData::NadirObservation& obs = nadir.getObservation(0);
+    ASSERT_EQ(1u, obs.clusters.size());
+    const InputData::Cluster<InputData::EarthDetectorPixel>& cluster = obs.clusters.at(0);
+    EXPECT_EQ(c.pixels, cluster.pixels.size());
+    EXPECT_EQ(wavelength(0, 0), cluster.wavelengthStart);
+    EXPECT_EQ(wavelength(0, c.pixels == 0 ? 0 : 9), cluster.wavelengthEnd);
+  }
+}

@@ -147,6 +147,34 @@ TEST_F(Level1bProductTest, GroundCornersComeFromTheGeolocationRecords) {
   EXPECT_EQ(9.0, product.groundCorners[7].coordinates[InputData::GroundCorners::TOP_RIGHT].getLatitude());
 }
 
+TEST_F(Level1bProductTest, GeolocationAcceptsThePolesAndLongitudeZero) {
+  struct Case {
+    const char* name;
+    std::size_t record;
+    unsigned corner;      // in file order, the storage order of the ground corners
+    std::uint32_t field;  // 0 latitude, 4 longitude
+    std::int32_t value;   // 10^-6 degree
+    double latitude;
+    double longitude;
+  };
+  // State s has latitudes 2s - 6 (bottom) and 2s - 5 (top), longitudes 10 (left) and 12 (right).
+  const Case cases[] = {
+      {"latitude 90", 2, InputData::GroundCorners::TOP_LEFT, 0, 90000000, 90.0, 10.0},
+      {"latitude -90", 3, InputData::GroundCorners::BOTTOM_RIGHT, 0, -90000000, -90.0, 12.0},
+      {"longitude 0 stays 0", 4, InputData::GroundCorners::BOTTOM_LEFT, 4, 0, 2.0, 0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::uint64_t offset = layout.geolocationRecord(c.record) + 13 + 8 * c.corner + c.field;
+    openWithCorners({Patch::u32(offset, static_cast<std::uint32_t>(c.value))});
+    EXPECT_EQ(0, log.count());
+    ASSERT_EQ(8u, product.groundCorners.size());
+    const InputData::Coordinate& corner = product.groundCorners[c.record].coordinates[c.corner];
+    EXPECT_EQ(c.latitude, corner.getLatitude());
+    EXPECT_EQ(c.longitude, corner.getLongitude());
+  }
+}
+
 TEST_F(Level1bProductTest, UnusedGeolocationDescriptorIsPassedOver) {
   const std::uint64_t descriptor = layout.dataSet("GEOLOCATION").descriptorOffset;
   // FILENAME=" follows the 39-byte name line and the 10-byte type line.
@@ -166,6 +194,11 @@ TEST_F(Level1bProductTest, BadGeolocationDataSetsAreReportedByName) {
   const Case cases[] = {
       {"latitude of 90.000001 degrees in corner 3 of record 5",
        {Patch::u32(layout.geolocationRecord(5) + 13 + 16, 90000001)},
+       true,
+       {PRODUCT_SUBSYSTEM, PRODUCT_ERRNUM + "560", "ERROR", "Invalid latitudes/longitudes in DS " + GEOLOCATION_28,
+        ""}},
+      {"latitude of -90.000001 degrees",
+       {Patch::u32(layout.geolocationRecord(6) + 13 + 8, static_cast<std::uint32_t>(-90000001))},
        true,
        {PRODUCT_SUBSYSTEM, PRODUCT_ERRNUM + "560", "ERROR", "Invalid latitudes/longitudes in DS " + GEOLOCATION_28,
         ""}},
