@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "SampleProduct/SampleProduct.h"
+#include "support/Level1cFile.h"
+#include "support/PelvaneBinary.h"
+#include "support/RemoveTempDir.h"
+#include "support/TestFiles.h"
+
+// Runs of the built pelvane on products made for them, whose written level-1c values are checked against
+// values worked out here from the builder's known inputs.
+namespace {
+
+using PelvaneSample::Cluster;
+using PelvaneSample::ProductDescription;
+using PelvaneSample::State;
+using PelvaneTest::ParsedDsd;
+using PelvaneTest::ParsedFile;
+
+const std::string INPUT = "input";
+const std::string OUTPUT = "input.child";
+
+// The sample's nadir states have integration times 4 and 2 (3 records of 2 readouts), its limb states 8 and 2
+// (3 records of 4 readouts). A cluster of exposure 0.125 s and co-adding 1 has the period 2 and is read in
+// every readout; its readout r of record d is readout g = d x R + r of the state.
+const std::uint16_t NADIR_READOUTS = 2;
+const std::uint16_t LIMB_READOUTS = 4;
+
+// id, channel, pixels start to start + length - 1, read in every readout, of the given data type.
+Cluster everyReadout(std::uint8_t id, std::uint8_t channel, std::uint16_t length, std::uint16_t readouts,
+                     std::int8_t dataType) {
+  return Cluster{id, channel, 0, length, 0.125f, 2, 1, readouts, dataType};
+}
+
+// A state of the calibrated sample, nadir state 7 or limb state 2, with other clusters; minute sets its start
+// time and id as the builder does.
+State withClusters(int mdsType, std::uint32_t minute, std::vector<Cluster> clusters) {
+  const ProductDescription sample = PelvaneSample::calibratedProduct();
+  State state = sample.states[mdsType == PelvaneSample::NADIR ? 6 : 1];
+  state.startTime = PelvaneSample::MjdTime{1525, 25689 + 60 * minute, 250000};
+  state.stateId = static_cast<std::uint16_t>(10 + minute);
+  state.clusters = std::move(clusters);
+  PelvaneSample::withPatternRecords(state);
+  return state;
+}
+
+ProductDescription productOf(std::vector<State> states) {
+  ProductDescription description = PelvaneSample::calibratedProduct();
+  description.states = std::move(states);
+  return description;
+}
+
+std::vector<unsigned char> fileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::uint32_t u32(const std::vector<unsigned char>& b, std::size_t at) {
+  return static_cast<std::uint32_t>(b.at(at)) << 24 | static_cast<std::uint32_t>(b.at(at + 1)) << 16 |
+         static_cast<std::uint32_t>(b.at(at + 2)) << 8 | b.at(at + 3);
+}
+
+std::uint16_t u16(const std::vector<unsigned char>& b, std::size_t at) {
+  return static_cast<std::uint16_t>(b.at(at) << 8 | b.at(at + 1));
+}
+
+float f32(const std::vector<unsigned char>& b, std::size_t at) {
+  const std::uint32_t bits = u32(b, at);
+  float value = 0.0f;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+// One level-1c measurement record: the cluster id, and the signals of every observation.
+struct ClusterRecord {
+  int clusterId;
+  std::uint32_t observations;
+  std::uint32_t pixels;
+  std::vector<float> signals;  // observation by observation
+};
+
+// The records of a measurement data set, read with the offsets of the record layout.
+std::vector<ClusterRecord> clusterRecords(const std::vector<unsigned char>& file, const std::string& dataSet) {
+  const ParsedFile f = PelvaneTest::parseLevel1c(file);
+  const ParsedDsd* dsd = PelvaneTest::findDsd(f, dataSet);
+  std::vector<ClusterRecord> records;
+  if (dsd == nullptr) {
+    ADD_FAILURE() << "no " << dataSet;
+    return records;
+  }
+  std::size_t at = dsd->offset;
+  for (std::uint64_t r = 0; r < dsd->numDsr; ++r) {
+    ClusterRecord record{u16(file, at + 25), u16(file, at + 27), u16(file, at + 29), {}};
+    const std::size_t signals = at + 32 + 10 * record.pixels;
+    for (std::uint32_t k = 0; k < record.observations * record.pixels; ++k) {
+      record.signals.push_back(f32(file, signals + 4 * k));
+    }
+    records.push_back(record);
+    at += u32(file, at + 12);
+  }
+  return records;
+}
+
+// expected(k, i): the signal of observation k at pixel i of the cluster, within a float's precision. Reports the
+// first value that differs and how many do.
+void expectSignals(const ClusterRecord& record, int clusterId, std::uint32_t observations, std::uint32_t pixels,
+                   const std::function<double(std::uint32_t, std::uint32_t)>& expected) {
+  EXPECT_EQ(clusterId, record.clusterId);
+  ASSERT_EQ(observations, record.observations);
+  ASSERT_EQ(pixels, record.pixels);
+  std::size_t differing = 0;
+  std::ostringstream first;
+  for (std::uint32_t k = 0; k < observations; ++k) {
+    for (std::uint32_t i = 0; i < pixels; ++i) {
+      const double value = expected(k, i);
+      const float written = record.signals[k * pixels + i];
+      if (std::fabs(written - value) <= 1e-6 * std::fmax(1.0, std::fabs(value))) continue;
+      if (differing++ == 0) first << "observation " << k << ", pixel " << i << ": " << written << " for " << value;
+    }
+  }
+  EXPECT_EQ(0u, differing) << "first: " << first.str();
+}
+
+// Pattern signals of cluster 0 (table order) in readout r of record d, pixel i: 16-bit types 1 and 3, and
+// the 24-bit type 2 with 65536 more.
+double signal16(std::uint32_t d, std::uint32_t r, std::uint32_t i) { return 4096.0 * d + 16.0 * r + i; }
+
+// The new memory-effect table (version OMYR/8.01) for channels 1 and 2: gain 1.25, offset -37. Data type 1
+// carries the memory-effect byte -1 - i, type 3 none (0).
+double memoryEffect(double signal, double byte) { return signal - (byte + 37.0) * 1.25; }
+
+// The straylight of channel 8 (index 7) in readout r of record d, pixel i of cluster 0: the record's scale
+// 8d + 7 + 1 times the byte r + i, over 10.
+double straylight8(std::uint32_t d, std::uint32_t r, std::uint32_t i) { return (8.0 * d + 8.0) * (r + i) / 10.0; }
+
+// The nadir radiance sensitivity of channel 8 (index 7) at pixel p, taken per pixel (INSTRUMENT_PARAMS skips its
+// wavelength interpolation): [2 + e/64; 1/4; 1/4096] at the group's mean ESM angle e. The groups of period 2
+// are single readouts g, whose ESM reading g/2 with the offset 360.25 gives e = 0.25 + g/4, inside the grid.
+double nadirSensitivity8(std::uint32_t g, std::uint32_t p) {
+  const double e = (360.25 - 360.0) + 0.5 * (g / 2.0);
+  return 2.0 + e / 64.0 + 7 * 0.25 + p / 4096.0;
+}
+
+// Co-adding 1 times the exposure of 0.125 s less 0.00118125 s, as for every channel after the fifth.
+const double EXPOSURE_8 = 0.125 - 0.00118125;
+
+// The _M_FACTOR_DN value i = channel x 1024 + pixel of the sample m-factor file, as written.
+double nadirMFactor(std::uint32_t i) { return std::stod("1.00" + std::to_string(i % 5) + "e+00"); }
+
+std::vector<std::string> withInput(std::vector<std::string> arguments) {
+  arguments.push_back(INPUT);
+  return arguments;
+}
+
+// A later state of one type selects a channel that the earlier one did not. Each of the three places that
+// look up every channel's flag word (the frame for a deselected cluster, the m-factors of the radiometric
+// step, the limb-dark estimate) has met that channel before its entry exists; the entry's steps still apply.
+TEST(PelvaneCalibration, AChannelFirstSelectedByALaterStateIsCalibrated) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
+  const std::string dir = PelvaneTest::tempDir();
+  const std::string mFactorFile = PelvaneSample::coveringMFactorFileName();
+  PelvaneSample::writeProduct(PelvaneSample::mFactorProduct(PelvaneSample::MFactorKind::VALID, mFactorFile),
+                              PelvaneTest::tempPath(mFactorFile));
+  using PelvaneSample::LIMB;
+  using PelvaneSample::NADIR;
+  typedef std::function<double(std::uint32_t, std::uint32_t)> Signals;
+  struct Expected {
+    int clusterId;
+    std::uint32_t observations;
+    std::uint32_t pixels;
+    Signals signals;  // empty: not checked
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* dataSet;
+    std::vector<State> states;
+    std::vector<Expected> records;
+  };
+  const Case cases[] = {
+      {"the frame meets channel 2 in a deselected cluster",
+       {"-nadirclus", "1", "-cal", "0"},
+       "NADIR",
+       {withClusters(NADIR, 0,
+                     {everyReadout(1, 1, 4, NADIR_READOUTS, 3), everyReadout(2, 2, 4, NADIR_READOUTS, 1)}),
+        withClusters(NADIR, 1, {everyReadout(1, 2, 4, NADIR_READOUTS, 1)})},
+       {{1, 6, 4, [](std::uint32_t k, std::uint32_t i) { return memoryEffect(signal16(k / 2, k % 2, i), 0.0); }},
+        {1, 6, 4,
+         [](std::uint32_t k, std::uint32_t i) {
+           return memoryEffect(signal16(k / 2, k % 2, i), -1.0 - i);
+         }}}},
+      // The m-factors 1 + ((7168 + i) mod 5)/1000 divide the sensitivity before it is taken per pixel.
+      {"the m-factors of the radiometric step meet channel 8",
+       {"-cal", "4,7", "-mfactorfile", mFactorFile, "-compat", "4"},
+       "NADIR",
+       {withClusters(NADIR, 0, {everyReadout(1, 1, 4, NADIR_READOUTS, 3)}),
+        withClusters(NADIR, 1, {everyReadout(1, 8, 4, NADIR_READOUTS, 3)})},
+       {{1, 6, 4, nullptr},
+        {1, 6, 4,
+         [](std::uint32_t k, std::uint32_t i) {
+           const std::uint32_t d = k / 2;
+           const std::uint32_t r = k % 2;
+           const double sensitivity = nadirSensitivity8(k, i) / nadirMFactor(7 * 1024 + i);
+           return ((signal16(d, r, i) - straylight8(d, r, i)) / sensitivity) / EXPOSURE_8;
+         }}}},
+      // Limb category 2 with the limb dark of INSTRUMENT_PARAMS. The window is the last 24/2 = 12 readouts, all
+      // of them; pixel i reads 65536 + 4096d + 16r + i, so the threshold is 500 above the second smallest,
+      // 65552 + i, and only record 0's readouts are averaged: a dark of 65560 + i.
+      {"the limb dark meets channel 4",
+       {"-type", "limb", "-cal", "1"},
+       "LIMB",
+       {withClusters(LIMB, 0, {everyReadout(1, 3, 6, LIMB_READOUTS, 2)}),
+        withClusters(LIMB, 1, {everyReadout(1, 4, 6, LIMB_READOUTS, 2)})},
+       {{1, 12, 6, [](std::uint32_t k, std::uint32_t) { return 4096.0 * (k / 4) + 16.0 * (k % 4) - 24.0; }},
+        {1, 12, 6, [](std::uint32_t k, std::uint32_t) { return 4096.0 * (k / 4) + 16.0 * (k % 4) - 24.0; }}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PelvaneSample::writeProduct(productOf(c.states), PelvaneTest::tempPath(INPUT));
+    const PelvaneTest::ProgramRun run = PelvaneTest::runPelvane(withInput(c.arguments), dir);
+    EXPECT_EQ(0, run.status) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("ERROR")) << run.output;
+    const std::vector<ClusterRecord> records = clusterRecords(fileBytes(dir + "/" + OUTPUT), c.dataSet);
+    ASSERT_EQ(c.records.size(), records.size());
+    for (std::size_t r = 0; r < records.size(); ++r) {
+      SCOPED_TRACE("record " + std::to_string(r));
+      const Expected& e = c.records[r];
+      if (e.signals) {
+        expectSignals(records[r], e.clusterId, e.observations, e.pixels, e.signals);
+      } else {
+        EXPECT_EQ(e.clusterId, records[r].clusterId);
+      }
+    }
+  }
+}
+
+}  // namespace
