@@ -584,7 +584,11 @@ void Run::calibrate(MdsKind kind, int type) {
   const std::vector<bool>& cal = config.vecCalibrations;
   if (cal[ToolConfig::CAL_MEMORY_EFFECT]) product->runMemoryEffect(type);
   if (cal[ToolConfig::CAL_LEAKAGE]) product->runLeakage(type);
-  if (kind != MDS_KIND_MAIN) return;
+  if (kind != MDS_KIND_MAIN) {
+    // The PMD records are written in this pass: they carry the normalised values only if it normalises.
+    if (cal[ToolConfig::CAL_PMD_SUN]) product->runRadiometricPmd(type);
+    return;
+  }
   if (cal[ToolConfig::CAL_PPG]) product->runPpgEtalon(type, true);
   if (cal[ToolConfig::CAL_ETALON]) runEtalon(type);
   if (cal[ToolConfig::CAL_STRAYLIGHT]) {

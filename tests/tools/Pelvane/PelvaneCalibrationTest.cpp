@@ -243,4 +243,43 @@ TEST(PelvaneCalibration, AChannelFirstSelectedByALaterStateIsCalibrated) {
   }
 }
 
+// The PMD records carry the values normalised by the sun's mean PMD values when calibration 8 is asked for.
+// State 1 of the sample: 2 records of 32 PMD readouts; value j of PMD readout q is 10q + j + 0.5, the mean PMD
+// value j of sun reference spectrum 0 is 1000 + 100j, and the normalisation divides by 0.03125 x mean x 40.
+TEST(PelvaneCalibration, PmdRecordsCarryTheSunNormalisedValues) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
+  const std::string dir = PelvaneTest::tempDir();
+  PelvaneSample::writeProduct(PelvaneSample::calibratedProduct(), PelvaneTest::tempPath(INPUT));
+  struct Case {
+    const char* calibrations;
+    bool normalised;
+  };
+  const Case cases[] = {{"8", true}, {"0,1", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.calibrations);
+    const PelvaneTest::ProgramRun run =
+        PelvaneTest::runPelvane(withInput({"-state", "1", "-pmd", "-cal", c.calibrations}), dir);
+    EXPECT_EQ(0, run.status) << run.output;
+    const std::vector<unsigned char> file = fileBytes(dir + "/" + OUTPUT);
+    const ParsedFile parsed = PelvaneTest::parseLevel1c(file);
+    const ParsedDsd* dsd = PelvaneTest::findDsd(parsed, "NADIR_PMD");
+    ASSERT_NE(nullptr, dsd);
+    ASSERT_EQ(1u, dsd->numDsr);
+    ASSERT_EQ(7u * 64, u16(file, dsd->offset + 27));
+    std::size_t differing = 0;
+    for (std::uint32_t q = 0; q < 64; ++q) {
+      for (std::uint32_t j = 0; j < 7; ++j) {
+        const double raw = 10.0 * q + j + 0.5;
+        const double value = c.normalised ? raw / ((0.03125 * (1000.0 + 100.0 * j)) * 40.0) : raw;
+        const float written = f32(file, dsd->offset + 31 + 4 * (7 * q + j));
+        if (written != static_cast<float>(value)) {
+          if (differing == 0) ADD_FAILURE() << "PMD readout " << q << ", PMD " << j << ": " << written << " for " << value;
+          ++differing;
+        }
+      }
+    }
+    EXPECT_EQ(0u, differing);
+  }
+}
+
 }  // namespace
