@@ -557,12 +557,13 @@ void Run::processState(MdsKind kind, std::uint32_t stateIndex) {
   }
 
   product->clearSelections();
-  for (std::uint32_t c = 0; c < clusters->size(); ++c) {
-    if ((*clusters)[c] != ToolConfig::CLUSTER_ON) continue;
+  // The options name cluster ids; the selections of the product are by table position.
+  for (std::uint16_t j = 0; j < info.getNoOfClusters(); ++j) {
+    if (!ToolConfig::isClusterSelected(*clusters, info.getClusterConfiguration(j).clusterId)) continue;
     if (type == Level1b::MONITORING)
-      product->selectStateCluster(product->m_pMonitoringState, c, true);
+      product->selectStateCluster(product->m_pMonitoringState, j, true);
     else
-      product->selectCluster(c, true);
+      product->selectCluster(j, true);
   }
   product->prepareStateCalibration(v);
   calibrate(kind, type);

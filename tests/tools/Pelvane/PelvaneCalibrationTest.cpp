@@ -282,4 +282,84 @@ TEST(PelvaneCalibration, PmdRecordsCarryTheSunNormalisedValues) {
   }
 }
 
+// The clusters of an ASCII state file: per section its "CHANNEL CLUSTER NPIXELS INTTIME" line and the
+// signals of its spectrum lines.
+struct AsciiCluster {
+  std::string header;
+  std::vector<double> signals;
+};
+
+std::vector<AsciiCluster> asciiClusters(const std::string& text) {
+  std::vector<AsciiCluster> clusters;
+  const std::string label = "! CHANNEL CLUSTER NPIXELS INTTIME\n";
+  for (std::size_t at = text.find(label); at != std::string::npos; at = text.find(label, at + 1)) {
+    std::istringstream in(text.substr(at + label.size()));
+    AsciiCluster cluster;
+    std::getline(in, cluster.header);
+    std::string line;
+    while (std::getline(in, line) && line != "! SPECTRUM") {
+    }
+    while (std::getline(in, line) && !line.empty()) {
+      std::istringstream items(line);
+      double pixel = 0.0;
+      double wavelength = 0.0;
+      double signal = 0.0;
+      items >> pixel >> wavelength >> signal;
+      cluster.signals.push_back(signal);
+    }
+    clusters.push_back(cluster);
+  }
+  return clusters;
+}
+
+// A state whose cluster ids are not 1..N in table order: entry 0 has id 2 (channel 1, data type 3), entry 1
+// id 1 (channel 2, data type 1). The cluster option names ids; the memory effect, the records, the ASCII
+// file and CAL_OPTIONS all take the cluster of that id.
+TEST(PelvaneCalibration, ClusterOptionsNameClusterIds) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
+  const std::string dir = PelvaneTest::tempDir();
+  PelvaneSample::writeProduct(
+      productOf({withClusters(PelvaneSample::NADIR, 0,
+                              {everyReadout(2, 1, 4, NADIR_READOUTS, 3), everyReadout(1, 2, 4, NADIR_READOUTS, 1)})}),
+      PelvaneTest::tempPath(INPUT));
+  struct Case {
+    const char* cluster;
+    int id;
+    std::string asciiHeader;  // channel, id, pixels, period
+    std::function<double(std::uint32_t, std::uint32_t)> signals;
+  };
+  const Case cases[] = {
+      {"1", 1, "2 1 4 2",
+       [](std::uint32_t k, std::uint32_t i) { return memoryEffect(signal16(k / 2, k % 2, i) + 256.0, -1.0 - i); }},
+      {"2", 2, "1 2 4 2", [](std::uint32_t k, std::uint32_t i) { return memoryEffect(signal16(k / 2, k % 2, i), 0.0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("-nadirclus ") + c.cluster);
+    const PelvaneTest::ProgramRun run =
+        PelvaneTest::runPelvane(withInput({"-nadirclus", c.cluster, "-cal", "0", "-ascii", "st"}), dir);
+    EXPECT_EQ(0, run.status) << run.output;
+    const std::vector<unsigned char> file = fileBytes(dir + "/" + OUTPUT);
+    const std::vector<ClusterRecord> records = clusterRecords(file, "NADIR");
+    ASSERT_EQ(1u, records.size());
+    expectSignals(records[0], c.id, 6, 4, c.signals);
+
+    const std::vector<AsciiCluster> sections = asciiClusters(PelvaneTest::readFile(dir + "/st001.dat"));
+    ASSERT_EQ(6u, sections.size());
+    for (std::uint32_t k = 0; k < sections.size(); ++k) {
+      SCOPED_TRACE("readout " + std::to_string(k + 1));
+      EXPECT_EQ(c.asciiHeader, sections[k].header);
+      if (sections[k].header != c.asciiHeader) continue;
+      ASSERT_EQ(4u, sections[k].signals.size());
+      for (std::uint32_t i = 0; i < 4; ++i) EXPECT_NEAR(c.signals(k, i), sections[k].signals[i], 1e-6);
+    }
+
+    // Bytes 136 onwards: one per cluster id of the nadir mask.
+    const ParsedFile parsed = PelvaneTest::parseLevel1c(file);
+    const ParsedDsd* options = PelvaneTest::findDsd(parsed, "CAL_OPTIONS");
+    ASSERT_NE(nullptr, options);
+    EXPECT_EQ(c.id == 1 ? 0xFF : 0x00, file.at(options->offset + 136));
+    EXPECT_EQ(c.id == 2 ? 0xFF : 0x00, file.at(options->offset + 137));
+  }
+}
+
 }  // namespace
