@@ -396,10 +396,10 @@ void Run::sunSpectrumBlock() {
   } else if (config.vecCompat[COMPAT_MFACTORS_D0]) {
     Generic::check(product->testMfSmrId(static_cast<std::uint16_t>(d0Index), SMR_D0), SOURCE_PATH, D0_ID_CHECK);
     std::cout << "Applying m-factor corrections to SMR D0." << std::endl;
-    config.vecFlags[ToolConfig::FLAG_D0_MFACTOR_APPLIED] = true;
     std::map<std::uint16_t, bool> channels;
     for (std::uint16_t c = 0; c < CHANNELS; ++c) channels[c] = true;
-    product->applyMFactorsToSmr(d0Index, channels);
+    // The correction can be refused (with its WARNING); CAL_OPTIONS and the etalon follow what was done.
+    config.vecFlags[ToolConfig::FLAG_D0_MFACTOR_APPLIED] = product->applyMFactorsToSmr(d0Index, channels);
   } else {
     std::cout << INFO_PREFIX << D0_CORRECTION_SKIPPED.description << std::endl;
     std::cout << HINT_PREFIX << D0_CORRECTION_SKIPPED.action << std::endl;

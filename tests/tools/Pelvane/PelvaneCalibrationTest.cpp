@@ -362,4 +362,60 @@ TEST(PelvaneCalibration, ClusterOptionsNameClusterIds) {
   }
 }
 
+// Value of line n ("index value") of the sun dump.
+double dumpValue(const std::string& text, std::size_t n) {
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < n && at != std::string::npos; ++i) at = text.find('\n', at) + 1;
+  std::istringstream line(text.substr(at, text.find('\n', at) - at));
+  std::size_t index = 0;
+  double value = 0.0;
+  line >> index >> value;
+  EXPECT_EQ(n, index);
+  return value;
+}
+
+// A level-1b product with m-factor data sets of its own, whose _M_FACTOR_CAL holds 8191 values, replaces the
+// complete vectors of the m-factor file after their validity was taken: the correction of D0 is refused.
+// CAL_OPTIONS then says that D0 was not corrected: byte 396 (etalon) and bit 0x02 of byte 399 (radiance),
+// and the dump shows D0 as read, 1000 + 1/4 at pixel 1 of channel 1.
+TEST(PelvaneCalibration, RefusedD0CorrectionIsNotFlagged) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
+  const std::string dir = PelvaneTest::tempDir();
+  ProductDescription description = PelvaneSample::calibratedProduct();
+  const std::vector<PelvaneSample::DataSet> own = PelvaneSample::mFactorDataSets(PelvaneSample::MFactorKind::VALUES_8191);
+  description.dataSets.insert(description.dataSets.begin() + 2, own.begin(), own.end());
+  PelvaneSample::writeProduct(description, PelvaneTest::tempPath(INPUT));
+  const std::string mFactorFile = PelvaneSample::coveringMFactorFileName();
+  PelvaneSample::writeProduct(PelvaneSample::mFactorProduct(PelvaneSample::MFactorKind::VALID, mFactorFile),
+                              PelvaneTest::tempPath(mFactorFile));
+  struct Case {
+    const char* calibrations;
+    const char* compat;
+    std::uint8_t etalon;    // byte 396
+    std::uint8_t radiance;  // byte 399
+  };
+  const Case cases[] = {
+      // Radiance requested: 0xFF, exclusive-or 0x01 for calibration 8.
+      {"4,7,8", "5", 0x00, 0xFE},
+      // Etalon requested with compat 2: 0xFF; each state then fails on the etalon with m-factors.
+      {"3", "2,5", 0xFF, 0x00},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.calibrations);
+    const PelvaneTest::ProgramRun run = PelvaneTest::runPelvane(
+        withInput({"-mfactorfile", mFactorFile, "-compat", c.compat, "-cal", c.calibrations, "-state", "1", "-noclus",
+                   "-ascii-smr", "sun.txt"}),
+        dir);
+    EXPECT_EQ(0, run.status) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("Applying m-factor corrections to SMR D0.\n")) << run.output;
+    EXPECT_DOUBLE_EQ(1000.25, dumpValue(PelvaneTest::readFile(dir + "/sun.txt"), 1));
+    const std::vector<unsigned char> file = fileBytes(dir + "/" + OUTPUT);
+    const ParsedFile parsed = PelvaneTest::parseLevel1c(file);
+    const ParsedDsd* options = PelvaneTest::findDsd(parsed, "CAL_OPTIONS");
+    ASSERT_NE(nullptr, options);
+    EXPECT_EQ(c.etalon, file.at(options->offset + 396));
+    EXPECT_EQ(c.radiance, file.at(options->offset + 399));
+  }
+}
+
 }  // namespace
