@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -230,8 +231,8 @@ TEST(PelvaneCalibration, AChannelFirstSelectedByALaterStateIsCalibrated) {
     EXPECT_EQ(0, run.status) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("ERROR")) << run.output;
     const std::vector<ClusterRecord> records = clusterRecords(fileBytes(dir + "/" + OUTPUT), c.dataSet);
-    ASSERT_EQ(c.records.size(), records.size());
-    for (std::size_t r = 0; r < records.size(); ++r) {
+    EXPECT_EQ(c.records.size(), records.size());
+    for (std::size_t r = 0; r < std::min(records.size(), c.records.size()); ++r) {
       SCOPED_TRACE("record " + std::to_string(r));
       const Expected& e = c.records[r];
       if (e.signals) {
@@ -340,8 +341,8 @@ TEST(PelvaneCalibration, ClusterOptionsNameClusterIds) {
     EXPECT_EQ(0, run.status) << run.output;
     const std::vector<unsigned char> file = fileBytes(dir + "/" + OUTPUT);
     const std::vector<ClusterRecord> records = clusterRecords(file, "NADIR");
-    ASSERT_EQ(1u, records.size());
-    expectSignals(records[0], c.id, 6, 4, c.signals);
+    EXPECT_EQ(1u, records.size());
+    if (records.size() == 1) expectSignals(records[0], c.id, 6, 4, c.signals);
 
     const std::vector<AsciiCluster> sections = asciiClusters(PelvaneTest::readFile(dir + "/st001.dat"));
     ASSERT_EQ(6u, sections.size());
@@ -415,6 +416,80 @@ TEST(PelvaneCalibration, RefusedD0CorrectionIsNotFlagged) {
     ASSERT_NE(nullptr, options);
     EXPECT_EQ(c.etalon, file.at(options->offset + 396));
     EXPECT_EQ(c.radiance, file.at(options->offset + 399));
+  }
+}
+
+// Patches that mark every polarisation point of a pattern state invalid (q and u errors -1) and its curve
+// parameters missing (-99), so that the polarisation correction divides by 1 + 0 + 0. The records follow the
+// pattern record's head (25 bytes), R readout, R x C red-grass and R view flags, R geolocations, 72 x R bytes
+// and 2L x 7 PMD floats; each holds q, q error, u, u error (12 floats each), 13 wavelengths and 3 parameters.
+std::vector<PelvaneSample::Patch> withoutPolarisation(const ProductDescription& description, std::size_t k,
+                                                      std::uint32_t geolocationSize) {
+  const State& state = description.states.at(k);
+  std::uint32_t readouts = 0;
+  for (const Cluster& cluster : state.clusters) readouts = std::max<std::uint32_t>(readouts, cluster.readoutsPerDsr);
+  const std::uint32_t clusters = static_cast<std::uint32_t>(state.clusters.size());
+  const std::uint64_t first = 25 + readouts * (1 + clusters + 1 + geolocationSize + 72) +
+                              2u * state.longestIntegrationTime * 7 * 4;
+  std::uint32_t count = 0;
+  for (std::uint16_t time : state.integrationTimes) count += state.longestIntegrationTime / time;
+  const PelvaneSample::Layout layout = PelvaneSample::layoutOf(description);
+  auto floatAt = [](std::uint64_t offset, float value) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return PelvaneSample::Patch::u32(offset, bits);
+  };
+  std::vector<PelvaneSample::Patch> patches;
+  for (std::uint32_t d = 0; d < state.numDsr; ++d) {
+    for (std::uint32_t n = 0; n < count; ++n) {
+      const std::uint64_t record = layout.measurementRecord(k, d) + first + 256 * n;
+      for (std::uint32_t i = 0; i < 12; ++i) {
+        patches.push_back(floatAt(record + 4 * (12 + i), -1.0f));
+        patches.push_back(floatAt(record + 4 * (36 + i), -1.0f));
+      }
+      for (std::uint32_t i = 0; i < 3; ++i) patches.push_back(floatAt(record + 4 * (61 + i), -99.0f));
+    }
+  }
+  return patches;
+}
+
+// A deselected cluster whose readout period is 0 (co-adding 0) is none of the polarisation and radiometric
+// steps' business: the state is calibrated and written. Cluster 1 of channel 8 is selected; its polarisation
+// points are all invalid, so the polarisation correction leaves the straylight-corrected signal.
+TEST(PelvaneCalibration, DeselectedClusterWithoutReadoutsDoesNotFailTheState) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
+  const std::string dir = PelvaneTest::tempDir();
+  Cluster neverRead = everyReadout(2, 1, 4, NADIR_READOUTS, 1);
+  neverRead.coAdding = 0;
+  const ProductDescription description =
+      productOf({withClusters(PelvaneSample::NADIR, 0, {everyReadout(1, 8, 4, NADIR_READOUTS, 3), neverRead})});
+  PelvaneSample::writeBytes(PelvaneTest::tempPath(INPUT),
+                            PelvaneSample::applyPatches(PelvaneSample::buildProduct(description),
+                                                        withoutPolarisation(description, 0, 108)));
+  struct Case {
+    const char* calibrations;
+    std::function<double(std::uint32_t, std::uint32_t)> signals;
+  };
+  const Case cases[] = {
+      {"4,6",
+       [](std::uint32_t k, std::uint32_t i) {
+         return signal16(k / 2, k % 2, i) - straylight8(k / 2, k % 2, i);
+       }},
+      {"4,7",
+       [](std::uint32_t k, std::uint32_t i) {
+         const double corrected = signal16(k / 2, k % 2, i) - straylight8(k / 2, k % 2, i);
+         return (corrected / nadirSensitivity8(k, i)) / EXPOSURE_8;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.calibrations);
+    const PelvaneTest::ProgramRun run =
+        PelvaneTest::runPelvane(withInput({"-nadirclus", "1", "-cal", c.calibrations}), dir);
+    EXPECT_EQ(0, run.status) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("ERROR")) << run.output;
+    const std::vector<ClusterRecord> records = clusterRecords(fileBytes(dir + "/" + OUTPUT), "NADIR");
+    EXPECT_EQ(1u, records.size());
+    if (records.size() == 1) expectSignals(records[0], 1, 6, 4, c.signals);
   }
 }
 
