@@ -9,6 +9,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "SampleProduct/SampleProduct.h"
@@ -131,8 +132,8 @@ void expectSignals(const ClusterRecord& record, int clusterId, std::uint32_t obs
   EXPECT_EQ(0u, differing) << "first: " << first.str();
 }
 
-// Pattern signals of cluster 0 (table order) in readout r of record d, pixel i: 16-bit types 1 and 3, and
-// the 24-bit type 2 with 65536 more.
+// The pattern signal of cluster 0 (in table order) in readout r of record d, pixel i, in the 16-bit data types
+// 1 and 3; the 24-bit types add 65536 x (cluster + 1).
 double signal16(std::uint32_t d, std::uint32_t r, std::uint32_t i) { return 4096.0 * d + 16.0 * r + i; }
 
 // The new memory-effect table (version OMYR/8.01) for channels 1 and 2: gain 1.25, offset -37. Data type 1
@@ -205,6 +206,7 @@ TEST(PelvaneCalibration, AChannelFirstSelectedByALaterStateIsCalibrated) {
        "NADIR",
        {withClusters(NADIR, 0, {everyReadout(1, 1, 4, NADIR_READOUTS, 3)}),
         withClusters(NADIR, 1, {everyReadout(1, 8, 4, NADIR_READOUTS, 3)})},
+       // Channel 1 is interpolated onto the pixel wavelengths; the new channel 8 is worked out.
        {{1, 6, 4, nullptr},
         {1, 6, 4,
          [](std::uint32_t k, std::uint32_t i) {
@@ -274,7 +276,9 @@ TEST(PelvaneCalibration, PmdRecordsCarryTheSunNormalisedValues) {
         const double value = c.normalised ? raw / ((0.03125 * (1000.0 + 100.0 * j)) * 40.0) : raw;
         const float written = f32(file, dsd->offset + 31 + 4 * (7 * q + j));
         if (written != static_cast<float>(value)) {
-          if (differing == 0) ADD_FAILURE() << "PMD readout " << q << ", PMD " << j << ": " << written << " for " << value;
+          if (differing == 0) {
+            ADD_FAILURE() << "PMD readout " << q << ", PMD " << j << ": " << written << " for " << value;
+          }
           ++differing;
         }
       }
@@ -332,7 +336,8 @@ TEST(PelvaneCalibration, ClusterOptionsNameClusterIds) {
   const Case cases[] = {
       {"1", 1, "2 1 4 2",
        [](std::uint32_t k, std::uint32_t i) { return memoryEffect(signal16(k / 2, k % 2, i) + 256.0, -1.0 - i); }},
-      {"2", 2, "1 2 4 2", [](std::uint32_t k, std::uint32_t i) { return memoryEffect(signal16(k / 2, k % 2, i), 0.0); }},
+      {"2", 2, "1 2 4 2",
+       [](std::uint32_t k, std::uint32_t i) { return memoryEffect(signal16(k / 2, k % 2, i), 0.0); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("-nadirclus ") + c.cluster);
@@ -383,7 +388,8 @@ TEST(PelvaneCalibration, RefusedD0CorrectionIsNotFlagged) {
   const PelvaneTest::RemoveTempDir removeTempDir;
   const std::string dir = PelvaneTest::tempDir();
   ProductDescription description = PelvaneSample::calibratedProduct();
-  const std::vector<PelvaneSample::DataSet> own = PelvaneSample::mFactorDataSets(PelvaneSample::MFactorKind::VALUES_8191);
+  const std::vector<PelvaneSample::DataSet> own =
+      PelvaneSample::mFactorDataSets(PelvaneSample::MFactorKind::VALUES_8191);
   description.dataSets.insert(description.dataSets.begin() + 2, own.begin(), own.end());
   PelvaneSample::writeProduct(description, PelvaneTest::tempPath(INPUT));
   const std::string mFactorFile = PelvaneSample::coveringMFactorFileName();
