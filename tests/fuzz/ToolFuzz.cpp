@@ -98,8 +98,7 @@ class ToolRun {
         product->testMfSmrId(static_cast<std::uint16_t>(d0Index), "D0")) {
       std::map<std::uint16_t, bool> channels;
       for (std::uint16_t c = 0; c < 8; ++c) channels[c] = true;
-      config.vecFlags[ToolConfig::FLAG_D0_MFACTOR_APPLIED] = true;
-      product->applyMFactorsToSmr(d0Index, channels);
+      config.vecFlags[ToolConfig::FLAG_D0_MFACTOR_APPLIED] = product->applyMFactorsToSmr(d0Index, channels);
     }
     product->applySunSpectrum(sun, 0);
     product->setSlitFunctionWavelengths(sun);
@@ -190,12 +189,12 @@ class ToolRun {
         return;
     }
     product->clearSelections();
-    for (std::uint32_t c = 0; c < clusters->size(); ++c) {
-      if ((*clusters)[c] != ToolConfig::CLUSTER_ON) continue;
+    for (std::uint16_t j = 0; j < info.getNoOfClusters(); ++j) {
+      if (!ToolConfig::isClusterSelected(*clusters, info.getClusterConfiguration(j).clusterId)) continue;
       if (type == Level1b::MONITORING)
-        product->selectStateCluster(product->m_pMonitoringState, c, true);
+        product->selectStateCluster(product->m_pMonitoringState, j, true);
       else
-        product->selectCluster(c, true);
+        product->selectCluster(j, true);
     }
     product->prepareStateCalibration(v);
     calibrate(kind, type);
@@ -217,7 +216,10 @@ class ToolRun {
     if (kind == MDS_KIND_FRAC_POL) return;
     product->runMemoryEffect(type);
     product->runLeakage(type);
-    if (kind != MDS_KIND_MAIN) return;
+    if (kind != MDS_KIND_MAIN) {
+      product->runRadiometricPmd(type);
+      return;
+    }
     product->runPpgEtalon(type, true);
     // The tool refuses the etalon step beside m-factors.
     if (config.vecCalibrations[ToolConfig::CAL_ETALON] && config.vecCompat[COMPAT_ETALON] &&

@@ -132,14 +132,14 @@ struct AsciiState {
   const Generic::ChannelVector<unsigned char>& pixelFlags;
 };
 
-// The clusters selected by entry c of the type's mask, in table order. A cluster whose windows the
-// level-1c records refuse (period 0, below or no multiple of S, beyond the detector) refuses the state.
+// The clusters whose ids the type's mask selects, in table order. A cluster whose windows the level-1c
+// records refuse (period 0, below or no multiple of S, beyond the detector) refuses the state.
 std::vector<AsciiCluster> planClusters(const Level1b::L1bStateInfo& info, const std::vector<std::uint8_t>& mask,
                                        std::uint16_t shortest, std::uint16_t stateIndex) {
   std::vector<AsciiCluster> clusters;
   for (std::uint16_t c = 0; c < info.getNoOfClusters(); ++c) {
-    if (c >= mask.size() || mask[c] != ToolConfig::CLUSTER_ON) continue;
     const ClusterConfiguration& cluster = info.getClusterConfiguration(c);
+    if (!ToolConfig::isClusterSelected(mask, cluster.clusterId)) continue;
     clusters.push_back(AsciiCluster{&cluster, L1cMds::coaddingWindow(cluster, shortest, stateIndex)});
   }
   return clusters;

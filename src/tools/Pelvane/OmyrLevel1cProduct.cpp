@@ -403,8 +403,12 @@ void MyLevel1bProduct::prepareStateCalibration(std::uint16_t stateIndex) {
     CalibrationFlags* flags = ownedCalibrationFlags.back().get();
     flags->mFactors = mFactors;
     flags->etalon = etalon;
-    const std::uint32_t channelId = channel | static_cast<std::uint32_t>(flags->getMask()) << 16;
+    const std::uint16_t word = flags->getMask();
+    const std::uint32_t channelId = channel | static_cast<std::uint32_t>(word) << 16;
     calibrationInfos.emplace(channelId, Level1b::ChannelCalibrationInfo(channel, channelId, flags, nullptr));
+    // A word already there for a channel without entry is a step's lookup placeholder (0): binding would keep
+    // it, and the channel would be written uncalibrated.
+    channelFlagWords[channel] = word;
   }
 
   const int type = getStateInfo(stateIndex).getMdsType();

@@ -396,10 +396,10 @@ void Run::sunSpectrumBlock() {
   } else if (config.vecCompat[COMPAT_MFACTORS_D0]) {
     Generic::check(product->testMfSmrId(static_cast<std::uint16_t>(d0Index), SMR_D0), SOURCE_PATH, D0_ID_CHECK);
     std::cout << "Applying m-factor corrections to SMR D0." << std::endl;
-    config.vecFlags[ToolConfig::FLAG_D0_MFACTOR_APPLIED] = true;
     std::map<std::uint16_t, bool> channels;
     for (std::uint16_t c = 0; c < CHANNELS; ++c) channels[c] = true;
-    product->applyMFactorsToSmr(d0Index, channels);
+    // The correction can be refused (with its WARNING); CAL_OPTIONS and the etalon follow what was done.
+    config.vecFlags[ToolConfig::FLAG_D0_MFACTOR_APPLIED] = product->applyMFactorsToSmr(d0Index, channels);
   } else {
     std::cout << INFO_PREFIX << D0_CORRECTION_SKIPPED.description << std::endl;
     std::cout << HINT_PREFIX << D0_CORRECTION_SKIPPED.action << std::endl;
@@ -557,12 +557,13 @@ void Run::processState(MdsKind kind, std::uint32_t stateIndex) {
   }
 
   product->clearSelections();
-  for (std::uint32_t c = 0; c < clusters->size(); ++c) {
-    if ((*clusters)[c] != ToolConfig::CLUSTER_ON) continue;
+  // The options name cluster ids; the selections of the product are by table position.
+  for (std::uint16_t j = 0; j < info.getNoOfClusters(); ++j) {
+    if (!ToolConfig::isClusterSelected(*clusters, info.getClusterConfiguration(j).clusterId)) continue;
     if (type == Level1b::MONITORING)
-      product->selectStateCluster(product->m_pMonitoringState, c, true);
+      product->selectStateCluster(product->m_pMonitoringState, j, true);
     else
-      product->selectCluster(c, true);
+      product->selectCluster(j, true);
   }
   product->prepareStateCalibration(v);
   calibrate(kind, type);
@@ -584,7 +585,11 @@ void Run::calibrate(MdsKind kind, int type) {
   const std::vector<bool>& cal = config.vecCalibrations;
   if (cal[ToolConfig::CAL_MEMORY_EFFECT]) product->runMemoryEffect(type);
   if (cal[ToolConfig::CAL_LEAKAGE]) product->runLeakage(type);
-  if (kind != MDS_KIND_MAIN) return;
+  if (kind != MDS_KIND_MAIN) {
+    // The PMD records are written in this pass: they carry the normalised values only if it normalises.
+    if (cal[ToolConfig::CAL_PMD_SUN]) product->runRadiometricPmd(type);
+    return;
+  }
   if (cal[ToolConfig::CAL_PPG]) product->runPpgEtalon(type, true);
   if (cal[ToolConfig::CAL_ETALON]) runEtalon(type);
   if (cal[ToolConfig::CAL_STRAYLIGHT]) {

@@ -35,3 +35,7 @@ const std::vector<std::uint8_t>& ToolConfig::getClusterMask(int mdsType) const {
       return vecMonitoringClusters;
   }
 }
+
+bool ToolConfig::isClusterSelected(const std::vector<std::uint8_t>& mask, std::uint8_t clusterId) {
+  return clusterId >= 1 && clusterId <= mask.size() && mask[clusterId - 1] == CLUSTER_ON;
+}

@@ -71,6 +71,9 @@ class ToolConfig {
   void writeCalOptionsGads(Generic::OutFile& out) const;
   // The cluster mask of an MDS type: 1 nadir, 2 limb, 3 occultation, any other the monitoring mask.
   const std::vector<std::uint8_t>& getClusterMask(int mdsType) const;
+  // The cluster options name cluster ids: a cluster of a state's table is selected when entry id - 1 of its
+  // type's mask is on, wherever it stands in the table. An id outside the mask is never selected.
+  static bool isClusterSelected(const std::vector<std::uint8_t>& mask, std::uint8_t clusterId);
 
   std::string strInputFile;
   std::string strOutputFile;

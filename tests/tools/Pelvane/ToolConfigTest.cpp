@@ -68,3 +68,21 @@ TEST(ToolConfig, ClusterMaskOfEachType) {
     EXPECT_EQ(c[1], config.getClusterMask(c[0])[0]);
   }
 }
+
+// Entry id - 1 of the mask selects the cluster of that id; ids beyond the mask, and 0, never.
+TEST(ToolConfig, ClusterSelectionByClusterId) {
+  std::vector<std::uint8_t> mask(64, ToolConfig::CLUSTER_OFF);
+  mask[0] = ToolConfig::CLUSTER_ON;
+  mask[63] = ToolConfig::CLUSTER_ON;
+  mask[5] = 1;  // only 255 selects
+  struct Case {
+    std::uint8_t id;
+    bool selected;
+  };
+  const Case cases[] = {{1, true}, {2, false}, {6, false}, {64, true}, {0, false}, {65, false}, {255, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.id));
+    EXPECT_EQ(c.selected, ToolConfig::isClusterSelected(mask, c.id));
+  }
+  EXPECT_FALSE(ToolConfig::isClusterSelected(std::vector<std::uint8_t>(2, ToolConfig::CLUSTER_ON), 3));
+}

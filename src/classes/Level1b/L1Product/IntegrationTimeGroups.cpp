@@ -2,6 +2,7 @@
 #include "classes/Level1b/L1Product/IntegrationTimeGroups.h"
 
 #include <algorithm>
+#include <map>
 #include <string>
 
 #include "classes/Generic/GenericException.h"
@@ -57,15 +58,7 @@ IntegrationTimeGroups::IntegrationTimeGroups(const GenericLevel1bState& state, d
   }
   const std::uint16_t noOfClusters = info->getNoOfClusters();
   periods.resize(noOfClusters);
-  for (std::uint16_t j = 0; j < noOfClusters; ++j) {
-    const ClusterConfiguration& cluster = info->getClusterConfiguration(j);
-    periods[j] = cluster.getReadoutPeriod();
-    if (periods[j] == 0) {
-      Generic::raiseInvalidL1File(UNIT, ZERO_PERIOD,
-                                  std::to_string(j) + " (from 0): co-adding " + std::to_string(cluster.coAdding) +
-                                      ", exposure time " + std::to_string(cluster.pixelExposureTime) + " s");
-    }
-  }
+  for (std::uint16_t j = 0; j < noOfClusters; ++j) periods[j] = info->getClusterConfiguration(j).getReadoutPeriod();
 
   // Each geolocation type has its own readings; a monitoring readout is never read as a nadir one.
   const int mdsType = info->getMdsType();
@@ -92,11 +85,30 @@ IntegrationTimeGroups::IntegrationTimeGroups(const GenericLevel1bState& state, d
   }
 }
 
+void IntegrationTimeGroups::checkReadoutPeriods(const Level1bProduct& product, bool perChannel, std::uint16_t channel,
+                                                std::uint16_t stepBit) const {
+  for (std::uint16_t j = 0; j < periods.size(); ++j) {
+    if (periods[j] != 0) continue;
+    if (j >= product.clusterMask.size() || !product.clusterMask[j]) continue;
+    const ClusterConfiguration& cluster = info->getClusterConfiguration(j);
+    const std::uint16_t c = static_cast<std::uint16_t>(cluster.channel - 1);
+    if (perChannel) {
+      if (c != channel) continue;
+    } else {
+      const std::map<std::uint16_t, std::uint16_t>::const_iterator word = product.channelFlagWords.find(c);
+      if (word == product.channelFlagWords.end() || !Level1bProduct::testFlagBit(word->second, stepBit)) continue;
+    }
+    Generic::raiseInvalidL1File(UNIT, ZERO_PERIOD,
+                                std::to_string(j) + " (from 0): co-adding " + std::to_string(cluster.coAdding) +
+                                    ", exposure time " + std::to_string(cluster.pixelExposureTime) + " s");
+  }
+}
+
 bool IntegrationTimeGroups::calibrates(Level1bProduct& product, std::uint16_t j, const Group& group, bool perChannel,
                                        std::uint16_t channel, std::uint16_t stepBit, std::uint16_t& c,
                                        std::uint16_t& m) const {
   const std::uint16_t period = periods[j];
-  if (group.counter % period != 0) return false;
+  if (period == 0 || group.counter % period != 0) return false;
   if (j >= product.clusterMask.size() || !product.clusterMask[j]) return false;
   if (period != group.integrationTime) return false;
   c = static_cast<std::uint16_t>(info->getClusterConfiguration(j).channel - 1);

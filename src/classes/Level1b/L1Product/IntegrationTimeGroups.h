@@ -50,11 +50,18 @@ class IntegrationTimeGroups {
   };
 
   // Checks the state as the frame does (StepFrame::checkState) and refuses with
-  // Generic::InvalidL1FileException, before any division, a shortest integration time of 0, a group size of 0
-  // and a cluster whose readout period is 0. Takes the mirror terms (offset - 360) + reading / 2 of every
-  // readout from the state's own geolocation type: ESM, and ASM for LIMB and OCCULTATION states. A state
-  // without measurements is not looked at.
+  // Generic::InvalidL1FileException, before any division, a shortest integration time of 0 and a group size
+  // of 0. Takes the mirror terms (offset - 360) + reading / 2 of every readout from the state's own
+  // geolocation type: ESM, and ASM for LIMB and OCCULTATION states. A state without measurements is not
+  // looked at.
   IntegrationTimeGroups(const GenericLevel1bState& state, double esmOffset, double asmOffset);
+
+  // Refuses with Generic::InvalidL1FileException a cluster whose readout period is 0 among the clusters the
+  // step uses: set in clusterMask and of a chosen channel (perChannel: the channel argument; otherwise a
+  // channel whose flag word has stepBit, looked up without adding it). Other clusters of period 0 are never
+  // calibrated. The steps call it before they change anything.
+  void checkReadoutPeriods(const Level1bProduct& product, bool perChannel, std::uint16_t channel,
+                           std::uint16_t stepBit) const;
 
   std::uint32_t getNoOfMeasurements() const { return noOfMeasurements; }
   std::uint16_t getShortestIntegrationTime() const { return shortestIntegrationTime; }
@@ -68,7 +75,7 @@ class IntegrationTimeGroups {
   template <typename OnGroup>
   void forEachGroup(OnGroup onGroup) const;
 
-  // The tests of cluster j at a closed group, in the steps' order: the readout period divides the counter,
+  // The tests of cluster j at a closed group, in the steps' order: the readout period (not 0) divides the counter,
   // clusterMask, the period equals IT_k; only then the channel choice (perChannel: the cluster's channel c is
   // the channel argument, m = 0; otherwise channelFlagWords[c], inserted with 0 when missing, has stepBit,
   // m = c).
@@ -103,7 +110,7 @@ class IntegrationTimeGroups {
   std::vector<std::uint16_t> integrationTimes;  // 1/16 s, longest first
   std::vector<double> esmTerms;
   std::vector<double> asmTerms;
-  std::vector<std::uint16_t> periods;  // per cluster, none 0
+  std::vector<std::uint16_t> periods;  // per cluster; 0: never read out
 };
 
 template <typename OnGroup>

@@ -174,6 +174,7 @@ void Level1bProduct::applyPolarisation(GenericLevel1bState& state, bool perChann
   }
   const InstrumentParam& param = instrumentParam;
   const IntegrationTimeGroups groups(state, param.esmOffset, param.asmOffset);
+  groups.checkReadoutPeriods(*this, perChannel, channel, POLARISATION_BIT);
   const std::vector<bool>& excluded = param.excludedPolarisationPoints;
   // The lists indexed by point and channel; the sun reference indices are checked with the spectra.
   if (excluded.size() < POLARISATION_POINTS || param.skipWavelengthInterpolation.size() < Generic::NR_OF_CHANNELS) {

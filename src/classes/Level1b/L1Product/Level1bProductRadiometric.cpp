@@ -56,6 +56,7 @@ void Level1bProduct::applyRadiometric(GenericLevel1bState& state, bool perChanne
   }
   const InstrumentParam& param = instrumentParam;
   const IntegrationTimeGroups groups(state, param.esmOffset, param.asmOffset);
+  groups.checkReadoutPeriods(*this, perChannel, channel, RADIOMETRIC_BIT);
   // Indexed by channel; the sun reference indices are checked with the spectra.
   if (param.skipWavelengthInterpolation.size() < Generic::NR_OF_CHANNELS) ProductUnit::raiseNoInstrumentParams();
   const int mdsType = groups.getInfo().getMdsType();

@@ -130,11 +130,6 @@ TEST(IntegrationTimeGroups, RefusesGroupsItCannotForm) {
        cluster(2, 0, 1, 0.25f, 4, 1),
        "Integration time 2 of entry 0 (from 0) is shorter than the shortest, 4",
        "$Revision: 8165 $_src/classes/Level1b/L1Product/Level1bProduct_3152"},
-      {"co-adding 0",
-       {4},
-       cluster(2, 0, 1, 0.25f, 4, 0),
-       "Readout period 0 of cluster 1 (from 0): co-adding 0, exposure time 0.250000 s",
-       "$Revision: 8165 $_src/classes/Level1b/L1Product/Level1bProduct_3154"},
   };
   PelvaneTest::LogCapture log;
   for (const Case& c : cases) {
@@ -150,6 +145,65 @@ TEST(IntegrationTimeGroups, RefusesGroupsItCannotForm) {
     // A state without measurements is not looked at.
     InMemoryState empty(stateDescription(PelvaneSample::NADIR, 1, 0.5f, c.times, {c.second}), 0);
     EXPECT_TRUE(closedGroups(IntegrationTimeGroups(empty.state(), 360.0, 360.0), nullptr).empty());
+  }
+}
+
+// A cluster of readout period 0 (co-adding 0) is refused only where the step would use it: selected in
+// clusterMask and of a chosen channel. Elsewhere it is never calibrated, and no flag word is added for it.
+TEST(IntegrationTimeGroups, ReadoutPeriodZeroIsRefusedOnlyWhereTheStepUsesIt) {
+  using Word = std::map<std::uint16_t, std::uint16_t>;
+  struct Case {
+    const char* name;
+    bool selected;
+    Word words;
+    bool perChannel;
+    std::uint16_t channel;
+    bool refused;
+  };
+  // 0x0002: the polarisation bit.
+  const Case cases[] = {
+      {"selected, its channel's word has the bit", true, {{0, 0x0002}, {1, 0x0002}}, false, 0, true},
+      {"deselected", false, {{0, 0x0002}, {1, 0x0002}}, false, 0, false},
+      {"its channel has no word", true, {{0, 0x0002}}, false, 0, false},
+      {"its channel's word lacks the bit", true, {{0, 0x0002}, {1, 0x8000}}, false, 0, false},
+      {"per channel, its channel", true, {}, true, 1, true},
+      {"per channel, another channel", true, {}, true, 0, false},
+  };
+  PelvaneTest::LogCapture log;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InMemoryState state(stateDescription(PelvaneSample::NADIR, 1, 0.5f, {4},
+                                         {cluster(1, 0, 1, 0.25f, 4, 1), cluster(2, 0, 1, 0.25f, 4, 0)}),
+                        2);
+    Level1bProduct product;
+    product.clusterMask[1] = c.selected;
+    product.channelFlagWords = c.words;
+    const IntegrationTimeGroups groups(state.state(), 360.0, 360.0);
+    const auto check = [&] {
+      groups.checkReadoutPeriods(product, c.perChannel, c.channel, Level1bProduct::POLARISATION_BIT);
+    };
+    if (c.refused) {
+      const Generic::GenericException e = PelvaneTest::expectThrown<Generic::InvalidL1FileException>(
+          check, "Readout period 0 of cluster 1 (from 0): co-adding 0, exposure time 0.250000 s");
+      EXPECT_EQ("$Revision: 8165 $_src/classes/Level1b/L1Product/Level1bProduct_3154", e.getErrNum());
+      EXPECT_EQ("Check input file.", e.getAction());
+      continue;
+    }
+    check();
+    EXPECT_EQ(c.words, product.channelFlagWords);
+    std::vector<int> calibrated;
+    groups.forEachGroup([&](const IntegrationTimeGroups::Group& g) {
+      for (std::uint16_t j = 0; j < 2; ++j) {
+        std::uint16_t channel = 0;
+        std::uint16_t m = 0;
+        if (groups.calibrates(product, j, g, c.perChannel, c.channel, Level1bProduct::POLARISATION_BIT, channel, m)) {
+          calibrated.push_back(j);
+        }
+      }
+    });
+    // Cluster 0 (period 4) at both readouts where its channel is chosen; cluster 1 never.
+    const bool firstChosen = c.perChannel ? c.channel == 0 : true;
+    EXPECT_EQ(firstChosen ? std::vector<int>({0, 0}) : std::vector<int>(), calibrated);
   }
 }
 
