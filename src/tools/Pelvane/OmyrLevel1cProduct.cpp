@@ -459,7 +459,8 @@ std::unique_ptr<Generic::OutFile> MyLevel1bProduct::createOutputFile() {
 }
 
 void MyLevel1bProduct::updateMph(Generic::MainProductHeader& mph, Generic::OutFile& out, std::uint32_t numDataSets) {
-  mph.totSize = static_cast<std::uint64_t>(out.getSize());
+  // Taken before the headers are written again, which the output counts as bytes written once more.
+  mph.totSize = out.getSize();
   mph.productFileName.replace(0, PRODUCT_TYPE_LENGTH, PRODUCT_TYPE);
   mph.numDsd = static_cast<std::uint32_t>(m_vectorDsdNew.size());
   mph.sphSize = mph.numDsd * mph.dsdSize + Generic::Level1bSPH::SPH_SIZE_;
@@ -644,7 +645,7 @@ void MyLevel1bProduct::copyDataSets(Generic::InFile& in, Generic::OutFile& out, 
     Generic::check(entry->l1cIndex >= 0 && static_cast<std::size_t>(entry->l1cIndex) < m_vectorDsdNew.size(),
                    SOURCE_PATH, L1C_INDEX_CHECK);
     Level1bDSD& target = m_vectorDsdNew[entry->l1cIndex];
-    const std::uint32_t start = out.getSize();
+    const std::uint64_t start = out.getSize();
     const std::string& name = entry->dsdName;
 
     if (!entry->hasL1bIndex && name != dataSetName(Generic::L1DSN_CAL_OPTIONS)) {
@@ -670,7 +671,7 @@ void MyLevel1bProduct::copyDataSets(Generic::InFile& in, Generic::OutFile& out, 
     } else {
       copyWholeDataSet(in, out, getDsd(static_cast<std::uint16_t>(entry->l1bIndex)), target);
     }
-    if (target.getSize() != 0) writtenAt[entry->l1cIndex] = start;
+    if (target.getSize() != 0) writtenAt[entry->l1cIndex] = static_cast<std::int64_t>(start);
   }
 }
 
