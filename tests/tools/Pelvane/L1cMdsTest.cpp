@@ -17,6 +17,7 @@
 #include "classes/Generic/FileIO/ProductInfo/Level1bDSD.h"
 #include "classes/Generic/GenericException.h"
 #include "support/ExpectThrown.h"
+#include "support/FileSizeLimit.h"
 #include "support/HexBytes.h"
 #include "support/InMemoryState.h"
 #include "support/RecordBytes.h"
@@ -254,6 +255,51 @@ TEST(L1cMdsRecords, AStateIsWrittenWholeOrNotAtAll) {
     EXPECT_TRUE(fileBytes(run.outputPath).empty());
     EXPECT_EQ(0u, run.dsd.getNumDsr());
   }
+}
+
+// A state's records go out with one write: a write that fails partway, at a file size limit inside the second
+// record, leaves none of them counted, neither in the descriptor nor in the output's bytes written. (The run
+// then ends and removes the file.)
+TEST(L1cMdsRecords, AFailedWriteLeavesNoRecordOfTheStateCounted) {
+  PelvaneTest::LogCapture log;
+  // Two clusters of 1024 pixels, 2 readouts of ratio 1: 32 + 10240 + 8 x 1024 x 2 + 108 x 2 = 26872 bytes each.
+  OneStateRun run(PelvaneTest::stateDescription(PelvaneSample::NADIR, 1, 0.5f, {4},
+                                                {PelvaneTest::cluster(1, 0, 1024, 0.25f, 4, 1),
+                                                 PelvaneTest::cluster(2, 0, 1024, 0.25f, 4, 1)}),
+                  2);
+  {
+    Generic::InFile in(run.inputPath, std::ios::binary);
+    Generic::OutFile out(run.outputPath, std::ios::binary);
+    {
+      const PelvaneTest::FileSizeLimit limit(26872 + 1000);
+      PelvaneTest::expectThrown<Generic::FileWriteException>(
+          [&] { run.product.writeStateMds(in, out, 0, run.dsd); }, "Write to file failed, file name = records");
+    }
+    EXPECT_EQ(0u, out.getSize());
+  }
+  EXPECT_EQ(0u, run.dsd.getNumDsr());
+  EXPECT_EQ(0u, run.dsd.getSize());
+}
+
+// One write takes a state's records from a buffer of 32-bit offsets: a state whose records pass 4294967295 bytes
+// is refused before any is built. 64 clusters of 1024 pixels over 8193 readouts of ratio 1: 64 x (32 + 10240 +
+// 8 x 1024 x 8193 + 108 x 8193) = 4352779008 bytes.
+TEST(L1cMdsRecords, StateRecordsBeyond4GiBAreRefused) {
+  const std::vector<PelvaneSample::Cluster> clusters(64, PelvaneTest::cluster(1, 0, 1024, 0.25f, 4, 1));
+  OneStateRun run(PelvaneTest::stateDescription(PelvaneSample::NADIR, 1, 0.5f, {4}, clusters), 0);
+  // Readouts without pixel storage: nothing of them is read before the refusal.
+  std::vector<Level1b::Measurement<Level1b::L1GeolocationNadir>>& readouts = run.memory.nadir()->measurements;
+  readouts.reserve(8193);
+  for (int j = 0; j < 8193; ++j) {
+    readouts.emplace_back();
+    readouts.back().signal.clear();
+    readouts.back().straylightValues.clear();
+    readouts.back().memoryEffectValues.clear();
+  }
+  PelvaneTest::expectThrown<Generic::InvalidL1FileException>(
+      [&] { run.write(); }, "Level-1c records beyond 4294967295 bytes in state 1 (from 1): 4352779008 bytes");
+  EXPECT_TRUE(fileBytes(run.outputPath).empty());
+  EXPECT_EQ(0u, run.dsd.getNumDsr());
 }
 
 struct NadirCoaddCase {
