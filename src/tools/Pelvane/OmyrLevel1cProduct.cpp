@@ -82,6 +82,11 @@ const ErrorSite NO_READOUTS{0, 1931, Generic::SEVERITY_ERROR,
 const ErrorSite BAD_INTEGRATION_TIME{0, 2041, Generic::SEVERITY_ERROR,
                                      "Integration time shorter than the shortest or 0 in state id ",
                                      "Check input file."};
+// The record counts its polarisation records in 16 bits.
+const ErrorSite TOO_MANY_POLARISATION_RECORDS{0, 2044, Generic::SEVERITY_ERROR,
+                                              "More polarisation records than the fractional polarisation record "
+                                              "can count in state id ",
+                                              "Check input file."};
 const Generic::AssertSite SPH_SIZE_CHECK{
     1748, "dwSphSize == (SPH_SIZE_ + m_vectorDsdNew.size() * Generic::DataSetDescriptor::DSD_SIZE__)"};
 const Generic::AssertSite L1C_INDEX_CHECK{1402, "l1cIndex < m_vectorDsdNew.size()"};
@@ -912,7 +917,8 @@ void MyLevel1bProduct::writeStateRecord(const Level1b::GenericLevel1bState* stat
 
   std::uint64_t mdsrSize = 0;
   std::uint16_t nPmd = 0;
-  std::uint16_t nPol = 0;
+  // The sum of up to 64 counts of up to 65535 readouts each.
+  std::uint32_t nPol = 0;
   std::uint16_t minIT = 0;
   const std::vector<std::uint16_t>& its = info.getIntegrationTimes();
   if (fractionalPolarisation) {
@@ -924,7 +930,11 @@ void MyLevel1bProduct::writeStateRecord(const Level1b::GenericLevel1bState* stat
                                     where + ": integration time " + std::to_string(it) + ", shortest " +
                                         std::to_string(minIT));
       }
-      nPol = static_cast<std::uint16_t>(nPol + nObs / (it / minIT));
+      nPol += nObs / (it / minIT);
+    }
+    if (nPol > std::numeric_limits<std::uint16_t>::max()) {
+      Generic::raiseInvalidL1File(UNIT, TOO_MANY_POLARISATION_RECORDS,
+                                  where + ": " + std::to_string(nPol) + ", at most 65535");
     }
     mdsrSize = OFF_POL_RECORDS + static_cast<std::uint64_t>(Level1b::PolarisationValues::RECORD_SIZE) * nPol +
                static_cast<std::uint64_t>(geolocationSize) * nObs;
@@ -944,7 +954,7 @@ void MyLevel1bProduct::writeStateRecord(const Level1b::GenericLevel1bState* stat
   Generic::writeValue(&buffer, offset, info.getDuration());
   if (fractionalPolarisation) {
     Generic::writeValue(&buffer, offset, static_cast<std::uint16_t>(nObs));
-    Generic::writeValue(&buffer, offset, nPol);
+    Generic::writeValue(&buffer, offset, static_cast<std::uint16_t>(nPol));
     Generic::writeValue(&buffer, offset, static_cast<std::uint16_t>(its.size()));
     for (std::uint16_t it : its) Generic::writeValue(&buffer, offset, it);
     offset = OFF_POL_RATIOS;
