@@ -1,8 +1,9 @@
 #include "tools/Pelvane/L1cMds.h"
 
 #include <array>
-#include <vector>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "classes/Generic/FileIO/OutFile.h"
 #include "classes/Generic/FileIO/ProductInfo/Level1bDSD.h"
@@ -38,6 +39,9 @@ const ErrorSite BAD_PERIOD{0, 226, Generic::SEVERITY_ERROR,
                            "Cluster readout period unusable for level-1c records in state ", "Check input file."};
 const ErrorSite OUTSIDE_DETECTOR{0, 231, Generic::SEVERITY_ERROR,
                                  "Cluster outside the detector in state ", "Check input file."};
+// The records of one state are appended from one buffer that the codec's 32-bit offsets address.
+const ErrorSite STATE_RECORDS_TOO_LARGE{0, 236, Generic::SEVERITY_ERROR,
+                                        "Level-1c records beyond 4294967295 bytes in state ", "Check input file."};
 
 const AssertSite NADIR_SIZE_CHECK{512, "_offset - old_offset == L1CNADIR_GEOLOCATION_SIZE__"};
 const AssertSite LIMB_SIZE_CHECK{548, "_offset - old_offset == L1CLIMB_GEOLOCATION_SIZE__"};
@@ -268,11 +272,18 @@ const Level1b::GenericLevel1bState& stateOf(const MyLevel1bProduct& product, int
   return *pState;
 }
 
-// The record buffers of the last state written, reused by the next: their pages are already the process's
-// and need no zeroing. They hold at most the largest state's records.
-std::vector<ByteBuffer>& keptRecords() {
-  static std::vector<ByteBuffer> records;
+// The records of a state one after the other, the buffer of the last state reused by the next: its pages are
+// already the process's, and only a larger state's growth is zeroed. It holds the largest state's records.
+ByteBuffer& keptStateRecords() {
+  static ByteBuffer records;
   return records;
+}
+
+// mdsSize of a cluster's record: 32 + 10 x nPix + 8 x nPix x nObs + G x nObs.
+std::uint64_t recordSize(std::uint16_t nPix, std::uint32_t nObs, int mdsType) {
+  return L1cMds::HEADER_SIZE + static_cast<std::uint64_t>(BYTES_PER_PIXEL) * nPix +
+         static_cast<std::uint64_t>(BYTES_PER_SAMPLE) * nPix * nObs +
+         static_cast<std::uint64_t>(geolocationSize(mdsType)) * nObs;
 }
 
 // The count doubles as the floats of the record (NaN and values beyond the float range as 0); plain
@@ -458,10 +469,18 @@ void L1cMds::build(MyLevel1bProduct& product, const ToolConfig& config, Generic:
   // Everything that can refuse the state is checked before the first record is built.
   const std::uint16_t minIT = shortestIntegrationTime(info, stateIndex);
   const std::uint16_t noOfClusters = info.getNoOfClusters();
+  const std::uint32_t nMeas = state.getNoOfMeasurements();
   std::vector<CoaddingWindow> windows(noOfClusters);
+  std::uint64_t total = 0;
   for (std::uint16_t j = 0; j < noOfClusters; ++j) {
     const Level1b::ClusterConfiguration& cluster = info.getClusterConfiguration(j);
-    if (isSelected(mask, cluster.clusterId)) windows[j] = coaddingWindow(cluster, minIT, stateIndex);
+    if (!isSelected(mask, cluster.clusterId)) continue;
+    windows[j] = coaddingWindow(cluster, minIT, stateIndex);
+    total += recordSize(cluster.length, nMeas / windows[j].ratio, mdsType);
+  }
+  if (total > std::numeric_limits<std::uint32_t>::max()) {
+    Generic::raiseInvalidL1File(UNIT, STATE_RECORDS_TOO_LARGE,
+                                stateNumber(stateIndex) + ": " + std::to_string(total) + " bytes");
   }
 
   startTime = info.getStartTime();
@@ -472,26 +491,27 @@ void L1cMds::build(MyLevel1bProduct& product, const ToolConfig& config, Generic:
   Generic::ChannelVector<double> grid(Generic::NR_OF_CHANNELS);
   if (anyCalibrationRequested(config)) grid = product.getWavelength(static_cast<double>(orbitPhase));
 
-  // A state is written whole or not at all: later records are found from the STATES records alone.
-  std::vector<ByteBuffer>& kept = keptRecords();
-  std::size_t count = 0;
+  // A state is written whole or not at all: later records are found from the STATES records alone. Its
+  // records are built one after the other in one buffer and appended with one write, so that neither a
+  // failure while they are built nor a failed write leaves some of them counted in the data set.
+  ByteBuffer& records = keptStateRecords();
+  // encode writes every byte, so the bytes of an earlier state need no clearing.
+  records.resize(total);
+  std::uint32_t end = 0;
+  std::uint32_t count = 0;
   for (std::uint16_t j = 0; j < noOfClusters; ++j) {
     const Level1b::ClusterConfiguration& cluster = info.getClusterConfiguration(j);
     if (!isSelected(mask, cluster.clusterId)) continue;
     fillCluster(product, config, stateIndex, cluster, windows[j], grid, state);
-    if (kept.size() == count) kept.emplace_back();
-    // encode writes every byte, so a buffer of an earlier state needs no clearing.
-    kept[count].resize(mdsSize);
-    encode(kept[count]);
+    encode(records, end);
+    end += mdsSize;
     ++count;
   }
-  for (std::size_t r = 0; r < count; ++r) {
-    const ByteBuffer& record = kept[r];
-    out.write(record);
-    dsd.setSize(dsd.getSize() + record.size());
-    dsd.setNumDsr(dsd.getNumDsr() + 1);
-    dsd.setDsrSize(-1);
-  }
+  if (count == 0) return;
+  out.write(records);
+  dsd.setSize(dsd.getSize() + total);
+  dsd.setNumDsr(dsd.getNumDsr() + count);
+  dsd.setDsrSize(-1);
 }
 
 void L1cMds::fillCluster(MyLevel1bProduct& product, const ToolConfig& config, std::uint16_t stateIndex,
@@ -509,11 +529,8 @@ void L1cMds::fillCluster(MyLevel1bProduct& product, const ToolConfig& config, st
   noOfPixels = static_cast<std::int16_t>(nPix);
   noOfObservations = static_cast<std::int16_t>(nObs);
   radianceFlag = calibrationRequested(config, ToolConfig::CAL_RADIANCE) ? -1 : 0;
-  const std::uint64_t size = HEADER_SIZE + static_cast<std::uint64_t>(BYTES_PER_PIXEL) * nPix +
-                             static_cast<std::uint64_t>(BYTES_PER_SAMPLE) * nPix * nObs +
-                             static_cast<std::uint64_t>(geolocationSize(mdsType)) * nObs;
   // At most 32 + 10240 + 8 x 1024 x 65535 + 112 x 65535 bytes.
-  mdsSize = static_cast<std::uint32_t>(size);
+  mdsSize = static_cast<std::uint32_t>(recordSize(nPix, nObs, mdsType));
 
   pixelIds.resize(nPix);
   wavelengths.resize(nPix);
@@ -573,8 +590,8 @@ void L1cMds::fillCluster(MyLevel1bProduct& product, const ToolConfig& config, st
   }
 }
 
-void L1cMds::encode(ByteBuffer& buffer) const {
-  std::uint32_t offset = OFF_START_TIME;
+void L1cMds::encode(ByteBuffer& buffer, std::uint32_t start) const {
+  std::uint32_t offset = start + OFF_START_TIME;
   // The STATES record's own fields: no round trip through MJD2000 days.
   startTime.encode(&buffer, offset);
   Generic::writeValue(&buffer, offset, mdsSize);
@@ -597,7 +614,7 @@ void L1cMds::encode(ByteBuffer& buffer) const {
   for (const L1GeolocationNadir& g : nadirGeolocations) writeNadirGeolocation(g, buffer, offset);
   for (const L1GeolocationLimb& g : limbGeolocations) writeLimbGeolocation(g, buffer, offset);
   for (const L1GeolocationCalibration& g : monitoringGeolocations) writeMonitoringGeolocation(g, buffer, offset);
-  Generic::check(offset == mdsSize, SOURCE_PATH, RECORD_SIZE_CHECK);
+  Generic::check(offset - start == mdsSize, SOURCE_PATH, RECORD_SIZE_CHECK);
 }
 
 std::uint64_t L1cMds::serialisedSize() const {
@@ -617,6 +634,6 @@ void L1cMds::write(MyLevel1bProduct& product, std::uint16_t stateIndex, Generic:
   // buffer's bounds.
   Generic::check(serialisedSize() == mdsSize, SOURCE_PATH, RECORD_SIZE_CHECK);
   ByteBuffer buffer(mdsSize, 0);
-  encode(buffer);
+  encode(buffer, 0);
   out.write(buffer);
 }

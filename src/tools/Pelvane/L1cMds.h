@@ -99,9 +99,10 @@ class L1cMds {
   // Start time now, every number 0, every list empty.
   L1cMds();
 
-  // Writes the records of every selected cluster of the state: all are built and checked before the first is
-  // appended, so a failure leaves none of them in the file and the descriptor unchanged. Each record adds
-  // its size to DS_SIZE and 1 to NUM_DSR of dsd and sets DSR_SIZE to -1. A type outside 1 to 4 writes
+  // Writes the records of every selected cluster of the state: all are built and checked in one buffer, then
+  // appended with one write, so a failure, of the write too, leaves none of them counted and the descriptor
+  // unchanged. Each record adds its size to DS_SIZE and 1 to NUM_DSR of dsd and sets DSR_SIZE to -1. A
+  // state whose records pass 4294967295 bytes is refused before any is built. A type outside 1 to 4 writes
   // nothing. in is not read: the state's measurements are in the product's current state.
   void build(MyLevel1bProduct& product, const ToolConfig& config, Generic::InFile& in, Generic::OutFile& out,
              std::uint16_t stateIndex, Generic::Level1bDSD& dsd);
@@ -131,8 +132,8 @@ class L1cMds {
   std::vector<Level1b::L1GeolocationCalibration> monitoringGeolocations;
 
  private:
-  // The record of the filled object in a buffer of exactly mdsSize bytes.
-  void encode(ByteBuffer& buffer) const;
+  // The record of the filled object into the mdsSize bytes of buffer from start on.
+  void encode(ByteBuffer& buffer, std::uint32_t start) const;
   // The bytes the filled fields take in the record.
   std::uint64_t serialisedSize() const;
   void fillCluster(MyLevel1bProduct& product, const ToolConfig& config, std::uint16_t stateIndex,

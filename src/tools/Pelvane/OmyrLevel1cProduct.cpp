@@ -82,6 +82,11 @@ const ErrorSite NO_READOUTS{0, 1931, Generic::SEVERITY_ERROR,
 const ErrorSite BAD_INTEGRATION_TIME{0, 2041, Generic::SEVERITY_ERROR,
                                      "Integration time shorter than the shortest or 0 in state id ",
                                      "Check input file."};
+// The record counts its polarisation records in 16 bits.
+const ErrorSite TOO_MANY_POLARISATION_RECORDS{0, 2044, Generic::SEVERITY_ERROR,
+                                              "More polarisation records than the fractional polarisation record "
+                                              "can count in state id ",
+                                              "Check input file."};
 const Generic::AssertSite SPH_SIZE_CHECK{
     1748, "dwSphSize == (SPH_SIZE_ + m_vectorDsdNew.size() * Generic::DataSetDescriptor::DSD_SIZE__)"};
 const Generic::AssertSite L1C_INDEX_CHECK{1402, "l1cIndex < m_vectorDsdNew.size()"};
@@ -463,7 +468,8 @@ std::unique_ptr<Generic::OutFile> MyLevel1bProduct::createOutputFile() {
 }
 
 void MyLevel1bProduct::updateMph(Generic::MainProductHeader& mph, Generic::OutFile& out, std::uint32_t numDataSets) {
-  mph.totSize = static_cast<std::uint64_t>(out.getSize());
+  // Taken before the headers are written again, which the output counts as bytes written once more.
+  mph.totSize = out.getSize();
   mph.productFileName.replace(0, PRODUCT_TYPE_LENGTH, PRODUCT_TYPE);
   mph.numDsd = static_cast<std::uint32_t>(m_vectorDsdNew.size());
   mph.sphSize = mph.numDsd * mph.dsdSize + Generic::Level1bSPH::SPH_SIZE_;
@@ -648,7 +654,7 @@ void MyLevel1bProduct::copyDataSets(Generic::InFile& in, Generic::OutFile& out, 
     Generic::check(entry->l1cIndex >= 0 && static_cast<std::size_t>(entry->l1cIndex) < m_vectorDsdNew.size(),
                    SOURCE_PATH, L1C_INDEX_CHECK);
     Level1bDSD& target = m_vectorDsdNew[entry->l1cIndex];
-    const std::uint32_t start = out.getSize();
+    const std::uint64_t start = out.getSize();
     const std::string& name = entry->dsdName;
 
     if (!entry->hasL1bIndex && name != dataSetName(Generic::L1DSN_CAL_OPTIONS)) {
@@ -674,7 +680,7 @@ void MyLevel1bProduct::copyDataSets(Generic::InFile& in, Generic::OutFile& out, 
     } else {
       copyWholeDataSet(in, out, getDsd(static_cast<std::uint16_t>(entry->l1bIndex)), target);
     }
-    if (target.getSize() != 0) writtenAt[entry->l1cIndex] = start;
+    if (target.getSize() != 0) writtenAt[entry->l1cIndex] = static_cast<std::int64_t>(start);
   }
 }
 
@@ -915,7 +921,8 @@ void MyLevel1bProduct::writeStateRecord(const Level1b::GenericLevel1bState* stat
 
   std::uint64_t mdsrSize = 0;
   std::uint16_t nPmd = 0;
-  std::uint16_t nPol = 0;
+  // The sum of up to 64 counts of up to 65535 readouts each.
+  std::uint32_t nPol = 0;
   std::uint16_t minIT = 0;
   const std::vector<std::uint16_t>& its = info.getIntegrationTimes();
   if (fractionalPolarisation) {
@@ -927,7 +934,11 @@ void MyLevel1bProduct::writeStateRecord(const Level1b::GenericLevel1bState* stat
                                     where + ": integration time " + std::to_string(it) + ", shortest " +
                                         std::to_string(minIT));
       }
-      nPol = static_cast<std::uint16_t>(nPol + nObs / (it / minIT));
+      nPol += nObs / (it / minIT);
+    }
+    if (nPol > std::numeric_limits<std::uint16_t>::max()) {
+      Generic::raiseInvalidL1File(UNIT, TOO_MANY_POLARISATION_RECORDS,
+                                  where + ": " + std::to_string(nPol) + ", at most 65535");
     }
     mdsrSize = OFF_POL_RECORDS + static_cast<std::uint64_t>(Level1b::PolarisationValues::RECORD_SIZE) * nPol +
                static_cast<std::uint64_t>(geolocationSize) * nObs;
@@ -947,7 +958,7 @@ void MyLevel1bProduct::writeStateRecord(const Level1b::GenericLevel1bState* stat
   Generic::writeValue(&buffer, offset, info.getDuration());
   if (fractionalPolarisation) {
     Generic::writeValue(&buffer, offset, static_cast<std::uint16_t>(nObs));
-    Generic::writeValue(&buffer, offset, nPol);
+    Generic::writeValue(&buffer, offset, static_cast<std::uint16_t>(nPol));
     Generic::writeValue(&buffer, offset, static_cast<std::uint16_t>(its.size()));
     for (std::uint16_t it : its) Generic::writeValue(&buffer, offset, it);
     offset = OFF_POL_RATIOS;

@@ -44,8 +44,9 @@ class MyLevel1bProduct : public Level1b::Level1bProduct {
   // The name createOutputFile writes under: outputFile with ".part" appended.
   static std::string temporaryOutputName(const std::string& outputFile);
 
-  // Fills the copy of the level-1b MPH for the final write: sizes from the output file written so far and
-  // from the new descriptor list, the level-1c product name and software version, numDataSets.
+  // Fills the copy of the level-1b MPH for the final write: sizes from the output file written so far (64
+  // bits: TOT_SIZE passes 4 GiB) and from the new descriptor list, the level-1c product name and software
+  // version, numDataSets.
   void updateMph(Generic::MainProductHeader& mph, Generic::OutFile& out, std::uint32_t numDataSets);
 
   // Resets the per-channel bookkeeping and binds the current state of the state's type to it: entries are
@@ -134,11 +135,11 @@ class MyLevel1bProduct : public Level1b::Level1bProduct {
   std::vector<std::int64_t> writtenAt;
   // Level-1c file sizes at the stage boundaries: the records of the PMD and fractional polarisation passes
   // follow the leading data sets, those of the main pass follow the data sets of stage 2.
-  std::uint32_t leadingEnd;
-  std::uint32_t stage2Start;
-  std::uint32_t stage2End;
-  std::uint32_t stage3Start;
-  std::uint32_t stage3End;
+  std::uint64_t leadingEnd;
+  std::uint64_t stage2Start;
+  std::uint64_t stage2End;
+  std::uint64_t stage3Start;
+  std::uint64_t stage3End;
   // The file of createOutputFile and its temporary name; not owned.
   const Generic::OutFile* temporaryOutput;
   std::string temporaryName;

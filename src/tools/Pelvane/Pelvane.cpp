@@ -506,6 +506,10 @@ void Run::runPass(MdsKind kind) {
     currentState = v;
     try {
       processState(kind, v);
+    } catch (const Generic::FileWriteException&) {
+      // A failed write to the level-1c file ends the run at once, naming the state: no later state could be
+      // written whole.
+      throw;
     } catch (const GenericException& e) {
       const std::string text = stateText(STATE_FAILED, v);
       std::cout << ERROR_PREFIX << text << std::endl;

@@ -17,6 +17,7 @@
 #include "classes/Generic/FileIO/ProductInfo/Level1bDSD.h"
 #include "classes/Generic/GenericException.h"
 #include "support/ExpectThrown.h"
+#include "support/FileSizeLimit.h"
 #include "support/HexBytes.h"
 #include "support/InMemoryState.h"
 #include "support/RecordBytes.h"
@@ -254,6 +255,53 @@ TEST(L1cMdsRecords, AStateIsWrittenWholeOrNotAtAll) {
     EXPECT_TRUE(fileBytes(run.outputPath).empty());
     EXPECT_EQ(0u, run.dsd.getNumDsr());
   }
+}
+
+// n readouts without pixel arrays, for states of many readouts whose pixels a test never reads.
+void addReadoutsWithoutPixels(Level1b::Level1bNadirState& state, std::uint16_t n) {
+  Level1b::Measurement<Level1b::L1GeolocationNadir> withoutArrays;
+  withoutArrays.signal.clear();
+  withoutArrays.straylightValues.clear();
+  withoutArrays.memoryEffectValues.clear();
+  state.measurements.resize(state.measurements.size() + n, withoutArrays);
+}
+
+// A state's records go out with one write: a write that fails partway, at a file size limit inside the second
+// record, leaves none of them counted, neither in the descriptor nor in the output's bytes written. (The run
+// then ends and removes the file.)
+TEST(L1cMdsRecords, AFailedWriteLeavesNoRecordOfTheStateCounted) {
+  PelvaneTest::LogCapture log;
+  // Two clusters of 1024 pixels, 2 readouts of ratio 1: 32 + 10240 + 8 x 1024 x 2 + 108 x 2 = 26872 bytes each.
+  OneStateRun run(PelvaneTest::stateDescription(PelvaneSample::NADIR, 1, 0.5f, {4},
+                                                {PelvaneTest::cluster(1, 0, 1024, 0.25f, 4, 1),
+                                                 PelvaneTest::cluster(2, 0, 1024, 0.25f, 4, 1)}),
+                  2);
+  {
+    Generic::InFile in(run.inputPath, std::ios::binary);
+    Generic::OutFile out(run.outputPath, std::ios::binary);
+    {
+      const PelvaneTest::FileSizeLimit limit(26872 + 1000);
+      PelvaneTest::expectThrown<Generic::FileWriteException>(
+          [&] { run.product.writeStateMds(in, out, 0, run.dsd); }, "Write to file failed, file name = records");
+    }
+    EXPECT_EQ(0u, out.getSize());
+  }
+  EXPECT_EQ(0u, run.dsd.getNumDsr());
+  EXPECT_EQ(0u, run.dsd.getSize());
+}
+
+// One write takes a state's records from a buffer of 32-bit offsets: a state whose records pass 4294967295 bytes
+// is refused before any is built. 64 clusters of 1024 pixels over 8193 readouts of ratio 1: 64 x (32 + 10240 +
+// 8 x 1024 x 8193 + 108 x 8193) = 4352779008 bytes.
+TEST(L1cMdsRecords, StateRecordsBeyond4GiBAreRefused) {
+  const std::vector<PelvaneSample::Cluster> clusters(64, PelvaneTest::cluster(1, 0, 1024, 0.25f, 4, 1));
+  OneStateRun run(PelvaneTest::stateDescription(PelvaneSample::NADIR, 1, 0.5f, {4}, clusters), 0);
+  // Readouts without pixel storage: nothing of them is read before the refusal.
+  addReadoutsWithoutPixels(*run.memory.nadir(), 8193);
+  PelvaneTest::expectThrown<Generic::InvalidL1FileException>(
+      [&] { run.write(); }, "Level-1c records beyond 4294967295 bytes in state 1 (from 1): 4352779008 bytes");
+  EXPECT_TRUE(fileBytes(run.outputPath).empty());
+  EXPECT_EQ(0u, run.dsd.getNumDsr());
 }
 
 struct NadirCoaddCase {
@@ -840,6 +888,45 @@ TEST(L1cMdsPmdRecords, SingleIntegrationTimeAndNadirSigns) {
   // q negated, u of a NADIR state as it is.
   EXPECT_EQ(-201.0f, floatAt(written, 289 + 2 * 256 + 4));
   EXPECT_EQ(201.5f, floatAt(written, 289 + 2 * 256 + 4 * 25));
+}
+
+// nPol is the sum of the r[i] over up to 64 integration times, each up to the readouts: it is summed in 32 bits,
+// and a sum the record's 16-bit field cannot hold is refused. 1040 readouts, integration times 69 and 63 times
+// 1: r = 1040 / 69 = 15 and 63 x 1040, nPol 65535, 289 + 65535 x 256 + 1040 x 108 = 16889569 bytes; with 65
+// first, r[0] = 16 and nPol 65536.
+TEST(L1cMdsPmdRecords, FractionalPolarisationCountBeyond16BitsIsRefused) {
+  for (const std::uint16_t longest : {69, 65}) {
+    SCOPED_TRACE(longest);
+    std::vector<std::uint16_t> integrationTimes(64, 1);
+    integrationTimes[0] = longest;
+    PelvaneSample::State d = PelvaneTest::stateDescription(PelvaneSample::NADIR, 2, 0.25f, integrationTimes, {});
+    d.stateId = 7;
+    OneStateRun run(d, 0);
+    addReadoutsWithoutPixels(*run.memory.nadir(), 1040);
+    Level1b::L1Polarisation& polarisation = run.memory.state().polarisation;
+    polarisation.setNoOfObservations(1040);
+    for (std::uint16_t o = 0; o < 1040; ++o) polarisation.setNoOfIts(o, 64);
+    if (longest == 65) {
+      PelvaneTest::expectThrown<Generic::InvalidL1FileException>(
+          [&] { writeStateRecord(run, Pass::FRAC_POL); },
+          "More polarisation records than the fractional polarisation record can count in state id 7: 65536, at "
+          "most 65535");
+      EXPECT_TRUE(fileBytes(run.outputPath).empty());
+      EXPECT_EQ(0u, run.dsd.getNumDsr());
+      continue;
+    }
+    const ByteBuffer written = writeStateRecord(run, Pass::FRAC_POL);
+    ASSERT_EQ(16889569u, written.size());
+    EXPECT_EQ(16889569u, u32At(written, 12));
+    EXPECT_EQ(1040u, u16At(written, 27));
+    EXPECT_EQ(65535u, u16At(written, 29));
+    EXPECT_EQ(64u, u16At(written, 31));
+    EXPECT_EQ(69u, u16At(written, 33));
+    EXPECT_EQ(1u, u16At(written, 33 + 2 * 63));
+    EXPECT_EQ(15u, u16At(written, 161));
+    EXPECT_EQ(1040u, u16At(written, 161 + 2 * 63));
+    EXPECT_EQ(16889569u, run.dsd.getSize());
+  }
 }
 
 struct StateRecordRefusal {

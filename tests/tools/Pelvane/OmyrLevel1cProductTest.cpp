@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -24,6 +25,7 @@
 #include "support/HexBytes.h"
 #include "support/Level1cFile.h"
 #include "support/LogRecords.h"
+#include "support/SparseOutFile.h"
 #include "support/TestFiles.h"
 #include "tools/Pelvane/CommandLine.h"
 #include "tools/Pelvane/OmyrLevel1cProduct.h"
@@ -583,6 +585,77 @@ TEST(Level1cFile, StageTwoLiesBetweenThePassesItFollows) {
     EXPECT_EQ(findDsd(f, "CAL_OPTIONS")->offset + 400 + passBytes, findDsd(f, "PMD_PACKETS")->offset);
     EXPECT_EQ(findDsd(f, "PMD_PACKETS")->offset + 30, findDsd(f, "NADIR")->offset);
   }
+}
+
+// size bytes of the file at offset.
+ByteBuffer bytesAt(const std::string& path, std::uint64_t offset, std::size_t size) {
+  std::ifstream in(path, std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(offset));
+  ByteBuffer bytes(size, 0);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
+  if (static_cast<std::size_t>(in.gcount()) != size) ADD_FAILURE() << "short read at " << offset;
+  return bytes;
+}
+
+// A level-1c file past 4 GiB: the first record of the PMD pass takes the file up to 2^32 - 6 bytes (a hole,
+// counted as written), the records and the data set copied after it lie beyond 2^32. Offsets, sizes and
+// TOT_SIZE go on in 64 bits, and TOT_SIZE is the file's length: the headers rewritten at the end are not
+// counted again.
+TEST(Level1cFile, OffsetsAndSizesPast4GiB) {
+  PelvaneTest::LogCapture log;
+  Level1cRun run(productWithPmdPackets());
+  run.config.dataSetSelection.setSelected(pad("PMD_PACKETS"), true);
+  const std::string path = PelvaneTest::tempPath("past-4gib.child");
+  PelvaneTest::SparseOutFile* sparse = new PelvaneTest::SparseOutFile(path, std::ios::binary);
+  run.out.reset(sparse);
+  run.stage(0);
+  const std::uint64_t leadingEnd = sparse->getSize();
+  const std::uint64_t hole = 4294967290u - leadingEnd;
+  sparse->appendHole(hole);
+  Generic::Level1bDSD& nadirPmd = run.mdsDsds[5];
+  nadirPmd.setSize(hole);
+  nadirPmd.setNumDsr(1);
+  nadirPmd.setDsrSize(-1);
+  run.appendRecords(5, 1, 7, 0x11);
+  run.stage(1);
+  run.appendRecords(9, 2, 3, 0x22);
+  run.stage(2);
+  run.appendRecords(1, 3, 4, 0x31);
+  run.stage(3);
+  run.stage(4);
+  run.out->close();
+  run.end();
+
+  // 4294967290 + 7 (NADIR_PMD) + 6 (LIMB_FRAC_POL) + 30 (PMD_PACKETS) + 12 (NADIR).
+  const std::uint64_t length = std::filesystem::file_size(path);
+  EXPECT_EQ(4294967345u, length);
+  const ParsedFile f = parseLevel1c(bytesAt(path, 0, 65536));
+  expectTiling(f, length);
+  EXPECT_EQ(4294967345u, f.totSize);
+  EXPECT_EQ(leadingEnd, findDsd(f, "CAL_OPTIONS")->offset + 400);
+  struct Content {
+    const char* name;
+    std::uint64_t offset;
+    std::uint64_t size;
+    std::uint64_t numDsr;
+    std::size_t written;  // the last bytes, of one value; before them the hole
+    unsigned char value;
+  };
+  const Content contents[] = {{"NADIR_PMD", leadingEnd, hole + 7, 2, 7, 0x11},
+                              {"LIMB_FRAC_POL", 4294967297u, 6, 2, 6, 0x22},
+                              {"PMD_PACKETS", 4294967303u, 30, 3, 30, 0x5A},
+                              {"NADIR", 4294967333u, 12, 3, 12, 0x31}};
+  for (const Content& c : contents) {
+    SCOPED_TRACE(c.name);
+    const ParsedDsd* d = findDsd(f, c.name);
+    ASSERT_NE(nullptr, d);
+    EXPECT_EQ(c.offset, d->offset);
+    EXPECT_EQ(c.size, d->size);
+    EXPECT_EQ(c.numDsr, d->numDsr);
+    EXPECT_TRUE(ByteBuffer(c.written, c.value) == bytesAt(path, d->offset + d->size - c.written, c.written));
+  }
+  EXPECT_EQ(0, log.count());
+  std::filesystem::remove(path);
 }
 
 // Records written before stage 2 copied its data sets cannot be described: the run fails at stage 4 and

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "SampleProduct/SampleProduct.h"
+#include "support/FileSizeLimit.h"
 #include "support/Level1cFile.h"
 #include "support/LogRecords.h"
 #include "support/PelvaneBinary.h"
@@ -408,6 +409,56 @@ TEST(Pelvane, FailedRunsLeaveNoLevel1cFile) {
     EXPECT_EQ(c.tail, run.output.substr(run.output.size() - c.tail.size())) << run.output;
     EXPECT_FALSE(PelvaneTest::fileExists(dir + "/" + c.outputDir + OUTPUT));
   }
+}
+
+// Where the level-1c records of the state with this id begin in the data set d of the file: the records follow
+// each other, each with its size at byte 12 and its state id at byte 23.
+std::uint64_t firstRecordOfState(const std::vector<unsigned char>& file, const ParsedDsd& d, std::uint16_t stateId) {
+  std::uint64_t at = d.offset;
+  while (at < d.offset + d.size) {
+    const std::uint32_t size = static_cast<std::uint32_t>(file.at(at + 12)) << 24 | file.at(at + 13) << 16 |
+                               file.at(at + 14) << 8 | file.at(at + 15);
+    if ((file.at(at + 23) << 8 | file.at(at + 24)) == stateId) return at;
+    at += size;
+  }
+  ADD_FAILURE() << "no record of state id " << stateId;
+  return 0;
+}
+
+// The output device fills up inside the records of nadir state 7 (a file size limit stands in for it): the run
+// ends there with status 2 and names the state; no later state is read, and neither the level-1c file nor its
+// temporary file is left.
+TEST(Pelvane, AFailedWriteEndsTheRunAtOnce) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
+  const std::string dir = PelvaneTest::tempDir();
+  writeInput(PelvaneSample::calibratedProduct());
+  const std::vector<std::string> arguments = withInput({"-type", "all", "-clearlog"});
+  const PelvaneTest::ProgramRun whole = PelvaneTest::runPelvane(arguments, dir);
+  ASSERT_EQ(0, whole.status);
+  const std::vector<unsigned char> output = fileBytes(dir + "/" + OUTPUT);
+  const ParsedFile f = PelvaneTest::parseLevel1c(output);
+  const ParsedDsd* nadir = PelvaneTest::findDsd(f, "NADIR");
+  ASSERT_NE(nullptr, nadir);
+  const std::uint64_t state7 = firstRecordOfState(output, *nadir, 16);
+  ASSERT_LT(nadir->offset, state7);
+  unlink((dir + "/" + OUTPUT).c_str());
+
+  PelvaneTest::ProgramRun run;
+  {
+    const PelvaneTest::FileSizeLimit limit(state7 + 100);
+    run = PelvaneTest::runPelvane(arguments, dir);
+  }
+  EXPECT_EQ(2, run.status);
+  EXPECT_EQ(START + nadirLines() + "ERROR: Generic file operation failed while processing state 7 (from 1)\n",
+            run.output);
+  const std::vector<LogRecord> records = toolRecords(dir);
+  ASSERT_FALSE(records.empty());
+  EXPECT_EQ(toolRecord(1774, "ERROR", "Generic file operation failed while processing state 7 (from 1)", ""),
+            records.back());
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) left.push_back(entry.path().filename());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ((std::vector<std::string>{INPUT, "pelvane-main.log"}), left);
 }
 
 // The finished file cannot take its name (a directory holds it): the run ends through the handler of file

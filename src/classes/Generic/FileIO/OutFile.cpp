@@ -1,7 +1,5 @@
 #include "classes/Generic/FileIO/OutFile.h"
 
-#include <limits>
-
 #include "classes/Generic/GenericException.h"
 #include "classes/Generic/Log/DebugUnit.h"
 #include "classes/Generic/Log/Logger.h"
@@ -22,11 +20,6 @@ const ErrorSite OPEN_UNKNOWN{451, 452, SEVERITY_ERROR, "Unknown exception caught
 const ErrorSite SEEK_FAILED{609, 614, SEVERITY_ERROR, "Seek operation in file %s failed \n", ""};
 const ErrorSite SEEK_UNKNOWN{644, 645, SEVERITY_ERROR, "Unknown exception caught", ""};
 
-// The bytes-written count is 32 bits: refused before it would wrap and mislead seek and the caller.
-const ErrorSite WRITE_TOO_LARGE{300, 303, SEVERITY_ERROR,
-                                "Write to file failed, file name = %s: %s bytes written and %s more exceed the "
-                                "4294967295 bytes supported",
-                                "Check the size of the output"};
 const ErrorSite WRITE_FAILED{312, 316, SEVERITY_ERROR, "Write to file failed, file name = %s", "Check file system"};
 const ErrorSite WRITE_POSITION_FAILED{333, 338, SEVERITY_ERROR, "File access failed, file name = %s",
                                       "Check file system"};
@@ -35,10 +28,6 @@ const ErrorSite WRITE_FILE_ERROR{0, 365, SEVERITY_ERROR, "File I/O error",
 const ErrorSite WRITE_UNKNOWN{376, 377, SEVERITY_ERROR, "Unknown exception caught", ""};
 const ErrorSite WRITE_CURRENT_UNKNOWN{241, 242, SEVERITY_ERROR, "Unknown exception caught", ""};
 
-const ErrorSite WRITE_BYTES_TOO_LARGE{495, 498, SEVERITY_ERROR,
-                                      "Writing file failed, file name = %s: %s bytes written and %s more exceed "
-                                      "the 4294967295 bytes supported",
-                                      "Check the size of the output"};
 const ErrorSite WRITE_BYTES_FAILED{501, 506, SEVERITY_ERROR, "Writing file failed, file name = %s",
                                    "Check file system and disk space"};
 const ErrorSite WRITE_BYTES_POSITION_FAILED{521, 525, SEVERITY_ERROR, "File access failed, file name = %s",
@@ -67,10 +56,6 @@ template <typename E>
 }
 
 std::streamoff offsetOf(std::streampos position) { return static_cast<std::streamoff>(position); }
-
-bool countWouldWrap(std::uint32_t count, std::uint64_t more) {
-  return count + more > std::numeric_limits<std::uint32_t>::max();
-}
 }  // namespace
 
 OutFile::OutFile(const std::string& _nameAndPath, std::ios::openmode mode)
@@ -124,12 +109,9 @@ void OutFile::write(std::streampos position, const ByteBuffer& buffer) {
 void OutFile::writeAt(std::streampos position, const ByteBuffer& buffer) {
   if (buffer.empty()) return;
   if (offsetOf(position) != offsetOf(filePos)) seek(position);
-  if (countWouldWrap(fileSize, buffer.size())) {
-    raiseSite<FileWriteException>(WRITE_TOO_LARGE, {name, std::to_string(fileSize), std::to_string(buffer.size())});
-  }
   stream.write(reinterpret_cast<const char*>(buffer.data()), static_cast<std::streamsize>(buffer.size()));
   if (stream.fail()) raiseSite<FileWriteException>(WRITE_FAILED, {name});
-  fileSize += static_cast<std::uint32_t>(buffer.size());
+  fileSize += buffer.size();
   const std::streampos where = stream.tellp();
   if (offsetOf(where) < 0) raiseSite<FileWriteException>(WRITE_POSITION_FAILED, {name});
   filePos = where;
@@ -145,6 +127,16 @@ void OutFile::write(const ByteBuffer& buffer) {
   } catch (...) {
     raiseSite<GenericException>(WRITE_CURRENT_UNKNOWN);
   }
+}
+
+void OutFile::appendHole(std::uint64_t n) {
+  if (n == 0) return;
+  // The last byte of the hole is written, so that the file's length takes it in.
+  stream.seekp(static_cast<std::streamoff>(offsetOf(filePos) + n - 1));
+  stream.put('\0');
+  if (stream.fail()) raiseSite<FileWriteException>(WRITE_FAILED, {name});
+  fileSize += n;
+  filePos = stream.tellp();
 }
 
 void OutFile::seek(std::streampos position) {
@@ -180,9 +172,6 @@ void OutFile::writeBytes(const void* source, std::uint32_t n) {
 }
 
 void OutFile::writeRaw(const void* source, std::uint32_t n) {
-  if (countWouldWrap(fileSize, n)) {
-    raiseSite<FileWriteException>(WRITE_BYTES_TOO_LARGE, {name, std::to_string(fileSize), std::to_string(n)});
-  }
   stream.write(static_cast<const char*>(source), static_cast<std::streamsize>(n));
   if (stream.fail()) raiseSite<FileWriteException>(WRITE_BYTES_FAILED, {name});
   fileSize += n;

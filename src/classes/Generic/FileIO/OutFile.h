@@ -32,8 +32,8 @@ class OutFile : public File {
   // FileAccessException after its record. Call it before trusting the file.
   void close();
 
-  // Bytes written so far, overwritten bytes counted again; the limit of seek.
-  std::uint32_t getSize() const { return fileSize; }
+  // Bytes written so far, overwritten bytes counted again; the limit of seek. 64 bits: products pass 4 GiB.
+  std::uint64_t getSize() const { return fileSize; }
 
   // Big-endian typed writers; the string writer writes its characters, with no length and no terminator.
   OutFile& operator<<(const std::string& value);
@@ -50,6 +50,11 @@ class OutFile : public File {
   OutFile& operator<<(std::int8_t value);
   OutFile& operator<<(char value);
 
+ protected:
+  // Test seam for outputs past 4 GiB that take little disk: extends the file at the current position, its
+  // end, by n zero bytes left as a hole, and counts them as written.
+  void appendHole(std::uint64_t n);
+
  private:
   void open(std::ios::openmode mode);
   void writeAt(std::streampos position, const ByteBuffer& buffer);
@@ -60,7 +65,7 @@ class OutFile : public File {
 
   std::ofstream stream;
   std::streampos filePos;
-  std::uint32_t fileSize;
+  std::uint64_t fileSize;
 };
 
 }  // namespace Generic

@@ -424,6 +424,13 @@ void Level1bProduct::writeLevel1cEarth(const GenericLevel1bState& state, std::ui
   const std::uint32_t geolocationSize = limb ? LIMB_BLOCK_SIZE : NADIR_BLOCK_SIZE;
   const std::uint32_t fixedSize = READOUT_OFF_GEOLOCATION + geolocationSize + PMD_COUNT_SIZE +
                                   pmdsPerReadout * PMD_READOUT_SIZE + CLUSTER_COUNT_SIZE;
+  // The PMD readouts the records take must be there: the first one missing fails the list's own assertion
+  // now, before the file is made. The reader holds at most 65535 of them.
+  const std::uint64_t pmdsNeeded = static_cast<std::uint64_t>(pmdsPerReadout) * readouts;
+  const std::size_t pmdsHeld = state.integratedPmds.size();
+  if (pmdsNeeded > pmdsHeld && pmdsHeld <= std::numeric_limits<std::uint16_t>::max()) {
+    state.getIntegratedPmd(static_cast<std::uint16_t>(pmdsHeld));
+  }
 
   const std::unique_ptr<Generic::OutFile> file = createOutput(earthFileName(fileNumber), EARTH_OPEN_FAILED);
 

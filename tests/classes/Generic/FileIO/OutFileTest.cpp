@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <regex>
 #include <string>
@@ -7,6 +9,7 @@
 #include "classes/Generic/FileIO/OutFile.h"
 #include "classes/Generic/GenericException.h"
 #include "classes/Generic/Log/DebugUnit.h"
+#include "support/SparseOutFile.h"
 #include "support/TestFiles.h"
 
 using Generic::OutFile;
@@ -64,6 +67,41 @@ TEST(OutFile, OverwritesCountTowardsTheBytesWritten) {
   file->close();
   EXPECT_EQ(std::string(10, 'b') + std::string(90, 'a'), PelvaneTest::readFile(path));
   base.reset();
+  EXPECT_EQ("", log.text());
+}
+
+// A product past 4 GiB: the count, the positions and the seek limit go on in 64 bits. The file is sparse: a
+// hole up to the last byte before 2^32.
+TEST(OutFile, CountsAndPositionsPast4GiB) {
+  LogCapture log(1);
+  const std::string path = PelvaneTest::tempPath("past-4gib.dat");
+  {
+    PelvaneTest::SparseOutFile file(path, RAW);
+    file.write(filled(10, 'a'));
+    file.appendHole(4294967296u - 11);  // 10 + 4294967285: 2^32 - 1 bytes counted
+    EXPECT_EQ(4294967295u, file.getSize());
+    file.write({'b', 'c'});  // bytes 2^32 - 1 and 2^32
+    EXPECT_EQ(4294967297u, file.getSize());
+    file.write(4294967296u, {'C'});  // a rewrite beyond 2^32, counted again
+    EXPECT_EQ(4294967298u, file.getSize());
+    file.seek(0);
+    file.write({'x'});
+    EXPECT_EQ(4294967299u, file.getSize());
+    file.seek(4294967299u);
+    EXPECT_THROW(file.seek(4294967300u), Generic::AssertException);
+    file.close();
+  }
+  EXPECT_EQ(4294967297u, std::filesystem::file_size(path));
+  std::ifstream in(path, std::ios::binary);
+  char head[10];
+  in.read(head, sizeof head);
+  EXPECT_EQ("xaaaaaaaaa", std::string(head, sizeof head));
+  char tail[3];
+  in.seekg(4294967294);
+  in.read(tail, sizeof tail);
+  EXPECT_EQ(std::string("\0bC", 3), std::string(tail, sizeof tail));
+  in.close();
+  std::filesystem::remove(path);
   EXPECT_EQ("", log.text());
 }
 

@@ -700,7 +700,8 @@ TEST(Level1bProductRetrievalFiles, EarthFileRefusesAStateOfTheWrongKind) {
   InMemoryState limb(earthState(PelvaneSample::LIMB, {16}, {}, 0), 1);
   const std::string path = "src/classes/Level1b/L1Product/Level1bProductAux_";
 
-  // A limb state object under a nadir record, a nadir object under a limb record, a monitoring state.
+  // A limb state object under a nadir record, a nadir object under a limb record, a monitoring state; each
+  // refused before the file is made.
   Level1b::Level1bLimbState limbObject;
   limbObject.stateInfo = &nadir.info();
   limbObject.corners = nadir.state().corners;
@@ -715,6 +716,9 @@ TEST(Level1bProductRetrievalFiles, EarthFileRefusesAStateOfTheWrongKind) {
   Level1b::Level1bNadirState withoutInfo;
   Level1b::Level1bNadirState withoutCorners;
   withoutCorners.stateInfo = &nadir.info();
+  // Four PMD readouts over two readouts, two a readout; three held.
+  InMemoryState shortOfPmds(earthState(PelvaneSample::NADIR, {16}, {}, 4), 2);
+  shortOfPmds.state().integratedPmds.resize(3);
 
   struct Case {
     const char* name;
@@ -728,6 +732,8 @@ TEST(Level1bProductRetrievalFiles, EarthFileRefusesAStateOfTheWrongKind) {
       {"no STATES record", &withoutInfo, path + "1106: failed assertion `state.stateInfo'"},
       {"no ground corners", &withoutCorners,
        path + "1116: failed assertion `state.corners && state.corners->coordinates.size() >= 4'"},
+      {"fewer PMD readouts than the records take", &shortOfPmds.state(),
+       "src/classes/Level1b/L1Product/GenericLevel1bState_202: failed assertion `_idx < integratedPmds.size()'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
