@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -29,10 +28,13 @@ namespace {
 
 using InputData::Coordinate;
 using PelvaneTest::InMemoryState;
+using PelvaneTest::floatAt;
 using PelvaneTest::putFloat;
 using PelvaneTest::putU16;
 using PelvaneTest::putU32;
 using PelvaneTest::putU8;
+using PelvaneTest::u16At;
+using PelvaneTest::u32At;
 
 ByteBuffer fileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -632,22 +634,6 @@ TEST(L1cMdsRecords, MonitoringRecordBytes) {
     putCoordinate(expected, at + 12, 5 * first + 2.5, 0);  // 359.5 - 360 and 0.5 average to 0
   }
   expectBytes(expected, written);
-}
-
-std::uint32_t u32At(const ByteBuffer& bytes, std::size_t offset) {
-  return static_cast<std::uint32_t>(bytes.at(offset)) << 24 | static_cast<std::uint32_t>(bytes.at(offset + 1)) << 16 |
-         static_cast<std::uint32_t>(bytes.at(offset + 2)) << 8 | bytes.at(offset + 3);
-}
-
-std::uint16_t u16At(const ByteBuffer& bytes, std::size_t offset) {
-  return static_cast<std::uint16_t>(bytes.at(offset) << 8 | bytes.at(offset + 1));
-}
-
-float floatAt(const ByteBuffer& bytes, std::size_t offset) {
-  const std::uint32_t bits = u32At(bytes, offset);
-  float value = 0;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
 }
 
 // A NADIR cluster of 1024 pixels, integration times 16 and 4, co-adding 4 at 0.25 s (ratio 4), 40 readouts:
