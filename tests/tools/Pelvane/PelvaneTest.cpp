@@ -651,4 +651,161 @@ TEST(Pelvane, AsciiStateFiles) {
   }
 }
 
+// The record of a state that the run skips for want of readable records.
+LogRecord skippedState(int k) {
+  return toolRecord(1522, "INFO",
+                    "State " + std::to_string(k) + " (from 1) has no MDSes attached or they are corrupt. Skipping it.",
+                    "");
+}
+
+// The version check compares the first seven characters of the product's software version with "OMYR/8.";
+// compat 6 skips it.
+TEST(Pelvane, SoftwareVersionOtherThanEightIsRefused) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
+  const std::string dir = PelvaneTest::tempDir();
+  const std::string mismatch = "MPH software version mismatch.";
+  const std::string refusedOutput =
+      OPENING + VERSION_CHECKED + "ERROR: " + mismatch + "\nERROR: Generic Exception caught\n";
+  const std::vector<LogRecord> refusedRecords = {
+      toolRecord(1213, "ERROR", mismatch, "See -compat option help if you want to still allow processing."),
+      toolRecord(1796, "ERROR", "Generic Exception caught", "")};
+  struct Case {
+    const char* name;
+    const char* version;
+    std::vector<std::string> arguments;
+    int status;
+    std::string output;
+    std::vector<LogRecord> records;
+  };
+  const Case cases[] = {
+      {"another major version", "OMYR/9.01", {}, 2, refusedOutput, refusedRecords},
+      {"no point after the 8", "OMYR/80.1", {}, 2, refusedOutput, refusedRecords},
+      {"another minor version",
+       "OMYR/8.99",
+       {},
+       0,
+       START + nadirLines() + UPDATING,
+       {skippedState(5), skippedState(6)}},
+      {"compat 6",
+       "OMYR/9.01",
+       {"-compat", "6"},
+       0,
+       OPENING + "INFO: Skipping MPH software version check.\n" + EIGHT_STATES + SUN + OUTPUT_OPENED + nadirLines() +
+           UPDATING,
+       {toolRecord(1203, "INFO", "Skipping MPH software version check.", ""), skippedState(5), skippedState(6)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    unlink((dir + "/" + OUTPUT).c_str());
+    unlink((dir + "/pelvane-main.log").c_str());
+    PelvaneSample::ProductDescription description = PelvaneSample::calibratedProduct();
+    description.mph.softwareVersion = c.version;
+    writeInput(description);
+    std::vector<std::string> arguments = c.arguments;
+    arguments.push_back("-noclus");
+    const PelvaneTest::ProgramRun run = PelvaneTest::runPelvane(withInput(arguments), dir);
+    EXPECT_EQ(c.status, run.status);
+    EXPECT_EQ(c.output, run.output);
+    EXPECT_EQ(c.records, toolRecords(dir));
+    if (c.status == 0)
+      EXPECT_TRUE(PelvaneTest::fileExists(dir + "/" + OUTPUT));
+    else
+      expectNoOutput(dir + "/" + OUTPUT);
+  }
+}
+
+// Measurement categories run from 1 to 50. A state of category 50 is selected by default, although -cat cannot
+// name it (it takes 1 to 49); a category of 0 or above 50 ends the run when the states are ordered.
+TEST(Pelvane, CategoriesRunFromOneToFifty) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
+  const std::string dir = PelvaneTest::tempDir();
+  const std::string stateSevenOfCategory50 = "index 7 id 16 cat 50 dur 12 oph 0.5 date 05-MAR-2004 07:14:09.250000\n";
+  const LogRecord assertion{"", "", "FATAL",
+                            "src/tools/Pelvane/Pelvane_1458: failed assertion "
+                            "`wMeasCatIndex>0 && wMeasCatIndex<=config.vecCategory.size()'",
+                            ""};
+  struct Case {
+    const char* name;
+    std::uint16_t category;  // of state 7, a NADIR state
+    std::vector<std::string> arguments;
+    int status;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"category 50 by default",
+       50,
+       {},
+       0,
+       START + STATE_LINES[1] + STATE_LINES[5] + STATE_LINES[6] + stateSevenOfCategory50 + UPDATING},
+      {"-cat leaves category 50 out",
+       50,
+       {"-cat", "1,50", "-type", "nadir"},
+       0,
+       START + STATE_LINES[1] + STATE_LINES[5] + STATE_LINES[6] + UPDATING},
+      {"category 51", 51, {}, 2, START + "ERROR: Assertion caught\n"},
+      {"category 0", 0, {}, 2, START + "ERROR: Assertion caught\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    unlink((dir + "/" + OUTPUT).c_str());
+    unlink((dir + "/pelvane-main.log").c_str());
+    PelvaneSample::ProductDescription description = PelvaneSample::calibratedProduct();
+    description.states[6].category = c.category;
+    writeInput(description);
+    std::vector<std::string> arguments = c.arguments;
+    arguments.push_back("-noclus");
+    const PelvaneTest::ProgramRun run = PelvaneTest::runPelvane(withInput(arguments), dir);
+    EXPECT_EQ(c.status, run.status);
+    EXPECT_EQ(c.output, run.output);
+    if (c.status == 0) {
+      EXPECT_TRUE(PelvaneTest::fileExists(dir + "/" + OUTPUT));
+      EXPECT_EQ((std::vector<LogRecord>{skippedState(5), skippedState(6)}), toolRecords(dir));
+    } else {
+      expectNoOutput(dir + "/" + OUTPUT);
+      const std::vector<LogRecord> records = logOf(dir);
+      ASSERT_EQ(3u, records.size());  // the start-up record first
+      EXPECT_EQ(assertion, records[1]);
+      EXPECT_EQ(toolRecord(1785, "ERROR", "Assertion caught", ""), records[2]);
+    }
+  }
+}
+
+// The geolocation filter takes corner longitudes from -180 to 180: one above 180 counts 360 less, 180 itself
+// stays. State 1's top-left and bottom-right corners lie at 350 and 352 degrees (-10 and -8), state 7's at 180
+// and 181 (-179), the other states' at 10 and 12; every latitude passes.
+TEST(Pelvane, GeolocationFilterTakesLongitudesAbove180AsWest) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
+  const std::string dir = PelvaneTest::tempDir();
+  PelvaneSample::ProductDescription description = PelvaneSample::calibratedProduct();
+  // Corners in file order: bottom left, top left, bottom right, top right.
+  description.states[0].corners[1].longitude = 350000000;
+  description.states[0].corners[2].longitude = 352000000;
+  description.states[6].corners[1].longitude = 180000000;
+  description.states[6].corners[2].longitude = 181000000;
+  writeInput(description);
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string stateLines;
+  };
+  const Case cases[] = {
+      // State 1: -10 >= -11 and -8 <= -7; state 7: 180 >= -11 and -179 <= -7; the others end at 12 > -7.
+      {"west of 0", {"-topleft", "90,-11", "-bottomright", "-90,-7"}, STATE_LINES[1] + STATE_LINES[7]},
+      // State 1 starts at -10 < 0; state 7: 180 >= 0 and -179 <= 20; the others: 10 >= 0 and 12 <= 20.
+      {"east of 0",
+       {"-topleft", "90,0", "-bottomright", "-90,20"},
+       STATE_LINES[5] + STATE_LINES[6] + STATE_LINES[7] + STATE_LINES[2] + STATE_LINES[8] + STATE_LINES[3] +
+           STATE_LINES[4]},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> arguments = c.arguments;
+    arguments.push_back("-noclus");
+    const PelvaneTest::ProgramRun run = PelvaneTest::runPelvane(withInput(arguments), dir);
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ(START + "Searching first and last state for the given geolocation.\n" + c.stateLines + UPDATING,
+              run.output);
+  }
+}
+
 }  // namespace
