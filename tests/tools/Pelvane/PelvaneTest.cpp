@@ -808,4 +808,69 @@ TEST(Pelvane, GeolocationFilterTakesLongitudesAbove180AsWest) {
   }
 }
 
+// The SPH's START_TIME and STOP_TIME are the sensing range of the states the passes met: the earliest start and
+// the latest end (start + duration / 16 s), whatever order the states come in and whatever -starttime and
+// -stoptime said. Without a state the level-1b values stay.
+TEST(Pelvane, SphTimesAreTheSensingRangeOfTheStatesMet) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
+  const std::string dir = PelvaneTest::tempDir();
+  writeInput(PelvaneSample::calibratedProduct());
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    int status;
+    std::string output;
+    const char* startTime;
+    const char* stopTime;
+  };
+  const Case cases[] = {
+      // -state keeps its order within a type: nadir 7 (07:14:09.25 + 12/16 s), nadir 1 (07:08:09.25 + 32/16 s),
+      // then limb 8 (07:15:09.25 + 8/16 s). The second state moves the start, the third the end.
+      {"states out of time order",
+       {"-state", "7,1,8"},
+       0,
+       START + STATE_LINES[7] + STATE_LINES[1] + STATE_LINES[8] + UPDATING,
+       "05-MAR-2004 07:08:09.250000",
+       "05-MAR-2004 07:15:09.750000"},
+      // Limb 8 (07:15:09.25 + 8/16 s), then limb 2 (07:09:09.25 + 24/16 s): the first state's end stays.
+      {"the first state ends last",
+       {"-state", "8,2"},
+       0,
+       START + STATE_LINES[8] + STATE_LINES[2] + UPDATING,
+       "05-MAR-2004 07:09:09.250000",
+       "05-MAR-2004 07:15:09.750000"},
+      // States 2, 3 and 4 start in the interval; they end at 07:09:10.75, 07:10:09.75 and 07:11:11.25.
+      {"the time filter's times are replaced",
+       {"-starttime", "05-MAR-2004 07:09:00", "-stoptime", "05-MAR-2004 07:12:00"},
+       0,
+       START + "Searching first and last state for the given time interval.\n" + STATE_LINES[2] + STATE_LINES[3] +
+           STATE_LINES[4] + UPDATING,
+       "05-MAR-2004 07:09:09.250000",
+       "05-MAR-2004 07:11:11.250000"},
+      // The sample's level-1b SPH holds 07:08:09.25 to 07:16:09.25.
+      {"no state met",
+       {"-topleft", "80,0", "-bottomright", "70,5"},
+       1,
+       START +
+           "Searching first and last state for the given geolocation.\n"
+           "HINT: Selected latitude and/or longitude are not in the orbit range.\n" +
+           UPDATING,
+       "05-MAR-2004 07:08:09.250000",
+       "05-MAR-2004 07:16:09.250000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> arguments = c.arguments;
+    arguments.push_back("-noclus");
+    const PelvaneTest::ProgramRun run = PelvaneTest::runPelvane(withInput(arguments), dir);
+    EXPECT_EQ(c.status, run.status);
+    EXPECT_EQ(c.output, run.output);
+    const std::vector<unsigned char> output = fileBytes(dir + "/" + OUTPUT);
+    const std::string text(output.begin(), output.end());
+    ASSERT_LE(1944u, text.size());
+    EXPECT_EQ(c.startTime, PelvaneTest::field(text, 1247, 1944, "START_TIME="));
+    EXPECT_EQ(c.stopTime, PelvaneTest::field(text, 1247, 1944, "STOP_TIME="));
+  }
+}
+
 }  // namespace
