@@ -873,4 +873,64 @@ TEST(Pelvane, SphTimesAreTheSensingRangeOfTheStatesMet) {
   }
 }
 
+// The data sets PMD_PACKETS to NEW_SUN_REFERENCE lie after the records of the PMD and fractional polarisation
+// passes and before the main records, whichever passes run, each byte for byte where its descriptor says.
+TEST(Pelvane, StageTwoDataSetsLieBetweenThePasses) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
+  const std::string dir = PelvaneTest::tempDir();
+  const PelvaneSample::ProductDescription description = PelvaneSample::stageTwoProduct();
+  const PelvaneSample::Layout layout = PelvaneSample::layoutOf(description);
+  writeInput(description);
+  const std::vector<unsigned char> input = fileBytes(PelvaneTest::tempPath(INPUT));
+  const char* const stageTwo[] = {"PMD_PACKETS",    "AUXILIARY_PACKETS",        "NEW_LEAKAGE",      "DARK_AVERAGE",
+                                  "NEW_PPG_ETALON", "NEW_SPECTRAL_CALIBRATION", "NEW_SUN_REFERENCE"};
+  // The default selection and the ids of the seven.
+  const std::vector<std::string> selection = {"-ds", "1,2,6,9,17,19,x0,A,B,C,D,20,21,22,23,24,25,26"};
+  struct Case {
+    const char* name;
+    bool pmdPass;
+    bool fracPolPass;
+  };
+  const Case cases[] = {{"main pass only", false, false},
+                        {"PMD pass", true, false},
+                        {"fractional polarisation pass", false, true},
+                        {"both", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> arguments = selection;
+    if (c.pmdPass) arguments.push_back("-pmd");
+    if (c.fracPolPass) arguments.push_back("-fracpol");
+    const PelvaneTest::ProgramRun run = PelvaneTest::runPelvane(withInput(arguments), dir);
+    EXPECT_EQ(0, run.status) << run.output;
+    const std::vector<unsigned char> output = fileBytes(dir + "/" + OUTPUT);
+    const ParsedFile f = PelvaneTest::parseLevel1c(output);
+    PelvaneTest::expectTiling(f, output.size());
+    EXPECT_EQ(output.size(), f.totSize);
+    const ParsedDsd* calOptions = PelvaneTest::findDsd(f, "CAL_OPTIONS");
+    const ParsedDsd* pmd = PelvaneTest::findDsd(f, "NADIR_PMD");
+    const ParsedDsd* fracPol = PelvaneTest::findDsd(f, "NADIR_FRAC_POL");
+    const ParsedDsd* nadir = PelvaneTest::findDsd(f, "NADIR");
+    ASSERT_TRUE(calOptions != nullptr && pmd != nullptr && fracPol != nullptr && nadir != nullptr);
+    // Readable NADIR states 1 and 7: one PMD and one fractional polarisation record each, 4 + 2 clusters.
+    EXPECT_EQ(c.pmdPass ? 2u : 0u, pmd->numDsr);
+    EXPECT_EQ(c.fracPolPass ? 2u : 0u, fracPol->numDsr);
+    EXPECT_EQ(6u, nadir->numDsr);
+    // Stage 0 ends with CAL_OPTIONS; the pass records follow it.
+    std::uint64_t next = calOptions->offset + 400 + pmd->size + fracPol->size;
+    for (const char* name : stageTwo) {
+      SCOPED_TRACE(name);
+      const PelvaneSample::DataSetPlace& place = layout.dataSet(name);
+      const ParsedDsd* d = PelvaneTest::findDsd(f, name);
+      ASSERT_NE(nullptr, d);
+      EXPECT_EQ(next, d->offset);
+      EXPECT_EQ(place.size, d->size);
+      EXPECT_EQ(place.numDsr, d->numDsr);
+      EXPECT_TRUE(PelvaneTest::slice(input, place.offset, place.size) ==
+                  PelvaneTest::slice(output, d->offset, d->size));
+      next = d->offset + d->size;
+    }
+    EXPECT_EQ(next, nadir->offset);
+  }
+}
+
 }  // namespace
