@@ -15,6 +15,7 @@
 #include "support/Level1cFile.h"
 #include "support/LogRecords.h"
 #include "support/PelvaneBinary.h"
+#include "support/RecordBytes.h"
 #include "support/RemoveTempDir.h"
 #include "support/TestFiles.h"
 
@@ -651,6 +652,10 @@ TEST(Pelvane, AsciiStateFiles) {
   }
 }
 
+using PelvaneTest::floatAt;
+using PelvaneTest::u16At;
+using PelvaneTest::u32At;
+
 // The record of a state that the run skips for want of readable records.
 LogRecord skippedState(int k) {
   return toolRecord(1522, "INFO",
@@ -870,6 +875,67 @@ TEST(Pelvane, SphTimesAreTheSensingRangeOfTheStatesMet) {
     ASSERT_LE(1944u, text.size());
     EXPECT_EQ(c.startTime, PelvaneTest::field(text, 1247, 1944, "START_TIME="));
     EXPECT_EQ(c.stopTime, PelvaneTest::field(text, 1247, 1944, "STOP_TIME="));
+  }
+}
+
+// -cal 3 runs the etalon step with compat 2 only. Cluster 1 of state 1 (channel 1, pixels 0 to 9, read at every
+// readout) holds the builder's signal 4096 d + 16 r + i at readout 16 d + r, pixel i; the step divides it by
+// the etalon factor of channel 1, 1 + i / 65536. Without compat 2 the step is skipped with a warning, and
+// CAL_OPTIONS byte 396 says which.
+TEST(Pelvane, EtalonRunsUnderCompatTwo) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
+  const std::string dir = PelvaneTest::tempDir();
+  writeInput(PelvaneSample::calibratedProduct());
+  const std::string skipped =
+      "It has been decided to include etalon correction into L1b v8 products. The calibration is SKIPPED!";
+  const std::string hint = "Consider if you still want this calibration type or not. If yes, see -compat option.";
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    bool etalon;
+    std::string warning;
+    std::vector<LogRecord> records;
+    unsigned char calOptionsByte;
+  };
+  const Case cases[] = {
+      {"compat 2", {"-compat", "2"}, true, "", {}, 0xFF},
+      {"no compat",
+       {},
+       false,
+       "WARNING: " + skipped + "\nHINT: " + hint + "\n",
+       {toolRecord(1603, "WARNING", skipped, hint)},
+       0x00},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    unlink((dir + "/pelvane-main.log").c_str());
+    std::vector<std::string> arguments = {"-cal", "3", "-state", "1"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const PelvaneTest::ProgramRun run = PelvaneTest::runPelvane(withInput(arguments), dir);
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ(START + STATE_LINES[1] + c.warning + UPDATING, run.output);
+    EXPECT_EQ(c.records, toolRecords(dir));
+
+    const std::vector<unsigned char> output = fileBytes(dir + "/" + OUTPUT);
+    const ParsedFile f = PelvaneTest::parseLevel1c(output);
+    const ParsedDsd* calOptions = PelvaneTest::findDsd(f, "CAL_OPTIONS");
+    const ParsedDsd* nadir = PelvaneTest::findDsd(f, "NADIR");
+    ASSERT_NE(nullptr, calOptions);
+    ASSERT_NE(nullptr, nadir);
+    EXPECT_EQ(c.calOptionsByte, output.at(calOptions->offset + 396));
+    // The state's first record is cluster 1's: 10 pixels, 32 observations.
+    const std::uint64_t at = nadir->offset;
+    ASSERT_EQ(1u, u16At(output, at + 25));
+    ASSERT_EQ(32u, u16At(output, at + 27));
+    ASSERT_EQ(10u, u16At(output, at + 29));
+    for (std::uint32_t k = 0; k < 32; ++k) {
+      for (std::uint32_t i = 0; i < 10; ++i) {
+        const double raw = 4096.0 * (k / 16) + 16.0 * (k % 16) + i;
+        const float expected = static_cast<float>(c.etalon ? raw / (1.0 + i / 65536.0) : raw);
+        EXPECT_EQ(expected, floatAt(output, at + 32 + 10 * 10 + 4 * (10 * k + i)))
+            << "readout " << k << ", pixel " << i;
+      }
+    }
   }
 }
 
