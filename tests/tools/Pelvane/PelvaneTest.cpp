@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "SampleProduct/SampleProduct.h"
+#include "support/CalibratedSample.h"
 #include "support/Level1cFile.h"
 #include "support/LogRecords.h"
 #include "support/PelvaneBinary.h"
@@ -996,6 +997,96 @@ TEST(Pelvane, StageTwoDataSetsLieBetweenThePasses) {
       next = d->offset + d->size;
     }
     EXPECT_EQ(next, nadir->offset);
+  }
+}
+
+// The records of the three passes over state 1 (NADIR) and state 3 (OCCULTATION) with the wavelength step,
+// checked against the builder's pattern.
+TEST(Pelvane, PassRecordsCarryTheStatesValues) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
+  const std::string dir = PelvaneTest::tempDir();
+  writeInput(PelvaneSample::calibratedProduct());
+  const PelvaneTest::ProgramRun run = PelvaneTest::runPelvane(
+      withInput({"-pmd", "-fracpol", "-cal", "5", "-state", "1,3", "-type", "nadir,occultation"}), dir);
+  EXPECT_EQ(0, run.status);
+  const std::string pass = STATE_LINES[1] + STATE_LINES[3];
+  EXPECT_EQ(START + pass + pass + pass + UPDATING, run.output);
+  const std::vector<unsigned char> output = fileBytes(dir + "/" + OUTPUT);
+  const ParsedFile f = PelvaneTest::parseLevel1c(output);
+  PelvaneTest::expectTiling(f, output.size());
+
+  {
+    SCOPED_TRACE("NADIR_PMD");
+    // State 1: 2 records of 16 readouts and 32 PMD readouts each. PMD j of PMD readout p is 10 p + j + 0.5;
+    // readout m has PMD readouts 2m and 2m + 1, written in this order.
+    const ParsedDsd* d = PelvaneTest::findDsd(f, "NADIR_PMD");
+    ASSERT_NE(nullptr, d);
+    ASSERT_EQ(1u, d->numDsr);
+    const std::uint64_t at = d->offset;
+    ASSERT_EQ(7u * 64u, u16At(output, at + 27));
+    ASSERT_EQ(32u, u16At(output, at + 29));
+    for (std::uint32_t p = 0; p < 64; ++p) {
+      for (std::uint32_t j = 0; j < 7; ++j) {
+        ASSERT_EQ(10.0f * p + j + 0.5f, floatAt(output, at + 31 + 4 * (7 * p + j)))
+            << "PMD readout " << p << ", PMD " << j;
+      }
+    }
+  }
+
+  // The builder's polarisation record holds q = v + i + 1/8 and u = v + i + 1/4. The reader of a version-8
+  // product keeps both negated; the writer negates q back, and u back only for LIMB and OCCULTATION states. So
+  // an OCCULTATION record holds u = q + 1/8, a NADIR record u = -(q + 1/8). Entries that no level-1b record
+  // filled hold zeros.
+  struct FracPol {
+    const char* name;
+    double uSign;
+  };
+  for (const FracPol& e : {FracPol{"NADIR_FRAC_POL", -1.0}, FracPol{"OCCULTATION_FRAC_POL", 1.0}}) {
+    SCOPED_TRACE(e.name);
+    const ParsedDsd* d = PelvaneTest::findDsd(f, e.name);
+    ASSERT_NE(nullptr, d);
+    ASSERT_EQ(1u, d->numDsr);
+    const std::uint64_t at = d->offset;
+    const std::uint16_t nPol = u16At(output, at + 29);
+    std::uint32_t filled = 0;
+    for (std::uint32_t n = 0; n < nPol; ++n) {
+      const std::uint64_t record = at + 289 + 256 * n;
+      for (std::uint32_t i = 0; i < 12; ++i) {
+        const float q = floatAt(output, record + 4 * i);
+        if (q == 0.0f) continue;
+        ++filled;
+        EXPECT_EQ(static_cast<float>(e.uSign * (q + 0.125)), floatAt(output, record + 96 + 4 * i)) << "record " << n;
+      }
+    }
+    EXPECT_LT(0u, filled);
+  }
+
+  {
+    SCOPED_TRACE("NADIR");
+    // State 1's clusters in table order: channel, first pixel, pixels.
+    const struct {
+      std::uint16_t channel;
+      std::uint16_t start;
+      std::uint16_t pixels;
+    } clusters[] = {{1, 0, 10}, {2, 100, 5}, {8, 1020, 4}, {5, 0, 3}};
+    const ParsedDsd* d = PelvaneTest::findDsd(f, "NADIR");
+    ASSERT_NE(nullptr, d);
+    ASSERT_EQ(4u, d->numDsr);
+    std::uint64_t at = d->offset;
+    for (const auto& cluster : clusters) {
+      SCOPED_TRACE(cluster.channel);
+      ASSERT_EQ(cluster.pixels, u16At(output, at + 29));
+      const int c = cluster.channel - 1;
+      for (std::uint16_t i = 0; i < cluster.pixels; ++i) {
+        const int pixel = cluster.start + i;
+        EXPECT_EQ(pixel, u16At(output, at + 32 + 2 * i));
+        EXPECT_EQ(static_cast<float>(PelvaneTest::wavelength(c, pixel)),
+                  floatAt(output, at + 32 + 2 * cluster.pixels + 4 * i))
+            << "pixel " << pixel;
+        EXPECT_EQ((c + 1) / 64.0f, floatAt(output, at + 32 + 6 * cluster.pixels + 4 * i)) << "pixel " << pixel;
+      }
+      at += u32At(output, at + 12);
+    }
   }
 }
 
