@@ -38,6 +38,23 @@ inline void putText(ByteBuffer& bytes, std::size_t offset, const std::string& te
   for (std::size_t i = 0; i < text.size(); ++i) putU8(bytes, offset + i, static_cast<std::uint8_t>(text[i]));
 }
 
+// The same values read back from a written record, byte by byte.
+inline std::uint32_t u32At(const ByteBuffer& bytes, std::size_t offset) {
+  return static_cast<std::uint32_t>(bytes.at(offset)) << 24 | static_cast<std::uint32_t>(bytes.at(offset + 1)) << 16 |
+         static_cast<std::uint32_t>(bytes.at(offset + 2)) << 8 | bytes.at(offset + 3);
+}
+
+inline std::uint16_t u16At(const ByteBuffer& bytes, std::size_t offset) {
+  return static_cast<std::uint16_t>(bytes.at(offset) << 8 | bytes.at(offset + 1));
+}
+
+inline float floatAt(const ByteBuffer& bytes, std::size_t offset) {
+  const std::uint32_t bits = u32At(bytes, offset);
+  float value = 0;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
 // The float of an 8 x 1024 array at channel c (0-based) and pixel p, arrays starting at offset.
 inline std::size_t arrayCell(std::size_t offset, std::size_t c, std::size_t p) { return offset + 4 * (1024 * c + p); }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <utility>
@@ -1123,6 +1124,28 @@ ProductDescription calibratedProduct() {
   // After STATES and GEOLOCATION, before the measurement data sets.
   d.dataSets.insert(d.dataSets.begin() + 2, std::make_move_iterator(calibration.begin()),
                     std::make_move_iterator(calibration.end()));
+  return d;
+}
+
+std::vector<DataSet> stageTwoDataSets() {
+  const char* const names[] = {"PMD_PACKETS",    "AUXILIARY_PACKETS",        "NEW_LEAKAGE",      "DARK_AVERAGE",
+                               "NEW_PPG_ETALON", "NEW_SPECTRAL_CALIBRATION", "NEW_SUN_REFERENCE"};
+  std::vector<DataSet> dataSets;
+  for (std::uint32_t k = 0; k < 7; ++k) {
+    const std::uint32_t numDsr = k + 1;
+    const std::uint32_t dsrSize = 8 + k;
+    Bytes records(static_cast<std::size_t>(numDsr) * dsrSize);
+    for (std::size_t j = 0; j < records.size(); ++j) records[j] = static_cast<unsigned char>((16 * (k + 1) + j) % 256);
+    dataSets.push_back(recordsDataSet(names[k], 'A', std::move(records), numDsr, dsrSize));
+  }
+  return dataSets;
+}
+
+ProductDescription stageTwoProduct() {
+  ProductDescription d = calibratedProduct();
+  std::vector<DataSet> packets = stageTwoDataSets();
+  auto nadir = std::find_if(d.dataSets.begin(), d.dataSets.end(), [](const DataSet& s) { return s.name == "NADIR"; });
+  d.dataSets.insert(nadir, std::make_move_iterator(packets.begin()), std::make_move_iterator(packets.end()));
   return d;
 }
 

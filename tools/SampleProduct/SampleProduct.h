@@ -305,6 +305,14 @@ std::vector<DataSet> calibrationDataSets();
 // MONITORING, LEVEL_0_PRODUCT and a spare descriptor.
 ProductDescription calibratedProduct();
 
+// The seven data sets that a level-1c writer copies between its passes, PMD_PACKETS, AUXILIARY_PACKETS,
+// NEW_LEAKAGE, DARK_AVERAGE, NEW_PPG_ETALON, NEW_SPECTRAL_CALIBRATION and NEW_SUN_REFERENCE (all A), whose
+// records the tool never decodes. Data set k (0 to 6, in this order) holds k + 1 records of 8 + k bytes; its
+// byte j (counted over the whole data set) is (16 (k + 1) + j) mod 256, so no two of them start alike.
+std::vector<DataSet> stageTwoDataSets();
+// calibratedProduct with the data sets of stageTwoDataSets right before NADIR, in the order above.
+ProductDescription stageTwoProduct();
+
 // M-factor files: products whose specific header descriptor is "M_FACTOR_FILE", without states, holding the
 // text data sets _M_FACTOR_CAL, _M_FACTOR_DL and _M_FACTOR_DN (G, one record each, DSR_SIZE = DS_SIZE).
 // Each text starts with a title line naming the data set without "=" (not a key), then the key, the data set

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -30,10 +29,13 @@ namespace {
 
 using InputData::Coordinate;
 using PelvaneTest::InMemoryState;
+using PelvaneTest::floatAt;
 using PelvaneTest::putFloat;
 using PelvaneTest::putU16;
 using PelvaneTest::putU32;
 using PelvaneTest::putU8;
+using PelvaneTest::u16At;
+using PelvaneTest::u32At;
 
 ByteBuffer fileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -682,22 +684,6 @@ TEST(L1cMdsRecords, MonitoringRecordBytes) {
   expectBytes(expected, written);
 }
 
-std::uint32_t u32At(const ByteBuffer& bytes, std::size_t offset) {
-  return static_cast<std::uint32_t>(bytes.at(offset)) << 24 | static_cast<std::uint32_t>(bytes.at(offset + 1)) << 16 |
-         static_cast<std::uint32_t>(bytes.at(offset + 2)) << 8 | bytes.at(offset + 3);
-}
-
-std::uint16_t u16At(const ByteBuffer& bytes, std::size_t offset) {
-  return static_cast<std::uint16_t>(bytes.at(offset) << 8 | bytes.at(offset + 1));
-}
-
-float floatAt(const ByteBuffer& bytes, std::size_t offset) {
-  const std::uint32_t bits = u32At(bytes, offset);
-  float value = 0;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
-
 // A NADIR cluster of 1024 pixels, integration times 16 and 4, co-adding 4 at 0.25 s (ratio 4), 40 readouts:
 // 10 observations, 32 + 10240 + 81920 + 1080 bytes.
 TEST(L1cMdsRecords, FullChannelNadirRecordSize) {
@@ -789,10 +775,12 @@ TEST(L1cMdsPmdRecords, NadirPmdRecord) {
   putU16(head, 27, 2240);  // 7 x 320
   putU16(head, 29, 40);
   expectBytes(head, ByteBuffer(written.begin(), written.begin() + 31));
-  // PMD readouts in order, 7 values each.
-  EXPECT_EQ(0.0f, floatAt(written, 31));
-  EXPECT_EQ(6.0f, floatAt(written, 31 + 4 * 6));
-  EXPECT_EQ(3196.0f, floatAt(written, 31 + 4 * (7 * 319 + 6)));
+  // PMD readouts in order, 7 values each: readout m's eight PMD readouts 8m to 8m + 7 follow each other.
+  for (std::size_t p = 0; p < 320; ++p) {
+    for (std::size_t pmd = 0; pmd < 7; ++pmd) {
+      ASSERT_EQ(static_cast<float>(10 * p + pmd), floatAt(written, 31 + 4 * (7 * p + pmd))) << p << " " << pmd;
+    }
+  }
   // The geolocation of readout 39, unchanged: its ESM 40.
   EXPECT_EQ(40.0f, floatAt(written, 31 + 8960 + 39 * 108));
   EXPECT_EQ(13311u, run.dsd.getSize());
@@ -867,7 +855,11 @@ TEST(L1cMdsPmdRecords, FractionalPolarisationRecordsFollowTheCounts) {
   } records[] = {{0, 2000}, {1, 2040}, {2, 1000}, {11, 1090}};
   for (const auto& e : records) {
     SCOPED_TRACE(e.record);
-    EXPECT_EQ(static_cast<float>(-(e.v + 3)), floatAt(written, 289 + 256 * e.record + 4 * 3));
+    const std::size_t at = 289 + 256 * e.record;
+    EXPECT_EQ(static_cast<float>(-(e.v + 3)), floatAt(written, at + 4 * 3));
+    // An OCCULTATION state negates u as a LIMB state does.
+    EXPECT_EQ(static_cast<float>(-(e.v + 3.5)), floatAt(written, at + 4 * (24 + 3)));
+    EXPECT_EQ(static_cast<float>(-(e.v + 11.5)), floatAt(written, at + 4 * (24 + 11)));
   }
   EXPECT_EQ(4481u, run.dsd.getSize());
 }
@@ -1109,12 +1101,16 @@ TEST(L1cMdsSampleFile, RecordsLieWhereTheStatesRecordsSay) {
           EXPECT_EQ(observations, u16At(output, at + 27));
           EXPECT_EQ(cluster.length, u16At(output, at + 29));
           EXPECT_EQ(c.radianceFlag, output[at + 31]);
-          EXPECT_EQ(cluster.startPixel, u16At(output, at + 32));
           const std::uint16_t channel = static_cast<std::uint16_t>(cluster.channel - 1);
-          const float wavelength = c.wavelengthStep ? static_cast<float>(sampleWavelength(channel, cluster.startPixel)) : 0.0f;
           const float error = c.wavelengthStep ? (channel + 1) / 64.0f : 0.0f;
-          EXPECT_EQ(wavelength, floatAt(output, at + 32 + 2 * length));
-          EXPECT_EQ(error, floatAt(output, at + 32 + 6 * length));
+          // Every pixel has its own wavelength and its channel's error.
+          for (std::uint16_t i = 0; i < length; ++i) {
+            const std::uint16_t pixel = static_cast<std::uint16_t>(cluster.startPixel + i);
+            const float wavelength = c.wavelengthStep ? static_cast<float>(sampleWavelength(channel, pixel)) : 0.0f;
+            EXPECT_EQ(pixel, u16At(output, at + 32 + 2 * i));
+            EXPECT_EQ(wavelength, floatAt(output, at + 32 + 2 * length + 4 * i)) << "pixel " << pixel;
+            EXPECT_EQ(error, floatAt(output, at + 32 + 6 * length + 4 * i)) << "pixel " << pixel;
+          }
           at += size;
           ++count;
         }

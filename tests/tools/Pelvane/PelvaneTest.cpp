@@ -12,10 +12,12 @@
 #include <vector>
 
 #include "SampleProduct/SampleProduct.h"
+#include "support/CalibratedSample.h"
 #include "support/FileSizeLimit.h"
 #include "support/Level1cFile.h"
 #include "support/LogRecords.h"
 #include "support/PelvaneBinary.h"
+#include "support/RecordBytes.h"
 #include "support/RemoveTempDir.h"
 #include "support/TestFiles.h"
 
@@ -699,6 +701,443 @@ TEST(Pelvane, AsciiStateFiles) {
   // States 5 and 6 have no records to write.
   for (const char* name : {"st005.dat", "st006.dat", "st003.dat"}) {
     EXPECT_FALSE(PelvaneTest::fileExists(dir + "/" + name)) << name;
+  }
+}
+
+using PelvaneTest::floatAt;
+using PelvaneTest::u16At;
+using PelvaneTest::u32At;
+
+// The record of a state that the run skips for want of readable records.
+LogRecord skippedState(int k) {
+  return toolRecord(1522, "INFO",
+                    "State " + std::to_string(k) + " (from 1) has no MDSes attached or they are corrupt. Skipping it.",
+                    "");
+}
+
+// The version check compares the first seven characters of the product's software version with "OMYR/8.";
+// compat 6 skips it.
+TEST(Pelvane, SoftwareVersionOtherThanEightIsRefused) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
+  const std::string dir = PelvaneTest::tempDir();
+  const std::string mismatch = "MPH software version mismatch.";
+  const std::string refusedOutput =
+      OPENING + VERSION_CHECKED + "ERROR: " + mismatch + "\nERROR: Generic Exception caught\n";
+  const std::vector<LogRecord> refusedRecords = {
+      toolRecord(1213, "ERROR", mismatch, "See -compat option help if you want to still allow processing."),
+      toolRecord(1796, "ERROR", "Generic Exception caught", "")};
+  struct Case {
+    const char* name;
+    const char* version;
+    std::vector<std::string> arguments;
+    int status;
+    std::string output;
+    std::vector<LogRecord> records;
+  };
+  const Case cases[] = {
+      {"another major version", "OMYR/9.01", {}, 2, refusedOutput, refusedRecords},
+      {"no point after the 8", "OMYR/80.1", {}, 2, refusedOutput, refusedRecords},
+      {"another minor version",
+       "OMYR/8.99",
+       {},
+       0,
+       START + nadirLines() + UPDATING,
+       {skippedState(5), skippedState(6)}},
+      {"compat 6",
+       "OMYR/9.01",
+       {"-compat", "6"},
+       0,
+       OPENING + "INFO: Skipping MPH software version check.\n" + EIGHT_STATES + SUN + OUTPUT_OPENED + nadirLines() +
+           UPDATING,
+       {toolRecord(1203, "INFO", "Skipping MPH software version check.", ""), skippedState(5), skippedState(6)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    unlink((dir + "/" + OUTPUT).c_str());
+    unlink((dir + "/pelvane-main.log").c_str());
+    PelvaneSample::ProductDescription description = PelvaneSample::calibratedProduct();
+    description.mph.softwareVersion = c.version;
+    writeInput(description);
+    std::vector<std::string> arguments = c.arguments;
+    arguments.push_back("-noclus");
+    const PelvaneTest::ProgramRun run = PelvaneTest::runPelvane(withInput(arguments), dir);
+    EXPECT_EQ(c.status, run.status);
+    EXPECT_EQ(c.output, run.output);
+    EXPECT_EQ(c.records, toolRecords(dir));
+    if (c.status == 0)
+      EXPECT_TRUE(PelvaneTest::fileExists(dir + "/" + OUTPUT));
+    else
+      expectNoOutput(dir + "/" + OUTPUT);
+  }
+}
+
+// Measurement categories run from 1 to 50. A state of category 50 is selected by default, although -cat cannot
+// name it (it takes 1 to 49); a category of 0 or above 50 ends the run when the states are ordered.
+TEST(Pelvane, CategoriesRunFromOneToFifty) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
+  const std::string dir = PelvaneTest::tempDir();
+  const std::string stateSevenOfCategory50 = "index 7 id 16 cat 50 dur 12 oph 0.5 date 05-MAR-2004 07:14:09.250000\n";
+  const LogRecord assertion{"", "", "FATAL",
+                            "src/tools/Pelvane/Pelvane_1458: failed assertion "
+                            "`wMeasCatIndex>0 && wMeasCatIndex<=config.vecCategory.size()'",
+                            ""};
+  struct Case {
+    const char* name;
+    std::uint16_t category;  // of state 7, a NADIR state
+    std::vector<std::string> arguments;
+    int status;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"category 50 by default",
+       50,
+       {},
+       0,
+       START + STATE_LINES[1] + STATE_LINES[5] + STATE_LINES[6] + stateSevenOfCategory50 + UPDATING},
+      {"-cat leaves category 50 out",
+       50,
+       {"-cat", "1,50", "-type", "nadir"},
+       0,
+       START + STATE_LINES[1] + STATE_LINES[5] + STATE_LINES[6] + UPDATING},
+      {"category 51", 51, {}, 2, START + "ERROR: Assertion caught\n"},
+      {"category 0", 0, {}, 2, START + "ERROR: Assertion caught\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    unlink((dir + "/" + OUTPUT).c_str());
+    unlink((dir + "/pelvane-main.log").c_str());
+    PelvaneSample::ProductDescription description = PelvaneSample::calibratedProduct();
+    description.states[6].category = c.category;
+    writeInput(description);
+    std::vector<std::string> arguments = c.arguments;
+    arguments.push_back("-noclus");
+    const PelvaneTest::ProgramRun run = PelvaneTest::runPelvane(withInput(arguments), dir);
+    EXPECT_EQ(c.status, run.status);
+    EXPECT_EQ(c.output, run.output);
+    if (c.status == 0) {
+      EXPECT_TRUE(PelvaneTest::fileExists(dir + "/" + OUTPUT));
+      EXPECT_EQ((std::vector<LogRecord>{skippedState(5), skippedState(6)}), toolRecords(dir));
+    } else {
+      expectNoOutput(dir + "/" + OUTPUT);
+      const std::vector<LogRecord> records = logOf(dir);
+      ASSERT_EQ(3u, records.size());  // the start-up record first
+      EXPECT_EQ(assertion, records[1]);
+      EXPECT_EQ(toolRecord(1785, "ERROR", "Assertion caught", ""), records[2]);
+    }
+  }
+}
+
+// The geolocation filter takes corner longitudes from -180 to 180: one above 180 counts 360 less, 180 itself
+// stays. State 1's top-left and bottom-right corners lie at 350 and 352 degrees (-10 and -8), state 7's at 180
+// and 181 (-179), the other states' at 10 and 12; every latitude passes.
+TEST(Pelvane, GeolocationFilterTakesLongitudesAbove180AsWest) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
+  const std::string dir = PelvaneTest::tempDir();
+  PelvaneSample::ProductDescription description = PelvaneSample::calibratedProduct();
+  // Corners in file order: bottom left, top left, bottom right, top right.
+  description.states[0].corners[1].longitude = 350000000;
+  description.states[0].corners[2].longitude = 352000000;
+  description.states[6].corners[1].longitude = 180000000;
+  description.states[6].corners[2].longitude = 181000000;
+  writeInput(description);
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string stateLines;
+  };
+  const Case cases[] = {
+      // State 1: -10 >= -11 and -8 <= -7; state 7: 180 >= -11 and -179 <= -7; the others end at 12 > -7.
+      {"west of 0", {"-topleft", "90,-11", "-bottomright", "-90,-7"}, STATE_LINES[1] + STATE_LINES[7]},
+      // State 1 starts at -10 < 0; state 7: 180 >= 0 and -179 <= 20; the others: 10 >= 0 and 12 <= 20.
+      {"east of 0",
+       {"-topleft", "90,0", "-bottomright", "-90,20"},
+       STATE_LINES[5] + STATE_LINES[6] + STATE_LINES[7] + STATE_LINES[2] + STATE_LINES[8] + STATE_LINES[3] +
+           STATE_LINES[4]},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> arguments = c.arguments;
+    arguments.push_back("-noclus");
+    const PelvaneTest::ProgramRun run = PelvaneTest::runPelvane(withInput(arguments), dir);
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ(START + "Searching first and last state for the given geolocation.\n" + c.stateLines + UPDATING,
+              run.output);
+  }
+}
+
+// The SPH's START_TIME and STOP_TIME are the sensing range of the states the passes met: the earliest start and
+// the latest end (start + duration / 16 s), whatever order the states come in and whatever -starttime and
+// -stoptime said. Without a state the level-1b values stay.
+TEST(Pelvane, SphTimesAreTheSensingRangeOfTheStatesMet) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
+  const std::string dir = PelvaneTest::tempDir();
+  writeInput(PelvaneSample::calibratedProduct());
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    int status;
+    std::string output;
+    const char* startTime;
+    const char* stopTime;
+  };
+  const Case cases[] = {
+      // -state keeps its order within a type: nadir 7 (07:14:09.25 + 12/16 s), nadir 1 (07:08:09.25 + 32/16 s),
+      // then limb 8 (07:15:09.25 + 8/16 s). The second state moves the start, the third the end.
+      {"states out of time order",
+       {"-state", "7,1,8"},
+       0,
+       START + STATE_LINES[7] + STATE_LINES[1] + STATE_LINES[8] + UPDATING,
+       "05-MAR-2004 07:08:09.250000",
+       "05-MAR-2004 07:15:09.750000"},
+      // Limb 8 (07:15:09.25 + 8/16 s), then limb 2 (07:09:09.25 + 24/16 s): the first state's end stays.
+      {"the first state ends last",
+       {"-state", "8,2"},
+       0,
+       START + STATE_LINES[8] + STATE_LINES[2] + UPDATING,
+       "05-MAR-2004 07:09:09.250000",
+       "05-MAR-2004 07:15:09.750000"},
+      // States 2, 3 and 4 start in the interval; they end at 07:09:10.75, 07:10:09.75 and 07:11:11.25.
+      {"the time filter's times are replaced",
+       {"-starttime", "05-MAR-2004 07:09:00", "-stoptime", "05-MAR-2004 07:12:00"},
+       0,
+       START + "Searching first and last state for the given time interval.\n" + STATE_LINES[2] + STATE_LINES[3] +
+           STATE_LINES[4] + UPDATING,
+       "05-MAR-2004 07:09:09.250000",
+       "05-MAR-2004 07:11:11.250000"},
+      // The sample's level-1b SPH holds 07:08:09.25 to 07:16:09.25.
+      {"no state met",
+       {"-topleft", "80,0", "-bottomright", "70,5"},
+       1,
+       START +
+           "Searching first and last state for the given geolocation.\n"
+           "HINT: Selected latitude and/or longitude are not in the orbit range.\n" +
+           UPDATING,
+       "05-MAR-2004 07:08:09.250000",
+       "05-MAR-2004 07:16:09.250000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> arguments = c.arguments;
+    arguments.push_back("-noclus");
+    const PelvaneTest::ProgramRun run = PelvaneTest::runPelvane(withInput(arguments), dir);
+    EXPECT_EQ(c.status, run.status);
+    EXPECT_EQ(c.output, run.output);
+    const std::vector<unsigned char> output = fileBytes(dir + "/" + OUTPUT);
+    const std::string text(output.begin(), output.end());
+    ASSERT_LE(1944u, text.size());
+    EXPECT_EQ(c.startTime, PelvaneTest::field(text, 1247, 1944, "START_TIME="));
+    EXPECT_EQ(c.stopTime, PelvaneTest::field(text, 1247, 1944, "STOP_TIME="));
+  }
+}
+
+// -cal 3 runs the etalon step with compat 2 only. Cluster 1 of state 1 (channel 1, pixels 0 to 9, read at every
+// readout) holds the builder's signal 4096 d + 16 r + i at readout 16 d + r, pixel i; the step divides it by
+// the etalon factor of channel 1, 1 + i / 65536. Without compat 2 the step is skipped with a warning, and
+// CAL_OPTIONS byte 396 says which.
+TEST(Pelvane, EtalonRunsUnderCompatTwo) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
+  const std::string dir = PelvaneTest::tempDir();
+  writeInput(PelvaneSample::calibratedProduct());
+  const std::string skipped =
+      "It has been decided to include etalon correction into L1b v8 products. The calibration is SKIPPED!";
+  const std::string hint = "Consider if you still want this calibration type or not. If yes, see -compat option.";
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    bool etalon;
+    std::string warning;
+    std::vector<LogRecord> records;
+    unsigned char calOptionsByte;
+  };
+  const Case cases[] = {
+      {"compat 2", {"-compat", "2"}, true, "", {}, 0xFF},
+      {"no compat",
+       {},
+       false,
+       "WARNING: " + skipped + "\nHINT: " + hint + "\n",
+       {toolRecord(1603, "WARNING", skipped, hint)},
+       0x00},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    unlink((dir + "/pelvane-main.log").c_str());
+    std::vector<std::string> arguments = {"-cal", "3", "-state", "1"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const PelvaneTest::ProgramRun run = PelvaneTest::runPelvane(withInput(arguments), dir);
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ(START + STATE_LINES[1] + c.warning + UPDATING, run.output);
+    EXPECT_EQ(c.records, toolRecords(dir));
+
+    const std::vector<unsigned char> output = fileBytes(dir + "/" + OUTPUT);
+    const ParsedFile f = PelvaneTest::parseLevel1c(output);
+    const ParsedDsd* calOptions = PelvaneTest::findDsd(f, "CAL_OPTIONS");
+    const ParsedDsd* nadir = PelvaneTest::findDsd(f, "NADIR");
+    ASSERT_NE(nullptr, calOptions);
+    ASSERT_NE(nullptr, nadir);
+    EXPECT_EQ(c.calOptionsByte, output.at(calOptions->offset + 396));
+    // The state's first record is cluster 1's: 10 pixels, 32 observations.
+    const std::uint64_t at = nadir->offset;
+    ASSERT_EQ(1u, u16At(output, at + 25));
+    ASSERT_EQ(32u, u16At(output, at + 27));
+    ASSERT_EQ(10u, u16At(output, at + 29));
+    for (std::uint32_t k = 0; k < 32; ++k) {
+      for (std::uint32_t i = 0; i < 10; ++i) {
+        const double raw = 4096.0 * (k / 16) + 16.0 * (k % 16) + i;
+        const float expected = static_cast<float>(c.etalon ? raw / (1.0 + i / 65536.0) : raw);
+        EXPECT_EQ(expected, floatAt(output, at + 32 + 10 * 10 + 4 * (10 * k + i)))
+            << "readout " << k << ", pixel " << i;
+      }
+    }
+  }
+}
+
+// The data sets PMD_PACKETS to NEW_SUN_REFERENCE lie after the records of the PMD and fractional polarisation
+// passes and before the main records, whichever passes run, each byte for byte where its descriptor says.
+TEST(Pelvane, StageTwoDataSetsLieBetweenThePasses) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
+  const std::string dir = PelvaneTest::tempDir();
+  const PelvaneSample::ProductDescription description = PelvaneSample::stageTwoProduct();
+  const PelvaneSample::Layout layout = PelvaneSample::layoutOf(description);
+  writeInput(description);
+  const std::vector<unsigned char> input = fileBytes(PelvaneTest::tempPath(INPUT));
+  const char* const stageTwo[] = {"PMD_PACKETS",    "AUXILIARY_PACKETS",        "NEW_LEAKAGE",      "DARK_AVERAGE",
+                                  "NEW_PPG_ETALON", "NEW_SPECTRAL_CALIBRATION", "NEW_SUN_REFERENCE"};
+  // The default selection and the ids of the seven.
+  const std::vector<std::string> selection = {"-ds", "1,2,6,9,17,19,x0,A,B,C,D,20,21,22,23,24,25,26"};
+  struct Case {
+    const char* name;
+    bool pmdPass;
+    bool fracPolPass;
+  };
+  const Case cases[] = {{"main pass only", false, false},
+                        {"PMD pass", true, false},
+                        {"fractional polarisation pass", false, true},
+                        {"both", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> arguments = selection;
+    if (c.pmdPass) arguments.push_back("-pmd");
+    if (c.fracPolPass) arguments.push_back("-fracpol");
+    const PelvaneTest::ProgramRun run = PelvaneTest::runPelvane(withInput(arguments), dir);
+    EXPECT_EQ(0, run.status) << run.output;
+    const std::vector<unsigned char> output = fileBytes(dir + "/" + OUTPUT);
+    const ParsedFile f = PelvaneTest::parseLevel1c(output);
+    PelvaneTest::expectTiling(f, output.size());
+    EXPECT_EQ(output.size(), f.totSize);
+    const ParsedDsd* calOptions = PelvaneTest::findDsd(f, "CAL_OPTIONS");
+    const ParsedDsd* pmd = PelvaneTest::findDsd(f, "NADIR_PMD");
+    const ParsedDsd* fracPol = PelvaneTest::findDsd(f, "NADIR_FRAC_POL");
+    const ParsedDsd* nadir = PelvaneTest::findDsd(f, "NADIR");
+    ASSERT_TRUE(calOptions != nullptr && pmd != nullptr && fracPol != nullptr && nadir != nullptr);
+    // Readable NADIR states 1 and 7: one PMD and one fractional polarisation record each, 4 + 2 clusters.
+    EXPECT_EQ(c.pmdPass ? 2u : 0u, pmd->numDsr);
+    EXPECT_EQ(c.fracPolPass ? 2u : 0u, fracPol->numDsr);
+    EXPECT_EQ(6u, nadir->numDsr);
+    // Stage 0 ends with CAL_OPTIONS; the pass records follow it.
+    std::uint64_t next = calOptions->offset + 400 + pmd->size + fracPol->size;
+    for (const char* name : stageTwo) {
+      SCOPED_TRACE(name);
+      const PelvaneSample::DataSetPlace& place = layout.dataSet(name);
+      const ParsedDsd* d = PelvaneTest::findDsd(f, name);
+      ASSERT_NE(nullptr, d);
+      EXPECT_EQ(next, d->offset);
+      EXPECT_EQ(place.size, d->size);
+      EXPECT_EQ(place.numDsr, d->numDsr);
+      EXPECT_TRUE(PelvaneTest::slice(input, place.offset, place.size) ==
+                  PelvaneTest::slice(output, d->offset, d->size));
+      next = d->offset + d->size;
+    }
+    EXPECT_EQ(next, nadir->offset);
+  }
+}
+
+// The records of the three passes over state 1 (NADIR) and state 3 (OCCULTATION) with the wavelength step,
+// checked against the builder's pattern.
+TEST(Pelvane, PassRecordsCarryTheStatesValues) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
+  const std::string dir = PelvaneTest::tempDir();
+  writeInput(PelvaneSample::calibratedProduct());
+  const PelvaneTest::ProgramRun run = PelvaneTest::runPelvane(
+      withInput({"-pmd", "-fracpol", "-cal", "5", "-state", "1,3", "-type", "nadir,occultation"}), dir);
+  EXPECT_EQ(0, run.status);
+  const std::string pass = STATE_LINES[1] + STATE_LINES[3];
+  EXPECT_EQ(START + pass + pass + pass + UPDATING, run.output);
+  const std::vector<unsigned char> output = fileBytes(dir + "/" + OUTPUT);
+  const ParsedFile f = PelvaneTest::parseLevel1c(output);
+  PelvaneTest::expectTiling(f, output.size());
+
+  {
+    SCOPED_TRACE("NADIR_PMD");
+    // State 1: 2 records of 16 readouts and 32 PMD readouts each. PMD j of PMD readout p is 10 p + j + 0.5;
+    // readout m has PMD readouts 2m and 2m + 1, written in this order.
+    const ParsedDsd* d = PelvaneTest::findDsd(f, "NADIR_PMD");
+    ASSERT_NE(nullptr, d);
+    ASSERT_EQ(1u, d->numDsr);
+    const std::uint64_t at = d->offset;
+    ASSERT_EQ(7u * 64u, u16At(output, at + 27));
+    ASSERT_EQ(32u, u16At(output, at + 29));
+    for (std::uint32_t p = 0; p < 64; ++p) {
+      for (std::uint32_t j = 0; j < 7; ++j) {
+        ASSERT_EQ(10.0f * p + j + 0.5f, floatAt(output, at + 31 + 4 * (7 * p + j)))
+            << "PMD readout " << p << ", PMD " << j;
+      }
+    }
+  }
+
+  // The builder's polarisation record holds q = v + i + 1/8 and u = v + i + 1/4. The reader of a version-8
+  // product keeps both negated; the writer negates q back, and u back only for LIMB and OCCULTATION states. So
+  // an OCCULTATION record holds u = q + 1/8, a NADIR record u = -(q + 1/8). Entries that no level-1b record
+  // filled hold zeros.
+  struct FracPol {
+    const char* name;
+    double uSign;
+  };
+  for (const FracPol& e : {FracPol{"NADIR_FRAC_POL", -1.0}, FracPol{"OCCULTATION_FRAC_POL", 1.0}}) {
+    SCOPED_TRACE(e.name);
+    const ParsedDsd* d = PelvaneTest::findDsd(f, e.name);
+    ASSERT_NE(nullptr, d);
+    ASSERT_EQ(1u, d->numDsr);
+    const std::uint64_t at = d->offset;
+    const std::uint16_t nPol = u16At(output, at + 29);
+    std::uint32_t filled = 0;
+    for (std::uint32_t n = 0; n < nPol; ++n) {
+      const std::uint64_t record = at + 289 + 256 * n;
+      for (std::uint32_t i = 0; i < 12; ++i) {
+        const float q = floatAt(output, record + 4 * i);
+        if (q == 0.0f) continue;
+        ++filled;
+        EXPECT_EQ(static_cast<float>(e.uSign * (q + 0.125)), floatAt(output, record + 96 + 4 * i)) << "record " << n;
+      }
+    }
+    EXPECT_LT(0u, filled);
+  }
+
+  {
+    SCOPED_TRACE("NADIR");
+    // State 1's clusters in table order: channel, first pixel, pixels.
+    const struct {
+      std::uint16_t channel;
+      std::uint16_t start;
+      std::uint16_t pixels;
+    } clusters[] = {{1, 0, 10}, {2, 100, 5}, {8, 1020, 4}, {5, 0, 3}};
+    const ParsedDsd* d = PelvaneTest::findDsd(f, "NADIR");
+    ASSERT_NE(nullptr, d);
+    ASSERT_EQ(4u, d->numDsr);
+    std::uint64_t at = d->offset;
+    for (const auto& cluster : clusters) {
+      SCOPED_TRACE(cluster.channel);
+      ASSERT_EQ(cluster.pixels, u16At(output, at + 29));
+      const int c = cluster.channel - 1;
+      for (std::uint16_t i = 0; i < cluster.pixels; ++i) {
+        const int pixel = cluster.start + i;
+        EXPECT_EQ(pixel, u16At(output, at + 32 + 2 * i));
+        EXPECT_EQ(static_cast<float>(PelvaneTest::wavelength(c, pixel)),
+                  floatAt(output, at + 32 + 2 * cluster.pixels + 4 * i))
+            << "pixel " << pixel;
+        EXPECT_EQ((c + 1) / 64.0f, floatAt(output, at + 32 + 6 * cluster.pixels + 4 * i)) << "pixel " << pixel;
+      }
+      at += u32At(output, at + 12);
+    }
   }
 }
 

@@ -470,6 +470,42 @@ TEST(SampleProduct, CalibratedProductDescribesEveryCalibrationDataSet) {
   EXPECT_EQ(blanks(279) + "\n", text(product, DESCRIPTORS_OFFSET + 24 * 280, 280));
 }
 
+// Tests of the level-1c writer find each of the seven by its bytes.
+TEST(SampleProduct, StageTwoProductHoldsSevenDataSetsBeforeNadir) {
+  const Bytes product = PelvaneSample::buildProduct(PelvaneSample::stageTwoProduct());
+  const std::vector<Descriptor> descriptors = descriptorsOf(product);
+  struct Case {
+    const char* name;
+    std::uint32_t numDsr;
+    std::int32_t dsrSize;
+    std::string firstBytes;  // hex, the data set's first three bytes
+  };
+  const Case cases[] = {
+      {"PMD_PACKETS", 1, 8, "10 11 12"},           {"AUXILIARY_PACKETS", 2, 9, "20 21 22"},
+      {"NEW_LEAKAGE", 3, 10, "30 31 32"},          {"DARK_AVERAGE", 4, 11, "40 41 42"},
+      {"NEW_PPG_ETALON", 5, 12, "50 51 52"},       {"NEW_SPECTRAL_CALIBRATION", 6, 13, "60 61 62"},
+      {"NEW_SUN_REFERENCE", 7, 14, "70 71 72"},
+  };
+  // The calibrated sample's 19 descriptors before NADIR, then the seven, then NADIR and the rest.
+  ASSERT_EQ(24u + 7u, descriptors.size());
+  for (std::size_t k = 0; k < 7; ++k) {
+    const Case& c = cases[k];
+    SCOPED_TRACE(c.name);
+    const Descriptor& d = descriptors[19 + k];
+    EXPECT_EQ(c.name + blanks(28 - std::string(c.name).size()), d.name);
+    EXPECT_EQ('A', d.type);
+    EXPECT_EQ(c.numDsr, d.numDsr);
+    EXPECT_EQ(c.dsrSize, d.dsrSize);
+    EXPECT_EQ(static_cast<std::uint64_t>(c.numDsr) * c.dsrSize, d.size);
+    EXPECT_EQ(hex(c.firstBytes), slice(product, d.offset, 3));
+    EXPECT_EQ(descriptors[20 + k].offset, d.offset + d.size);
+  }
+  EXPECT_EQ("NADIR" + blanks(23), descriptors[26].name);
+  // NEW_SUN_REFERENCE: 98 bytes from 0x70, the last (0x70 + 97) mod 256 = 0xD1.
+  const Descriptor& last = descriptors[25];
+  EXPECT_EQ(0xD1, product[last.offset + last.size - 1]);
+}
+
 TEST(SampleProduct, CalibrationRecordsHoldTheDocumentedValues) {
   const Bytes& product = calibratedBytes();
   const std::vector<Descriptor> descriptors = descriptorsOf(product);
