@@ -105,8 +105,6 @@ constexpr std::uint32_t MONI_OFF_SUB_SATELLITE = 12;
 static_assert(MONI_OFF_SUB_SATELLITE + COORDINATE_SIZE == L1cMds::L1CMONI_GEOLOCATION_SIZE__,
               "fields must fill the monitoring record");
 
-constexpr std::uint8_t CLUSTER_SELECTED = ToolConfig::CLUSTER_ON;
-
 std::string stateNumber(std::uint16_t stateIndex) { return std::to_string(stateIndex + 1) + " (from 1)"; }
 
 void writeFloat(ByteBuffer& buffer, std::uint32_t& offset, double value) {
@@ -240,11 +238,6 @@ const std::vector<std::uint8_t>& clusterMaskOf(const ToolConfig& config, int mds
     default:
       return config.vecMonitoringClusters;
   }
-}
-
-bool isSelected(const std::vector<std::uint8_t>& mask, std::uint8_t clusterId) {
-  // An id outside 1 to 64 has no entry and is never selected.
-  return clusterId >= 1 && clusterId <= mask.size() && mask[clusterId - 1] == CLUSTER_SELECTED;
 }
 
 std::uint32_t geolocationSize(int mdsType) {
@@ -474,7 +467,7 @@ void L1cMds::build(MyLevel1bProduct& product, const ToolConfig& config, Generic:
   std::uint64_t total = 0;
   for (std::uint16_t j = 0; j < noOfClusters; ++j) {
     const Level1b::ClusterConfiguration& cluster = info.getClusterConfiguration(j);
-    if (!isSelected(mask, cluster.clusterId)) continue;
+    if (!ToolConfig::isClusterSelected(mask, cluster.clusterId)) continue;
     windows[j] = coaddingWindow(cluster, minIT, stateIndex);
     total += recordSize(cluster.length, nMeas / windows[j].ratio, mdsType);
   }
@@ -501,7 +494,7 @@ void L1cMds::build(MyLevel1bProduct& product, const ToolConfig& config, Generic:
   std::uint32_t count = 0;
   for (std::uint16_t j = 0; j < noOfClusters; ++j) {
     const Level1b::ClusterConfiguration& cluster = info.getClusterConfiguration(j);
-    if (!isSelected(mask, cluster.clusterId)) continue;
+    if (!ToolConfig::isClusterSelected(mask, cluster.clusterId)) continue;
     fillCluster(product, config, stateIndex, cluster, windows[j], grid, state);
     encode(records, end);
     end += mdsSize;
