@@ -23,6 +23,7 @@ namespace {
 using PelvaneTest::LogRecord;
 using PelvaneTest::ParsedDsd;
 using PelvaneTest::ParsedFile;
+using PelvaneTest::ProgramRun;
 
 const std::string INPUT = "input";
 const std::string OUTPUT = "input.child";
@@ -649,6 +650,30 @@ TEST(Pelvane, AsciiStateFiles) {
   for (const char* name : {"st005.dat", "st006.dat", "st003.dat"}) {
     EXPECT_FALSE(PelvaneTest::fileExists(dir + "/" + name)) << name;
   }
+}
+
+// 65,536 STATES records are one more than the run counts: the reader refuses them when it reads STATES, with a
+// clear record, and the run ends with status 2. The descriptor says so; the records need not be there.
+TEST(Pelvane, ProductWithMoreStatesThanTheRunCounts) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
+  const std::string dir = PelvaneTest::tempDir();
+  const PelvaneSample::ProductDescription description = PelvaneSample::calibratedProduct();
+  const std::vector<unsigned char> bytes = PelvaneSample::buildProduct(description);
+  const std::string text(bytes.begin(), bytes.end());
+  const std::uint64_t states = PelvaneSample::layoutOf(description).dataSet("STATES").descriptorOffset;
+  // 65536 x 1387 bytes.
+  writeInput(description, {PelvaneSample::Patch::text(text.find("DS_SIZE=", states) + 8, "+00000000000090898432"),
+                           PelvaneSample::Patch::text(text.find("NUM_DSR=", states) + 8, "+0000065536")});
+  const ProgramRun run = PelvaneTest::runPelvane(withInput({}), dir);
+  EXPECT_EQ(2, run.status);
+  EXPECT_EQ(OPENING + "ERROR: Generic Exception caught\n", run.output);
+  bool refused = false;
+  for (const LogRecord& r : logOf(dir)) {
+    refused = refused || r.description == "Invalid number of records in DSD STATES                      : 65536, "
+                                           "at most 65535";
+  }
+  EXPECT_TRUE(refused);
+  expectNoOutput(dir + "/" + OUTPUT);
 }
 
 }  // namespace
