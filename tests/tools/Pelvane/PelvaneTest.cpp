@@ -652,6 +652,42 @@ TEST(Pelvane, AsciiStateFiles) {
   }
 }
 
+// -mfactordir with a good file and, named so that it would rank first, an entry that is no file it can read.
+// The entry is not gathered: the good file is the only candidate and is used with compat 5.
+void expectOnlyTheReadableFileGathered(void (*makeEntry)(const std::string& path)) {
+  const std::string dir = PelvaneTest::tempDir();
+  writeInput(PelvaneSample::calibratedProduct());
+  std::filesystem::create_directories(dir + "/mf");
+  const std::string good = PelvaneSample::mFactorFileName("20040302_120000", "20040101_000000", "20041231_235959");
+  // Valid from 0.25 s before the sensing start: it would be preferred to the good file.
+  const std::string first = PelvaneSample::mFactorFileName("20040201_120000", "20040305_070809", "20041231_235959");
+  PelvaneSample::writeProduct(PelvaneSample::mFactorProduct(PelvaneSample::MFactorKind::VALID, good), dir + "/mf/" + good);
+  makeEntry(dir + "/mf/" + first);
+  const ProgramRun run =
+      PelvaneTest::runPelvane(withInput({"-mfactordir", "mf", "-compat", "5", "-state", "1", "-noclus"}), dir);
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ(OPENING + VERSION_CHECKED + EIGHT_STATES + "Applying m-factor corrections to SMR D0.\n" + SUN +
+                OUTPUT_OPENED + STATE_LINES[1] + UPDATING,
+            run.output);
+}
+
+TEST(Pelvane, MFactorDirectoryEntryThatIsADirectory) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
+  expectOnlyTheReadableFileGathered([](const std::string& path) { std::filesystem::create_directories(path + "/x"); });
+}
+
+TEST(Pelvane, MFactorDirectoryEntryThatCannotBeRead) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
+  std::string reason;
+  const std::string probe = PelvaneTest::tempPath("probe");
+  if (!PelvaneTest::makeUnreadableFile(probe, reason)) GTEST_SKIP() << reason;
+  unlink(probe.c_str());
+  expectOnlyTheReadableFileGathered([](const std::string& path) {
+    std::string unused;
+    ASSERT_TRUE(PelvaneTest::makeUnreadableFile(path, unused));
+  });
+}
+
 // 65,536 STATES records are one more than the run counts: the reader refuses them when it reads STATES, with a
 // clear record, and the run ends with status 2. The descriptor says so; the records need not be there.
 TEST(Pelvane, ProductWithMoreStatesThanTheRunCounts) {
