@@ -157,15 +157,17 @@ std::string startupText(int argc, char* argv[]) {
   return text;
 }
 
-// The input's base name with ".child", in the -out directory. The directory is joined with "/": a "\" would
-// make a file named "DIR\name.child" in the working directory on this platform.
+// The input's base name with ".child", in the -out directory. The directory is joined with "/", and a
+// trailing "\" is taken as "/": kept, it would make a file named "DIR\name.child" in the working directory
+// on this platform.
 std::string outputFileName(ToolConfig& config) {
   const std::string& input = config.strInputFile;
   const std::string::size_type slash = input.find_last_of("/\\");
   const std::string base = slash == std::string::npos ? input : input.substr(slash + 1);
   if (!config.vecFlags[ToolConfig::FLAG_OUT_DIR]) return base + OUTPUT_SUFFIX;
   std::string& directory = config.strOutputDir;
-  if (!directory.empty() && directory.back() != '/' && directory.back() != '\\') directory += '/';
+  if (!directory.empty() && directory.back() == '\\') directory.back() = '/';
+  if (!directory.empty() && directory.back() != '/') directory += '/';
   return directory + base + OUTPUT_SUFFIX;
 }
 

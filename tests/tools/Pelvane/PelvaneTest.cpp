@@ -9,6 +9,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "SampleProduct/SampleProduct.h"
@@ -99,6 +100,17 @@ std::vector<LogRecord> toolRecords(const std::string& dir) {
 
 LogRecord toolRecord(int line, const char* severity, const std::string& description, const std::string& action) {
   return LogRecord{"Tools.Pelvane", ERRNUM + std::to_string(line), severity, description, action};
+}
+
+// The names in dir, sorted, directories with a "/" at the end; none when dir is not there.
+std::vector<std::string> entriesOf(const std::string& dir) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(dir, error)) {
+    names.push_back(entry.path().filename().string() + (entry.is_directory() ? "/" : ""));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 // No level-1c file under its name nor its temporary name.
@@ -337,13 +349,14 @@ TEST(Pelvane, FailedStateLeavesNothingToTheNext) {
   EXPECT_EQ(toolRecord(1688, "ERROR", "Exception caught while processing state 1 (from 1)", ""), records.back());
 }
 
-// -out joins the directory and the file name with "/" unless the directory ends in a separator.
+// -out joins the directory and the file name with "/" unless the directory ends in "/"; a "\" at its end is
+// taken as "/", so that the file goes into the directory (and not into one named "out\input.child" here).
 TEST(Pelvane, OutputDirectory) {
   const PelvaneTest::RemoveTempDir removeTempDir;
   const std::string dir = PelvaneTest::tempDir();
   writeInput(PelvaneSample::calibratedProduct());
   mkdir((dir + "/out").c_str(), 0755);
-  for (const std::string& directory : {std::string("out"), std::string("out/")}) {
+  for (const std::string& directory : {std::string("out"), std::string("out/"), std::string("out\\")}) {
     SCOPED_TRACE(directory);
     unlink((dir + "/out/" + OUTPUT).c_str());
     const PelvaneTest::ProgramRun run = PelvaneTest::runPelvane(withInput({"-out", directory, "-noclus"}), dir);
@@ -352,7 +365,7 @@ TEST(Pelvane, OutputDirectory) {
                   nadirLines() + UPDATING,
               run.output);
     EXPECT_TRUE(PelvaneTest::fileExists(dir + "/out/" + OUTPUT));
-    EXPECT_FALSE(PelvaneTest::fileExists(dir + "/" + OUTPUT));
+    EXPECT_EQ((std::vector<std::string>{INPUT, "out/", "pelvane-main.log"}), entriesOf(dir));
   }
 }
 
