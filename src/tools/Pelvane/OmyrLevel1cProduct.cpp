@@ -1,8 +1,14 @@
 #include "tools/Pelvane/OmyrLevel1cProduct.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ios>
 #include <limits>
+#include <random>
 #include <set>
 
 #include "classes/Generic/FileIO/InFile.h"
@@ -64,6 +70,10 @@ const ErrorSite LAYOUT_MISMATCH{
 // Our own: the complete file cannot take its final name (raised as Generic::FileAccessException).
 const ErrorSite RENAME_FAILED{0, 1720, Generic::SEVERITY_ERROR, "Cannot rename the level-1c file ",
                               "Check the output directory and its permissions."};
+// Our own, raised as Generic::FileOpenException when the output is opened; the file name and the system's
+// reason follow the description.
+const ErrorSite TEMPORARY_NOT_CREATED{0, 1706, Generic::SEVERITY_ERROR, "Cannot create the temporary level-1c file ",
+                                      "Check the output directory and its permissions."};
 
 
 const Generic::AssertSite CURRENT_STATE_CHECK{2371, "pState != 0"};
@@ -95,6 +105,8 @@ const char* const LABEL_RECURSIVE = "Recursive Call";
 const char* const STAGE_LABELS[] = {"PreProcessing", nullptr, "FracPol Processed", "Mds Processed", "PostProcessing"};
 
 const char* const TEMPORARY_SUFFIX = ".part";
+// Random temporary names tried while each one is taken already.
+const int TEMPORARY_NAME_ATTEMPTS = 100;
 const char* const PRODUCT_TYPE = "OMY_NLC_1C";
 const char* const SOFTWARE_VERSION = "Pelvane/3.2   ";
 const std::size_t PRODUCT_TYPE_LENGTH = 10;
@@ -127,6 +139,32 @@ const NewDataSet NEW_DATA_SETS[] = {
 std::string errNum(int line) { return Generic::errorNumber(REVISION, SOURCE_PATH, line); }
 
 std::string quoted(const char* label) { return std::string("\"") + label + "\""; }
+
+[[noreturn]] void raiseOpenFailure(const ErrorSite& site, const std::string& name, int error) {
+  throw Generic::FileOpenException(LOGGER_NAME, errNum(site.raiseLine), site.severity,
+                                   site.description + name + ": " + std::strerror(error), site.action);
+}
+
+// A name of the run's own in the output directory, whatever other runs write there: the process id and a
+// random number, and the file created exclusively.
+std::string createTemporaryFile(const std::string& finalName) {
+  std::random_device entropy;
+  const std::string stem = finalName + "." + std::to_string(getpid()) + ".";
+  std::string name;
+  int error = EEXIST;
+  for (int attempt = 0; attempt < TEMPORARY_NAME_ATTEMPTS && error == EEXIST; ++attempt) {
+    char random[9];
+    std::snprintf(random, sizeof random, "%08x", static_cast<unsigned int>(entropy()));
+    name = stem + random + TEMPORARY_SUFFIX;
+    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      close(fd);
+      return name;
+    }
+    error = errno;
+  }
+  raiseOpenFailure(TEMPORARY_NOT_CREATED, name, error);
+}
 
 const std::string& dataSetName(Generic::L1DataSetId id) { return Level1bDSD::getDataSetName(id); }
 
@@ -350,8 +388,9 @@ MyLevel1bProduct::MyLevel1bProduct(ToolConfig* config, const std::string& mFacto
       outputComplete(false) {}
 
 MyLevel1bProduct::~MyLevel1bProduct() {
-  // A run that did not reach the end of stage 4 leaves no level-1c file behind.
-  if (!temporaryName.empty() && !outputComplete) std::remove(temporaryName.c_str());
+  // A run that did not reach the end of stage 4 leaves no level-1c file behind; only the file this product
+  // created goes.
+  if (!temporaryName.empty() && !outputComplete) unlink(temporaryName.c_str());
 }
 
 bool MyLevel1bProduct::useLimbDark(const Level1b::GenericLevel1bState& state) const {
@@ -446,13 +485,10 @@ void MyLevel1bProduct::runRadiometricPmd(int type) {
   if (Level1b::GenericLevel1bState* state = stateToCalibrate(type)) applyRadiometricPmd(*state, false, 0);
 }
 
-std::string MyLevel1bProduct::temporaryOutputName(const std::string& outputFile) {
-  return outputFile + TEMPORARY_SUFFIX;
-}
-
 std::unique_ptr<Generic::OutFile> MyLevel1bProduct::createOutputFile() {
-  temporaryName = temporaryOutputName(m_pConfig->strOutputFile);
+  temporaryName = createTemporaryFile(m_pConfig->strOutputFile);
   outputComplete = false;
+  // Opened again by its name, which no other run uses.
   std::unique_ptr<Generic::OutFile> out(new Generic::OutFile(temporaryName, std::ios::binary));
   temporaryOutput = out.get();
   return out;

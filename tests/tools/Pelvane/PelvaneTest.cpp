@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -25,6 +26,7 @@ using PelvaneTest::LogRecord;
 using PelvaneTest::ParsedDsd;
 using PelvaneTest::ParsedFile;
 using PelvaneTest::ProgramRun;
+using PelvaneTest::RunningProgram;
 
 const std::string INPUT = "input";
 const std::string OUTPUT = "input.child";
@@ -113,10 +115,50 @@ std::vector<std::string> entriesOf(const std::string& dir) {
   return names;
 }
 
-// No level-1c file under its name nor its temporary name.
+// The temporary level-1c files in dir: the product name, a dot and more.
+std::vector<std::string> temporaryFiles(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const std::string& name : entriesOf(dir)) {
+    if (name.compare(0, OUTPUT.size() + 1, OUTPUT + ".") == 0) names.push_back(name);
+  }
+  return names;
+}
+
+// No level-1c file in the directory of path: neither under its name nor under a temporary name.
 void expectNoOutput(const std::string& path) {
   EXPECT_FALSE(PelvaneTest::fileExists(path)) << path;
-  EXPECT_FALSE(PelvaneTest::fileExists(path + ".part")) << path;
+  EXPECT_EQ(std::vector<std::string>(), temporaryFiles(std::filesystem::path(path).parent_path().string())) << path;
+}
+
+// The calibrated sample with 300 nadir states more, copies of state 5, which has no records: each prints its
+// line and logs a record. After its first state line a run still has far more to print than a pipe of one
+// page holds, so a test that stops reading there holds the run, its temporary file made, until it reads on.
+PelvaneSample::ProductDescription manyStatesProduct() {
+  const std::size_t more = 300;
+  PelvaneSample::ProductDescription description = PelvaneSample::calibratedProduct();
+  const PelvaneSample::State withoutRecords = description.states[4];
+  description.states.insert(description.states.end(), more, withoutRecords);
+  // One SUMMARY_QUALITY record per state, as the level-1c file copies them.
+  for (PelvaneSample::DataSet& dataSet : description.dataSets) {
+    if (dataSet.name != "SUMMARY_QUALITY") continue;
+    const PelvaneSample::Bytes record(dataSet.records.begin(), dataSet.records.begin() + dataSet.dsrSize);
+    for (std::size_t i = 0; i < more; ++i) dataSet.records.insert(dataSet.records.end(), record.begin(), record.end());
+    dataSet.numDsr += more;
+  }
+  return description;
+}
+
+// Starts pelvane in dir and holds it after its first state line (see manyStatesProduct).
+std::unique_ptr<RunningProgram> startHeld(const std::vector<std::string>& arguments, const std::string& dir,
+                                          RunningProgram::Options options = RunningProgram::Options()) {
+  options.outputPipeSize = 4096;
+  std::unique_ptr<RunningProgram> run = PelvaneTest::startPelvane(arguments, dir, options);
+  EXPECT_TRUE(run->readUntil(STATE_LINES[1])) << run->output();
+  return run;
+}
+
+bool endsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 PelvaneSample::ProductDescription withoutStates() {
@@ -385,42 +427,49 @@ TEST(Pelvane, FailedRunsLeaveNoLevel1cFile) {
   // A file where the output directory should be: refused whatever the rights of the user.
   PelvaneTest::writeFile(dir + "/notadir", "a file\n");
   mkdir((dir + "/full").c_str(), 0755);
-  // The temporary level-1c file on a device that is always full.
-  ASSERT_EQ(0, symlink("/dev/full", (dir + "/full/" + OUTPUT + ".part").c_str()));
   struct Case {
     const char* name;
     std::vector<PelvaneSample::Patch> patches;
     std::vector<std::string> arguments;
     std::string tail;  // the last line
     std::string outputDir;
+    // Bytes a file of the run may hold; negative: no limit.
+    long long fileSizeLimit;
   };
   const Case cases[] = {
-      {"missing input", {}, {}, "ERROR: File open operation failed\n", ""},
+      {"missing input", {}, {}, "ERROR: File open operation failed\n", "", -1},
       // Inside the key data, which every run reads; a cut inside the measurement data fails only the states
       // whose records are missing.
       {"truncated input",
        {PelvaneSample::Patch::truncateAt(layout.dataSet("SUN_REFERENCE").offset + 100)},
        {},
        "ERROR: Generic Exception caught\n",
-       ""},
+       "",
+       -1},
       // The geolocation filter refuses state 5, which has no ground corners.
       {"state without ground corners",
        fourCorners,
        {"-topleft", "90,-180", "-bottomright", "-90,180"},
        "ERROR: Generic Exception caught\n",
-       ""},
-      {"unwritable output directory", {}, {"-out", "notadir"}, "ERROR: File open operation failed\n", "notadir/"},
-      {"full device", {}, {"-out", "full"}, "ERROR: Generic Exception caught\n", "full/"},
+       "",
+       -1},
+      {"unwritable output directory", {}, {"-out", "notadir"}, "ERROR: File open operation failed\n", "notadir/", -1},
+      // As on a full device, a write fails: the temporary file has a name of its own, which no test can point
+      // at /dev/full, so a file size limit of 64 KiB stands in (the log stays below it).
+      {"writes refused by the system", {}, {"-out", "full"}, "ERROR: Generic Exception caught\n", "full/", 65536},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     unlink(PelvaneTest::tempPath(INPUT).c_str());
     if (std::string(c.name) != "missing input") writeInput(description, c.patches);
-    const PelvaneTest::ProgramRun run = PelvaneTest::runPelvane(withInput(c.arguments), dir);
+    RunningProgram::Options options;
+    options.fileSizeLimit = c.fileSizeLimit;
+    const ProgramRun run =
+        PelvaneTest::withoutBanner(PelvaneTest::startPelvane(withInput(c.arguments), dir, options)->finish());
     EXPECT_EQ(2, run.status);
     ASSERT_GE(run.output.size(), c.tail.size());
     EXPECT_EQ(c.tail, run.output.substr(run.output.size() - c.tail.size())) << run.output;
-    EXPECT_FALSE(PelvaneTest::fileExists(dir + "/" + c.outputDir + OUTPUT));
+    expectNoOutput(dir + "/" + c.outputDir + OUTPUT);
   }
 }
 
@@ -439,7 +488,7 @@ TEST(Pelvane, AFinalNameThatCannotBeTakenIsAFileAccessFailure) {
   ASSERT_GE(run.output.size(), tail.size());
   EXPECT_EQ(tail, run.output.substr(run.output.size() - tail.size())) << run.output;
   EXPECT_TRUE(std::filesystem::is_directory(dir + "/taken/" + OUTPUT));
-  EXPECT_FALSE(PelvaneTest::fileExists(dir + "/taken/" + OUTPUT + ".part"));
+  EXPECT_EQ(std::vector<std::string>{OUTPUT + "/"}, entriesOf(dir + "/taken"));
 }
 
 // Value of line n ("index value") of the sun dump.
@@ -662,6 +711,65 @@ TEST(Pelvane, AsciiStateFiles) {
   // States 5 and 6 have no records to write.
   for (const char* name : {"st005.dat", "st006.dat", "st003.dat"}) {
     EXPECT_FALSE(PelvaneTest::fileExists(dir + "/" + name)) << name;
+  }
+}
+
+// Sixteen runs of one input in one directory at once: each ends 0, the file under the product name is byte for
+// byte the product of a run alone, and no run leaves anything else behind.
+TEST(Pelvane, SixteenRunsOfOneInputInOneDirectory) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
+  const std::string dir = PelvaneTest::tempDir();
+  writeInput(PelvaneSample::calibratedProduct());
+  mkdir((dir + "/alone").c_str(), 0755);
+  ASSERT_EQ(0, PelvaneTest::runPelvane(withInput({"-out", "alone"}), dir).status);
+  const std::vector<unsigned char> alone = fileBytes(dir + "/alone/" + OUTPUT);
+  ASSERT_FALSE(alone.empty());
+
+  std::vector<std::unique_ptr<RunningProgram>> runs;
+  for (int i = 0; i < 16; ++i) runs.push_back(PelvaneTest::startPelvane(withInput({}), dir));
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    SCOPED_TRACE("run " + std::to_string(i));
+    const ProgramRun run = PelvaneTest::withoutBanner(runs[i]->finish());
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ(START + nadirLines() + UPDATING, run.output);
+  }
+  EXPECT_TRUE(alone == fileBytes(dir + "/" + OUTPUT));
+  EXPECT_EQ((std::vector<std::string>{"alone/", INPUT, OUTPUT, "pelvane-main.log"}), entriesOf(dir));
+}
+
+// A run held with its temporary file made while a second run of the same input into the same directory ends,
+// well or through a failed write: each writes its own temporary file and removes or renames only that, so the
+// held run still ends 0 with its whole product under the name.
+TEST(Pelvane, TwoRunsOfOneInputInOneDirectory) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
+  const std::string dir = PelvaneTest::tempDir();
+  writeInput(manyStatesProduct());
+  mkdir((dir + "/alone").c_str(), 0755);
+  // The second run works in a directory of its own, so that its file size limit leaves the shared log alone.
+  mkdir((dir + "/other").c_str(), 0755);
+  ASSERT_EQ(0, PelvaneTest::runPelvane(withInput({"-out", "alone"}), dir).status);
+  const std::vector<unsigned char> alone = fileBytes(dir + "/alone/" + OUTPUT);
+  ASSERT_FALSE(alone.empty());
+  struct Case {
+    const char* name;
+    long long fileSizeLimit;  // of the second run; negative: none
+    int status;               // of the second run
+  };
+  const Case cases[] = {{"the second run ends well", -1, 0}, {"a write of the second run fails", 65536, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    unlink((dir + "/" + OUTPUT).c_str());
+    std::unique_ptr<RunningProgram> held = startHeld(withInput({}), dir);
+    ASSERT_EQ(1u, temporaryFiles(dir).size());
+    RunningProgram::Options options;
+    options.fileSizeLimit = c.fileSizeLimit;
+    const ProgramRun second = PelvaneTest::startPelvane({"-out", dir, dir + "/" + INPUT}, dir + "/other", options)->finish();
+    EXPECT_EQ(c.status, second.status);
+    const ProgramRun first = PelvaneTest::withoutBanner(held->finish());
+    EXPECT_EQ(0, first.status);
+    EXPECT_TRUE(endsWith(first.output, UPDATING)) << first.output;
+    EXPECT_TRUE(alone == fileBytes(dir + "/" + OUTPUT));
+    EXPECT_EQ(std::vector<std::string>(), temporaryFiles(dir));
   }
 }
 
