@@ -24,6 +24,7 @@
 #include "classes/Level1b/L1Product/Level1bNadirState.h"
 #include "tools/Pelvane/L1cMds.h"
 #include "tools/Pelvane/OmyrLevel1cProductUnit.h"
+#include "tools/Pelvane/RunSignals.h"
 #include "tools/Pelvane/ToolConfig.h"
 #include "utilities/General/Util.h"
 
@@ -146,7 +147,8 @@ std::string quoted(const char* label) { return std::string("\"") + label + "\"";
 }
 
 // A name of the run's own in the output directory, whatever other runs write there: the process id and a
-// random number, and the file created exclusively.
+// random number, and the file created exclusively. It is recorded for the signal handler before it exists,
+// with the signals held back until both are done, so that a signal finds either no file or a recorded one.
 std::string createTemporaryFile(const std::string& finalName) {
   std::random_device entropy;
   const std::string stem = finalName + "." + std::to_string(getpid()) + ".";
@@ -156,12 +158,15 @@ std::string createTemporaryFile(const std::string& finalName) {
     char random[9];
     std::snprintf(random, sizeof random, "%08x", static_cast<unsigned int>(entropy()));
     name = stem + random + TEMPORARY_SUFFIX;
+    const RunSignals::Deferral deferral;
+    if (!RunSignals::recordTemporaryFile(name)) raiseOpenFailure(TEMPORARY_NOT_CREATED, name, ENAMETOOLONG);
     const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
       close(fd);
       return name;
     }
     error = errno;
+    RunSignals::forgetTemporaryFile();
   }
   raiseOpenFailure(TEMPORARY_NOT_CREATED, name, error);
 }
@@ -388,9 +393,12 @@ MyLevel1bProduct::MyLevel1bProduct(ToolConfig* config, const std::string& mFacto
       outputComplete(false) {}
 
 MyLevel1bProduct::~MyLevel1bProduct() {
-  // A run that did not reach the end of stage 4 leaves no level-1c file behind; only the file this product
-  // created goes.
-  if (!temporaryName.empty() && !outputComplete) unlink(temporaryName.c_str());
+  // A run that did not reach the end of stage 4 leaves no level-1c file behind. Only the file this product
+  // created goes; the handler forgets it after, so that a signal in between cannot leave it.
+  if (!temporaryName.empty() && !outputComplete) {
+    unlink(temporaryName.c_str());
+    RunSignals::forgetTemporaryFile();
+  }
 }
 
 bool MyLevel1bProduct::useLimbDark(const Level1b::GenericLevel1bState& state) const {
@@ -849,6 +857,7 @@ void MyLevel1bProduct::finishOutputFile(Generic::OutFile& out) {
                                        RENAME_FAILED.description + temporaryName + " to " + finalName,
                                        RENAME_FAILED.action);
   }
+  RunSignals::forgetTemporaryFile();
   outputComplete = true;
 }
 

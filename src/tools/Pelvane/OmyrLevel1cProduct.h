@@ -40,7 +40,8 @@ class MyLevel1bProduct : public Level1b::Level1bProduct {
 
   // The level-1c file of the run, created empty and exclusively under a temporary name of its own beside the
   // configuration's strOutputFile (that name, ".", the process id, ".", eight random hexadecimal digits and
-  // ".part"); stage 4 renames it to strOutputFile once it is complete. The caller owns the file object.
+  // ".part") and recorded for RunSignals; stage 4 renames it to strOutputFile once it is complete. The caller
+  // owns the file object.
   std::unique_ptr<Generic::OutFile> createOutputFile();
   // The name createOutputFile wrote under; empty before.
   const std::string& getTemporaryOutputName() const { return temporaryName; }

@@ -27,6 +27,7 @@
 #include "tools/Pelvane/CommandLine.h"
 #include "tools/Pelvane/MfactorSelection.h"
 #include "tools/Pelvane/OmyrLevel1cProduct.h"
+#include "tools/Pelvane/RunSignals.h"
 #include "tools/Pelvane/ToolConfig.h"
 #include "utilities/General/Util.h"
 
@@ -281,7 +282,11 @@ int Run::execute() {
     }
     if (!config.vecFlags[ToolConfig::FLAG_LIST]) {
       std::cout << "Updating Level 1c header information." << std::endl << std::endl;
+      // A signal during the last stage waits for its end: a failed stage lets it through, and a product
+      // that got its name is never taken back, so the run ends with status 0.
+      RunSignals::Deferral lastStage;
       product->writeStage(*in, out.get(), MyLevel1bProduct::LAST_STAGE, &mdsDsds);
+      lastStage.keepUntilExit();
     }
     finish();
   } catch (const Generic::FileOpenException& e) {
@@ -706,6 +711,7 @@ int main(int argc, char* argv[]) {
     std::cout << GENERIC_FAILURE << std::endl;
     return EXIT_USAGE;
   }
+  RunSignals::install();
   Run run(config);
   return run.execute();
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -770,6 +771,29 @@ TEST(Pelvane, TwoRunsOfOneInputInOneDirectory) {
     EXPECT_TRUE(endsWith(first.output, UPDATING)) << first.output;
     EXPECT_TRUE(alone == fileBytes(dir + "/" + OUTPUT));
     EXPECT_EQ(std::vector<std::string>(), temporaryFiles(dir));
+  }
+}
+
+// A signal that ends a run removes its temporary file; the status is 128 + the signal number. SIGPIPE comes as
+// in "pelvane ... | head": the reader of the output goes away.
+TEST(Pelvane, SignalsThatEndARunRemoveItsTemporaryFile) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
+  const std::string dir = PelvaneTest::tempDir();
+  writeInput(manyStatesProduct());
+  const struct {
+    const char* name;
+    int signal;
+  } cases[] = {{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"SIGPIPE", SIGPIPE}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<RunningProgram> held = startHeld(withInput({}), dir);
+    ASSERT_EQ(1u, temporaryFiles(dir).size());
+    if (c.signal == SIGPIPE)
+      held->closeOutput();
+    else
+      held->signal(c.signal);
+    EXPECT_EQ(128 + c.signal, held->finish().status);
+    expectNoOutput(dir + "/" + OUTPUT);
   }
 }
 
