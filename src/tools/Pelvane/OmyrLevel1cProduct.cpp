@@ -141,6 +141,16 @@ std::string errNum(int line) { return Generic::errorNumber(REVISION, SOURCE_PATH
 
 std::string quoted(const char* label) { return std::string("\"") + label + "\""; }
 
+// Logging in the stage handler: a log that can no longer be written must not take the place of the failure
+// being reported. The logger has said why on standard error.
+template <typename Log>
+void logInHandler(Log log) {
+  try {
+    log();
+  } catch (const Generic::LoggingException&) {
+  }
+}
+
 [[noreturn]] void raiseOpenFailure(const ErrorSite& site, const std::string& name, int error) {
   throw Generic::FileOpenException(LOGGER_NAME, errNum(site.raiseLine), site.severity,
                                    site.description + name + ": " + std::strerror(error), site.action);
@@ -530,7 +540,7 @@ void MyLevel1bProduct::writeStage(Generic::InFile& in, Generic::OutFile* out, un
     if (STAGE_LABELS[stage] != nullptr) label = STAGE_LABELS[stage];
     runStage(in, *out, stage, mdsDsds);
   } catch (const GenericException& e) {
-    Generic::globalLogger.logException(e);
+    logInHandler([&] { Generic::globalLogger.logException(e); });
     const std::string description = STAGE_FAILED.description + quoted(label);
     // A failed close or rename of the finished file keeps its kind, so that the caller's handler of file
     // access failures reports it as such.
@@ -541,8 +551,10 @@ void MyLevel1bProduct::writeStage(Generic::InFile& in, Generic::OutFile* out, un
     throw GenericException(LOGGER_NAME, errNum(STAGE_FAILED.raiseLine), STAGE_FAILED.severity, description,
                            STAGE_FAILED.action);
   } catch (...) {
-    Generic::globalLogger.log(LOGGER_NAME, errNum(STAGE_UNKNOWN_FAILURE.logLine), STAGE_UNKNOWN_FAILURE.severity,
+    logInHandler([&] {
+      Generic::globalLogger.log(LOGGER_NAME, errNum(STAGE_UNKNOWN_FAILURE.logLine), STAGE_UNKNOWN_FAILURE.severity,
                                 STAGE_UNKNOWN_FAILURE.description + quoted(label), STAGE_UNKNOWN_FAILURE.action);
+    });
     throw;
   }
 }

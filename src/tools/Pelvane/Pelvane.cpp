@@ -4,6 +4,7 @@
 #endif
 
 #include <cstdint>
+#include <exception>
 #include <iostream>
 #include <list>
 #include <map>
@@ -109,6 +110,7 @@ const char* const BANNER_START = "Pelvane version 3.2 based on L0-1 8+. Compiled
 const char* const BANNER_END = " with NRT.";
 const char* const DEFAULT_PROGRAM_NAME = "pelvane";
 const char* const GENERIC_FAILURE = "ERROR: Generic Exception caught";
+const char* const RECORD_LOST = "Logging error: a record could not be written.";
 const char* const ERROR_PREFIX = "ERROR: ";
 const char* const WARNING_PREFIX = "WARNING: ";
 const char* const INFO_PREFIX = "INFO: ";
@@ -231,6 +233,9 @@ class Run {
   void deleteState(int type);
   void finish();
   int fail(const ErrorSite& site, const GenericException* exception);
+  template <typename Log>
+  void logInHandler(Log log);
+  void endIfLogLost();
 
   ToolConfig& config;
   std::unique_ptr<InputData::SunObservation> sunObservation;
@@ -243,6 +248,8 @@ class Run {
   int status;
   bool inStateLoop;
   std::uint32_t currentState;
+  // The failure of a handler's logging, which ends the run once the handler is done.
+  std::exception_ptr lostLog;
 };
 
 int Run::execute() {
@@ -318,13 +325,16 @@ std::string Run::chooseMfactorFile() {
     } catch (const GenericException& e) {
       if (!config.vecCompat[COMPAT_MFACTOR_CHOICE]) {
         std::cout << ERROR_PREFIX << MFACTOR_CHOICE_FAILED.description << std::endl;
-        Generic::globalLogger.logException(e);
+        logInHandler([&] { Generic::globalLogger.logException(e); });
         raiseSite(MFACTOR_CHOICE_FAILED, MFACTOR_CHOICE_FAILED.description);
       }
       std::cout << WARNING_PREFIX << MFACTOR_CHOICE_FAILED.description << std::endl;
-      Generic::globalLogger.log(e.getSubsystem(), e.getErrNum(), Generic::SEVERITY_WARNING, e.getDescription(),
+      logInHandler([&] {
+        Generic::globalLogger.log(e.getSubsystem(), e.getErrNum(), Generic::SEVERITY_WARNING, e.getDescription(),
                                   e.getAction());
+      });
     }
+    endIfLogLost();
   }
   if (!name.empty() && !config.vecCompat[COMPAT_MFACTORS] && !config.vecCompat[COMPAT_MFACTORS_D0]) {
     std::cout << WARNING_PREFIX << MFACTOR_SKIPPED.description << std::endl;
@@ -516,11 +526,14 @@ void Run::runPass(MdsKind kind) {
     } catch (const GenericException& e) {
       const std::string text = stateText(STATE_FAILED, v);
       std::cout << ERROR_PREFIX << text << std::endl;
-      Generic::globalLogger.logException(e);
-      logSite(STATE_FAILED, text);
+      logInHandler([&] {
+        Generic::globalLogger.logException(e);
+        logSite(STATE_FAILED, text);
+      });
       // The next state's cluster and channel selection must never come from this one.
       deleteState(type);
     }
+    endIfLogLost();
     inStateLoop = false;
   }
 }
@@ -668,8 +681,10 @@ int Run::fail(const ErrorSite& site, const GenericException* exception) {
   std::string text = site.description;
   if (inStateLoop) text += IN_STATE_SUFFIX + std::to_string(currentState + 1) + FROM_ONE;
   std::cout << ERROR_PREFIX << text << std::endl;
-  if (exception != nullptr) Generic::globalLogger.logException(*exception);
-  logSite(site, text);
+  logInHandler([&] {
+    if (exception != nullptr) Generic::globalLogger.logException(*exception);
+    logSite(site, text);
+  });
   status += 2;
   // The current state objects are the run's: the product never deletes them.
   if (product) {
@@ -682,6 +697,26 @@ int Run::fail(const ErrorSite& site, const GenericException* exception) {
   product.reset();
   out.reset();
   return status;
+}
+
+// Logging inside a handler. A log that can no longer be written (its directory removed, a directory in its
+// place) must not make the handler throw, which would abort the run and leave its temporary file: the
+// failure goes to standard error (the logger's own exceptions have said why there) and is kept, and the run
+// ends with it once the handler is done.
+template <typename Log>
+void Run::logInHandler(Log log) {
+  try {
+    log();
+  } catch (const Generic::LoggingException&) {
+    if (!lostLog) lostLog = std::current_exception();
+  } catch (...) {
+    std::cerr << RECORD_LOST << std::endl;
+    if (!lostLog) lostLog = std::current_exception();
+  }
+}
+
+void Run::endIfLogLost() {
+  if (lostLog) std::rethrow_exception(lostLog);
 }
 }  // namespace
 

@@ -797,6 +797,49 @@ TEST(Pelvane, SignalsThatEndARunRemoveItsTemporaryFile) {
   }
 }
 
+// The log can no longer be opened while the run goes on: a directory has taken its place, or the working
+// directory has been removed with everything in it. The handlers do not fail with it: the run says so on
+// standard error, ends through its outer handler with status 2 and leaves neither a temporary file nor a
+// product.
+TEST(Pelvane, ALogThatCanNoLongerBeWrittenEndsTheRun) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
+  const std::string dir = PelvaneTest::tempDir();
+  writeInput(manyStatesProduct());
+  const std::string work = dir + "/work";
+  const std::string log = work + "/pelvane-main.log";
+  const struct {
+    const char* name;
+    void (*act)(const std::string& workDir, const std::string& logFile);
+  } cases[] = {
+      {"a directory in place of the log",
+       [](const std::string&, const std::string& logFile) {
+         // Again when the run appends a record in between and so makes the file anew.
+         for (int attempt = 0; attempt < 1000 && mkdir(logFile.c_str(), 0755) != 0; ++attempt) unlink(logFile.c_str());
+         ASSERT_TRUE(std::filesystem::is_directory(logFile));
+       }},
+      {"the working directory removed",
+       [](const std::string& workDir, const std::string&) { std::filesystem::remove_all(workDir); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::create_directories(work);
+    RunningProgram::Options options;
+    options.errorFile = dir + "/stderr";
+    std::unique_ptr<RunningProgram> held = startHeld({dir + "/" + INPUT}, work, options);
+    c.act(work, log);
+    const ProgramRun run = PelvaneTest::withoutBanner(held->finish());
+    EXPECT_EQ(2, run.status);
+    const std::string handler = "ERROR: Generic Exception caught while processing state ";
+    EXPECT_NE(std::string::npos, run.output.find("\n" + handler)) << run.output;
+    EXPECT_TRUE(endsWith(run.output, " (from 1)\n")) << run.output;
+    EXPECT_NE(std::string::npos,
+              PelvaneTest::readFile(dir + "/stderr").find("Logging error: Cannot open log file pelvane-main.log\n"));
+    EXPECT_FALSE(PelvaneTest::fileExists(work + "/" + OUTPUT));
+    EXPECT_EQ(std::vector<std::string>(), temporaryFiles(work));
+    std::filesystem::remove_all(work);
+  }
+}
+
 // -mfactordir with a good file and, named so that it would rank first, an entry that is no file it can read.
 // The entry is not gathered: the good file is the only candidate and is used with compat 5.
 void expectOnlyTheReadableFileGathered(void (*makeEntry)(const std::string& path)) {
