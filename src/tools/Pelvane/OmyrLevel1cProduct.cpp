@@ -1,6 +1,7 @@
 #include "tools/Pelvane/OmyrLevel1cProduct.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -75,6 +76,8 @@ const ErrorSite RENAME_FAILED{0, 1720, Generic::SEVERITY_ERROR, "Cannot rename t
 // reason follow the description.
 const ErrorSite TEMPORARY_NOT_CREATED{0, 1706, Generic::SEVERITY_ERROR, "Cannot create the temporary level-1c file ",
                                       "Check the output directory and its permissions."};
+const ErrorSite OLD_PRODUCT_KEPT{0, 1708, Generic::SEVERITY_ERROR, "Cannot remove the existing level-1c file ",
+                                 "Check the output directory and its permissions."};
 
 
 const Generic::AssertSite CURRENT_STATE_CHECK{2371, "pState != 0"};
@@ -154,6 +157,18 @@ void logInHandler(Log log) {
 [[noreturn]] void raiseOpenFailure(const ErrorSite& site, const std::string& name, int error) {
   throw Generic::FileOpenException(LOGGER_NAME, errNum(site.raiseLine), site.severity,
                                    site.description + name + ": " + std::strerror(error), site.action);
+}
+
+// An older product goes when the run opens its output, so that a run that fails from here on leaves no file
+// under the name, neither the old one nor a part of the new one. A directory there is left alone: the final
+// rename refuses it.
+void removeOldProduct(const std::string& name) {
+  // No file, or no directory to hold one: creating the temporary file says why.
+  if (unlink(name.c_str()) == 0 || errno == ENOENT || errno == ENOTDIR) return;
+  const int error = errno;
+  struct stat status;
+  if (lstat(name.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) return;
+  raiseOpenFailure(OLD_PRODUCT_KEPT, name, error);
 }
 
 // A name of the run's own in the output directory, whatever other runs write there: the process id and a
@@ -504,7 +519,9 @@ void MyLevel1bProduct::runRadiometricPmd(int type) {
 }
 
 std::unique_ptr<Generic::OutFile> MyLevel1bProduct::createOutputFile() {
-  temporaryName = createTemporaryFile(m_pConfig->strOutputFile);
+  const std::string& finalName = m_pConfig->strOutputFile;
+  removeOldProduct(finalName);
+  temporaryName = createTemporaryFile(finalName);
   outputComplete = false;
   // Opened again by its name, which no other run uses.
   std::unique_ptr<Generic::OutFile> out(new Generic::OutFile(temporaryName, std::ios::binary));

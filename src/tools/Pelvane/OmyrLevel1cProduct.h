@@ -38,10 +38,10 @@ class MyLevel1bProduct : public Level1b::Level1bProduct {
   // The leakage step's limb-dark choice with the -darkflag override.
   bool useLimbDark(const Level1b::GenericLevel1bState& state) const override;
 
-  // The level-1c file of the run, created empty and exclusively under a temporary name of its own beside the
-  // configuration's strOutputFile (that name, ".", the process id, ".", eight random hexadecimal digits and
-  // ".part") and recorded for RunSignals; stage 4 renames it to strOutputFile once it is complete. The caller
-  // owns the file object.
+  // The level-1c file of the run. Any file under the configuration's strOutputFile is removed first; the
+  // new one is created empty and exclusively under a temporary name of its own beside it (the name, ".",
+  // the process id, ".", eight random hexadecimal digits and ".part"), recorded for RunSignals; stage 4
+  // renames it to strOutputFile once it is complete. The caller owns the file object.
   std::unique_ptr<Generic::OutFile> createOutputFile();
   // The name createOutputFile wrote under; empty before.
   const std::string& getTemporaryOutputName() const { return temporaryName; }

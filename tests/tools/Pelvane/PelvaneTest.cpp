@@ -840,6 +840,43 @@ TEST(Pelvane, ALogThatCanNoLongerBeWrittenEndsTheRun) {
   }
 }
 
+// An older product under the name is removed when the run opens its output, so that after a run that fails
+// from then on no file stands under the name. A run that ends before it opens its output leaves it alone.
+TEST(Pelvane, AnOlderProductGoesWhenTheRunOpensItsOutput) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
+  const std::string dir = PelvaneTest::tempDir();
+  writeInput(PelvaneSample::calibratedProduct());
+  const std::string older = "an older product\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    long long fileSizeLimit;  // negative: none
+    int status;
+    bool olderKept;
+    bool product;
+  };
+  const Case cases[] = {
+      {"a write of the run fails", {}, 65536, 2, false, false},
+      {"the run ends well", {"-noclus"}, -1, 0, false, true},
+      {"the run fails before it opens its output", {"-state", "9"}, -1, 2, true, false},
+      {"-list opens no output", {"-list"}, -1, 0, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PelvaneTest::writeFile(dir + "/" + OUTPUT, older);
+    RunningProgram::Options options;
+    options.fileSizeLimit = c.fileSizeLimit;
+    EXPECT_EQ(c.status, PelvaneTest::startPelvane(withInput(c.arguments), dir, options)->finish().status);
+    const std::string content = PelvaneTest::readFile(dir + "/" + OUTPUT);
+    EXPECT_EQ(c.olderKept || c.product, PelvaneTest::fileExists(dir + "/" + OUTPUT));
+    EXPECT_EQ(c.olderKept, content == older);
+    if (c.product) {
+      EXPECT_EQ(0u, content.find("PRODUCT=\"OMY_NLC_1C"));
+    }
+    EXPECT_EQ(std::vector<std::string>(), temporaryFiles(dir));
+  }
+}
+
 // -mfactordir with a good file and, named so that it would rank first, an entry that is no file it can read.
 // The entry is not gathered: the good file is the only candidate and is used with compat 5.
 void expectOnlyTheReadableFileGathered(void (*makeEntry)(const std::string& path)) {
