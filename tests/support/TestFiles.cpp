@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -66,6 +70,30 @@ void writeFile(const std::string& path, const std::string& content) {
 }
 
 bool fileExists(const std::string& path) { return std::filesystem::exists(path); }
+
+namespace {
+bool readable(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+}  // namespace
+
+bool makeUnreadableFile(const std::string& path, std::string& reason) {
+  writeFile(path, "unreadable\n");
+  chmod(path.c_str(), 0);
+  if (!readable(path)) return true;
+  unlink(path.c_str());
+  // Attributes that can only be written: the kernel refuses to open them for reading, whoever asks.
+  for (const char* target : {"/sys/bus/platform/drivers_probe", "/sys/bus/pci/drivers_probe", "/sys/bus/cpu/uevent"}) {
+    struct stat status;
+    if (stat(target, &status) != 0 || !S_ISREG(status.st_mode) || readable(target)) continue;
+    if (symlink(target, path.c_str()) == 0) return true;
+  }
+  reason = "this user reads files without rights, and no write-only system file is there to link to";
+  return false;
+}
 
 InTempDir::InTempDir() : previous(std::filesystem::current_path().string()) {
   std::filesystem::current_path(tempDir());

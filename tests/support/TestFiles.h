@@ -13,6 +13,10 @@ std::string tempPath(const std::string& name);
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& content);
 bool fileExists(const std::string& path);
+// Puts at path a regular file, or a link to one, that this process cannot open for reading: the file with
+// no rights at all, or, for a user who reads any file (CI runs as root), a link to a write-only file of the
+// system. False, with the reason, when neither can be had here.
+bool makeUnreadableFile(const std::string& path, std::string& reason);
 
 // Runs a test in its own temporary directory, for the files named relative to the working directory, and
 // goes back when it ends.

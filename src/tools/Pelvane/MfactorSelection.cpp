@@ -1,6 +1,9 @@
 #include "tools/Pelvane/MfactorSelection.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -81,6 +84,17 @@ std::string baseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// A directory or a file that cannot be read is no candidate: ranked by its name alone, it could outrank a
+// good file and fail the run. A link counts as what it points to.
+bool isReadableFile(const std::string& path) {
+  struct stat status;
+  if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  const int fd = open(path.c_str(), O_RDONLY);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
 bool streamUsable(const std::istream& in) { return !in.eof() && !in.fail(); }
 
 enum class CandidateCheck { MALFORMED, IMPOSSIBLE, NOT_COVERING, FITS };
@@ -123,8 +137,9 @@ void gatherMfactorFiles(const std::string& directory, std::vector<std::string>& 
   }
   if (DIR* dir = opendir(directory.c_str())) {
     while (const dirent* entry = readdir(dir)) {
-      if (std::strncmp(entry->d_name, FILE_TYPE, FILE_TYPE_LENGTH) == 0)
-        files.push_back(directory + "/" + entry->d_name);
+      if (std::strncmp(entry->d_name, FILE_TYPE, FILE_TYPE_LENGTH) != 0) continue;
+      const std::string path = directory + "/" + entry->d_name;
+      if (isReadableFile(path)) files.push_back(path);
     }
     closedir(dir);
   }

@@ -28,8 +28,9 @@ struct MfactorCandidateLess {
 };
 
 // -mfactordir: appends directory + "/" + name for every entry of the directory whose name begins with
-// "OMY_MF1_AX", in listing order. Warns on out and leaves files alone when it already holds names; warns
-// when it stays empty (also when the directory cannot be read).
+// "OMY_MF1_AX" and that is a regular file (or a link to one) this process can open for reading, in listing
+// order. Warns on out and leaves files alone when it already holds names; warns when it stays empty (also
+// when the directory cannot be read).
 void gatherMfactorFiles(const std::string& directory, std::vector<std::string>& files, std::ostream& out);
 
 // The 15-character stamp at position of an m-factor file name ("YYYYMMDD_HHMMSS", the separator not

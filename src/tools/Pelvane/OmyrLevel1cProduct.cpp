@@ -1,8 +1,15 @@
 #include "tools/Pelvane/OmyrLevel1cProduct.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ios>
 #include <limits>
+#include <random>
 #include <set>
 
 #include "classes/Generic/FileIO/InFile.h"
@@ -18,6 +25,7 @@
 #include "classes/Level1b/L1Product/Level1bNadirState.h"
 #include "tools/Pelvane/L1cMds.h"
 #include "tools/Pelvane/OmyrLevel1cProductUnit.h"
+#include "tools/Pelvane/RunSignals.h"
 #include "tools/Pelvane/ToolConfig.h"
 #include "utilities/General/Util.h"
 
@@ -64,6 +72,12 @@ const ErrorSite LAYOUT_MISMATCH{
 // Our own: the complete file cannot take its final name (raised as Generic::FileAccessException).
 const ErrorSite RENAME_FAILED{0, 1720, Generic::SEVERITY_ERROR, "Cannot rename the level-1c file ",
                               "Check the output directory and its permissions."};
+// Our own, raised as Generic::FileOpenException when the output is opened; the file name and the system's
+// reason follow the description.
+const ErrorSite TEMPORARY_NOT_CREATED{0, 1706, Generic::SEVERITY_ERROR, "Cannot create the temporary level-1c file ",
+                                      "Check the output directory and its permissions."};
+const ErrorSite OLD_PRODUCT_KEPT{0, 1708, Generic::SEVERITY_ERROR, "Cannot remove the existing level-1c file ",
+                                 "Check the output directory and its permissions."};
 
 
 const Generic::AssertSite CURRENT_STATE_CHECK{2371, "pState != 0"};
@@ -100,6 +114,8 @@ const char* const LABEL_RECURSIVE = "Recursive Call";
 const char* const STAGE_LABELS[] = {"PreProcessing", nullptr, "FracPol Processed", "Mds Processed", "PostProcessing"};
 
 const char* const TEMPORARY_SUFFIX = ".part";
+// Random temporary names tried while each one is taken already.
+const int TEMPORARY_NAME_ATTEMPTS = 100;
 const char* const PRODUCT_TYPE = "OMY_NLC_1C";
 const char* const SOFTWARE_VERSION = "Pelvane/3.2   ";
 const std::size_t PRODUCT_TYPE_LENGTH = 10;
@@ -132,6 +148,58 @@ const NewDataSet NEW_DATA_SETS[] = {
 std::string errNum(int line) { return Generic::errorNumber(REVISION, SOURCE_PATH, line); }
 
 std::string quoted(const char* label) { return std::string("\"") + label + "\""; }
+
+// Logging in the stage handler: a log that can no longer be written must not take the place of the failure
+// being reported. The logger has said why on standard error.
+template <typename Log>
+void logInHandler(Log log) {
+  try {
+    log();
+  } catch (const Generic::LoggingException&) {
+  }
+}
+
+[[noreturn]] void raiseOpenFailure(const ErrorSite& site, const std::string& name, int error) {
+  throw Generic::FileOpenException(LOGGER_NAME, errNum(site.raiseLine), site.severity,
+                                   site.description + name + ": " + std::strerror(error), site.action);
+}
+
+// An older product goes when the run opens its output, so that a run that fails from here on leaves no file
+// under the name, neither the old one nor a part of the new one. A directory there is left alone: the final
+// rename refuses it.
+void removeOldProduct(const std::string& name) {
+  // No file, or no directory to hold one: creating the temporary file says why.
+  if (unlink(name.c_str()) == 0 || errno == ENOENT || errno == ENOTDIR) return;
+  const int error = errno;
+  struct stat status;
+  if (lstat(name.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) return;
+  raiseOpenFailure(OLD_PRODUCT_KEPT, name, error);
+}
+
+// A name of the run's own in the output directory, whatever other runs write there: the process id and a
+// random number, and the file created exclusively. It is recorded for the signal handler before it exists,
+// with the signals held back until both are done, so that a signal finds either no file or a recorded one.
+std::string createTemporaryFile(const std::string& finalName) {
+  std::random_device entropy;
+  const std::string stem = finalName + "." + std::to_string(getpid()) + ".";
+  std::string name;
+  int error = EEXIST;
+  for (int attempt = 0; attempt < TEMPORARY_NAME_ATTEMPTS && error == EEXIST; ++attempt) {
+    char random[9];
+    std::snprintf(random, sizeof random, "%08x", static_cast<unsigned int>(entropy()));
+    name = stem + random + TEMPORARY_SUFFIX;
+    const RunSignals::Deferral deferral;
+    if (!RunSignals::recordTemporaryFile(name)) raiseOpenFailure(TEMPORARY_NOT_CREATED, name, ENAMETOOLONG);
+    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      close(fd);
+      return name;
+    }
+    error = errno;
+    RunSignals::forgetTemporaryFile();
+  }
+  raiseOpenFailure(TEMPORARY_NOT_CREATED, name, error);
+}
 
 const std::string& dataSetName(Generic::L1DataSetId id) { return Level1bDSD::getDataSetName(id); }
 
@@ -355,8 +423,12 @@ MyLevel1bProduct::MyLevel1bProduct(ToolConfig* config, const std::string& mFacto
       outputComplete(false) {}
 
 MyLevel1bProduct::~MyLevel1bProduct() {
-  // A run that did not reach the end of stage 4 leaves no level-1c file behind.
-  if (!temporaryName.empty() && !outputComplete) std::remove(temporaryName.c_str());
+  // A run that did not reach the end of stage 4 leaves no level-1c file behind. Only the file this product
+  // created goes; the handler forgets it after, so that a signal in between cannot leave it.
+  if (!temporaryName.empty() && !outputComplete) {
+    unlink(temporaryName.c_str());
+    RunSignals::forgetTemporaryFile();
+  }
 }
 
 bool MyLevel1bProduct::useLimbDark(const Level1b::GenericLevel1bState& state) const {
@@ -455,13 +527,12 @@ void MyLevel1bProduct::runRadiometricPmd(int type) {
   if (Level1b::GenericLevel1bState* state = stateToCalibrate(type)) applyRadiometricPmd(*state, false, 0);
 }
 
-std::string MyLevel1bProduct::temporaryOutputName(const std::string& outputFile) {
-  return outputFile + TEMPORARY_SUFFIX;
-}
-
 std::unique_ptr<Generic::OutFile> MyLevel1bProduct::createOutputFile() {
-  temporaryName = temporaryOutputName(m_pConfig->strOutputFile);
+  const std::string& finalName = m_pConfig->strOutputFile;
+  removeOldProduct(finalName);
+  temporaryName = createTemporaryFile(finalName);
   outputComplete = false;
+  // Opened again by its name, which no other run uses.
   std::unique_ptr<Generic::OutFile> out(new Generic::OutFile(temporaryName, std::ios::binary));
   temporaryOutput = out.get();
   return out;
@@ -496,7 +567,7 @@ void MyLevel1bProduct::writeStage(Generic::InFile& in, Generic::OutFile* out, un
     if (STAGE_LABELS[stage] != nullptr) label = STAGE_LABELS[stage];
     runStage(in, *out, stage, mdsDsds);
   } catch (const GenericException& e) {
-    Generic::globalLogger.logException(e);
+    logInHandler([&] { Generic::globalLogger.logException(e); });
     const std::string description = STAGE_FAILED.description + quoted(label);
     // A failed close or rename of the finished file keeps its kind, so that the caller's handler of file
     // access failures reports it as such.
@@ -507,8 +578,10 @@ void MyLevel1bProduct::writeStage(Generic::InFile& in, Generic::OutFile* out, un
     throw GenericException(LOGGER_NAME, errNum(STAGE_FAILED.raiseLine), STAGE_FAILED.severity, description,
                            STAGE_FAILED.action);
   } catch (...) {
-    Generic::globalLogger.log(LOGGER_NAME, errNum(STAGE_UNKNOWN_FAILURE.logLine), STAGE_UNKNOWN_FAILURE.severity,
+    logInHandler([&] {
+      Generic::globalLogger.log(LOGGER_NAME, errNum(STAGE_UNKNOWN_FAILURE.logLine), STAGE_UNKNOWN_FAILURE.severity,
                                 STAGE_UNKNOWN_FAILURE.description + quoted(label), STAGE_UNKNOWN_FAILURE.action);
+    });
     throw;
   }
 }
@@ -823,6 +896,7 @@ void MyLevel1bProduct::finishOutputFile(Generic::OutFile& out) {
                                        RENAME_FAILED.description + temporaryName + " to " + finalName,
                                        RENAME_FAILED.action);
   }
+  RunSignals::forgetTemporaryFile();
   outputComplete = true;
 }
 

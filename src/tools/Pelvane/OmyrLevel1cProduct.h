@@ -38,11 +38,13 @@ class MyLevel1bProduct : public Level1b::Level1bProduct {
   // The leakage step's limb-dark choice with the -darkflag override.
   bool useLimbDark(const Level1b::GenericLevel1bState& state) const override;
 
-  // The level-1c file of the run, created empty under a temporary name beside the configuration's
-  // strOutputFile; stage 4 renames it to that name once it is complete. The caller owns the file object.
+  // The level-1c file of the run. Any file under the configuration's strOutputFile is removed first; the
+  // new one is created empty and exclusively under a temporary name of its own beside it (the name, ".",
+  // the process id, ".", eight random hexadecimal digits and ".part"), recorded for RunSignals; stage 4
+  // renames it to strOutputFile once it is complete. The caller owns the file object.
   std::unique_ptr<Generic::OutFile> createOutputFile();
-  // The name createOutputFile writes under: outputFile with ".part" appended.
-  static std::string temporaryOutputName(const std::string& outputFile);
+  // The name createOutputFile wrote under; empty before.
+  const std::string& getTemporaryOutputName() const { return temporaryName; }
 
   // Fills the copy of the level-1b MPH for the final write: sizes from the output file written so far (64
   // bits: TOT_SIZE passes 4 GiB) and from the new descriptor list, the level-1c product name and software

@@ -4,6 +4,7 @@
 #endif
 
 #include <cstdint>
+#include <exception>
 #include <iostream>
 #include <list>
 #include <map>
@@ -27,6 +28,7 @@
 #include "tools/Pelvane/CommandLine.h"
 #include "tools/Pelvane/MfactorSelection.h"
 #include "tools/Pelvane/OmyrLevel1cProduct.h"
+#include "tools/Pelvane/RunSignals.h"
 #include "tools/Pelvane/ToolConfig.h"
 #include "utilities/General/Util.h"
 
@@ -108,6 +110,7 @@ const char* const BANNER_START = "Pelvane version 3.2 based on L0-1 8+. Compiled
 const char* const BANNER_END = " with NRT.";
 const char* const DEFAULT_PROGRAM_NAME = "pelvane";
 const char* const GENERIC_FAILURE = "ERROR: Generic Exception caught";
+const char* const RECORD_LOST = "Logging error: a record could not be written.";
 const char* const ERROR_PREFIX = "ERROR: ";
 const char* const WARNING_PREFIX = "WARNING: ";
 const char* const INFO_PREFIX = "INFO: ";
@@ -157,15 +160,17 @@ std::string startupText(int argc, char* argv[]) {
   return text;
 }
 
-// The input's base name with ".child", in the -out directory. The directory is joined with "/": a "\" would
-// make a file named "DIR\name.child" in the working directory on this platform.
+// The input's base name with ".child", in the -out directory. The directory is joined with "/", and a
+// trailing "\" is taken as "/": kept, it would make a file named "DIR\name.child" in the working directory
+// on this platform.
 std::string outputFileName(ToolConfig& config) {
   const std::string& input = config.strInputFile;
   const std::string::size_type slash = input.find_last_of("/\\");
   const std::string base = slash == std::string::npos ? input : input.substr(slash + 1);
   if (!config.vecFlags[ToolConfig::FLAG_OUT_DIR]) return base + OUTPUT_SUFFIX;
   std::string& directory = config.strOutputDir;
-  if (!directory.empty() && directory.back() != '/' && directory.back() != '\\') directory += '/';
+  if (!directory.empty() && directory.back() == '\\') directory.back() = '/';
+  if (!directory.empty() && directory.back() != '/') directory += '/';
   return directory + base + OUTPUT_SUFFIX;
 }
 
@@ -228,6 +233,9 @@ class Run {
   void deleteState(int type);
   void finish();
   int fail(const ErrorSite& site, const GenericException* exception);
+  template <typename Log>
+  void logInHandler(Log log);
+  void endIfLogLost();
 
   ToolConfig& config;
   std::unique_ptr<InputData::SunObservation> sunObservation;
@@ -240,6 +248,8 @@ class Run {
   int status;
   bool inStateLoop;
   std::uint32_t currentState;
+  // The failure of a handler's logging, which ends the run once the handler is done.
+  std::exception_ptr lostLog;
 };
 
 int Run::execute() {
@@ -279,7 +289,11 @@ int Run::execute() {
     }
     if (!config.vecFlags[ToolConfig::FLAG_LIST]) {
       std::cout << "Updating Level 1c header information." << std::endl << std::endl;
+      // A signal during the last stage waits for its end: a failed stage lets it through, and a product
+      // that got its name is never taken back, so the run ends with status 0.
+      RunSignals::Deferral lastStage;
       product->writeStage(*in, out.get(), MyLevel1bProduct::LAST_STAGE, &mdsDsds);
+      lastStage.keepUntilExit();
     }
     finish();
   } catch (const Generic::FileOpenException& e) {
@@ -311,13 +325,16 @@ std::string Run::chooseMfactorFile() {
     } catch (const GenericException& e) {
       if (!config.vecCompat[COMPAT_MFACTOR_CHOICE]) {
         std::cout << ERROR_PREFIX << MFACTOR_CHOICE_FAILED.description << std::endl;
-        Generic::globalLogger.logException(e);
+        logInHandler([&] { Generic::globalLogger.logException(e); });
         raiseSite(MFACTOR_CHOICE_FAILED, MFACTOR_CHOICE_FAILED.description);
       }
       std::cout << WARNING_PREFIX << MFACTOR_CHOICE_FAILED.description << std::endl;
-      Generic::globalLogger.log(e.getSubsystem(), e.getErrNum(), Generic::SEVERITY_WARNING, e.getDescription(),
+      logInHandler([&] {
+        Generic::globalLogger.log(e.getSubsystem(), e.getErrNum(), Generic::SEVERITY_WARNING, e.getDescription(),
                                   e.getAction());
+      });
     }
+    endIfLogLost();
   }
   if (!name.empty() && !config.vecCompat[COMPAT_MFACTORS] && !config.vecCompat[COMPAT_MFACTORS_D0]) {
     std::cout << WARNING_PREFIX << MFACTOR_SKIPPED.description << std::endl;
@@ -513,11 +530,14 @@ void Run::runPass(MdsKind kind) {
     } catch (const GenericException& e) {
       const std::string text = stateText(STATE_FAILED, v);
       std::cout << ERROR_PREFIX << text << std::endl;
-      Generic::globalLogger.logException(e);
-      logSite(STATE_FAILED, text);
+      logInHandler([&] {
+        Generic::globalLogger.logException(e);
+        logSite(STATE_FAILED, text);
+      });
       // The next state's cluster and channel selection must never come from this one.
       deleteState(type);
     }
+    endIfLogLost();
     inStateLoop = false;
   }
 }
@@ -670,8 +690,10 @@ int Run::fail(const ErrorSite& site, const GenericException* exception) {
   std::string text = site.description;
   if (inStateLoop) text += IN_STATE_SUFFIX + std::to_string(currentState + 1) + FROM_ONE;
   std::cout << ERROR_PREFIX << text << std::endl;
-  if (exception != nullptr) Generic::globalLogger.logException(*exception);
-  logSite(site, text);
+  logInHandler([&] {
+    if (exception != nullptr) Generic::globalLogger.logException(*exception);
+    logSite(site, text);
+  });
   status += 2;
   // The current state objects are the run's: the product never deletes them.
   if (product) {
@@ -684,6 +706,26 @@ int Run::fail(const ErrorSite& site, const GenericException* exception) {
   product.reset();
   out.reset();
   return status;
+}
+
+// Logging inside a handler. A log that can no longer be written (its directory removed, a directory in its
+// place) must not make the handler throw, which would abort the run and leave its temporary file: the
+// failure goes to standard error (the logger's own exceptions have said why there) and is kept, and the run
+// ends with it once the handler is done.
+template <typename Log>
+void Run::logInHandler(Log log) {
+  try {
+    log();
+  } catch (const Generic::LoggingException&) {
+    if (!lostLog) lostLog = std::current_exception();
+  } catch (...) {
+    std::cerr << RECORD_LOST << std::endl;
+    if (!lostLog) lostLog = std::current_exception();
+  }
+}
+
+void Run::endIfLogLost() {
+  if (lostLog) std::rethrow_exception(lostLog);
 }
 }  // namespace
 
@@ -713,6 +755,7 @@ int main(int argc, char* argv[]) {
     std::cout << GENERIC_FAILURE << std::endl;
     return EXIT_USAGE;
   }
+  RunSignals::install();
   Run run(config);
   return run.execute();
 }

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -209,6 +214,38 @@ TEST(MfactorSelection, ChooseFromDirectory) {
     EXPECT_EQ(expectedOut, out.str());
     EXPECT_EQ(expectedLog, PelvaneTest::logRecords(log.text()));
   }
+}
+
+// Only regular files that can be read are gathered (a link counts as what it points to): a directory or an
+// unreadable file named to rank first would otherwise be chosen and fail the run.
+TEST(MfactorSelection, GatheringTakesReadableRegularFilesOnly) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
+  const std::string dir = PelvaneTest::tempPath("mf");
+  std::filesystem::create_directories(dir + "/OMY_MF1_AXdirectory");
+  PelvaneTest::writeFile(dir + "/OMY_MF1_AXfile", "");
+  PelvaneTest::writeFile(PelvaneTest::tempPath("target"), "");
+  ASSERT_EQ(0, symlink(PelvaneTest::tempPath("target").c_str(), (dir + "/OMY_MF1_AXlink").c_str()));
+  ASSERT_EQ(0, symlink(PelvaneTest::tempPath("missing").c_str(), (dir + "/OMY_MF1_AXdangling").c_str()));
+  // Never opened: opening a FIFO for reading would wait for a writer.
+  ASSERT_EQ(0, mkfifo((dir + "/OMY_MF1_AXfifo").c_str(), 0644));
+  std::string reason;
+  if (!PelvaneTest::makeUnreadableFile(dir + "/OMY_MF1_AXunreadable", reason)) {
+    std::cout << "Not made, so not tested: an unreadable file (" << reason << ")" << std::endl;
+  }
+  std::vector<std::string> candidates;
+  std::ostringstream out;
+  gatherMfactorFiles(dir, candidates, out);
+  std::sort(candidates.begin(), candidates.end());
+  EXPECT_EQ((std::vector<std::string>{dir + "/OMY_MF1_AXfile", dir + "/OMY_MF1_AXlink"}), candidates);
+  EXPECT_EQ("", out.str());
+
+  // Nothing readable left: the warnings of an empty directory.
+  unlink((dir + "/OMY_MF1_AXfile").c_str());
+  unlink((dir + "/OMY_MF1_AXlink").c_str());
+  candidates.clear();
+  gatherMfactorFiles(dir, candidates, out);
+  EXPECT_EQ(std::vector<std::string>(), candidates);
+  EXPECT_EQ("WARNING: No m-factor files found.\nHINT: Files must begin with OMY_MF1_AX.\n", out.str());
 }
 
 TEST(MfactorSelection, TiesKeepTheListingOrder) {

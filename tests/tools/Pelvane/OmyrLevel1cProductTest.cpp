@@ -343,8 +343,9 @@ TEST(Level1cFile, StagesWithoutStateRecordsOnTheCalibratedSample) {
   run.config.vecStates = {1, 0};
   run.openOutput();
   for (unsigned int s = 0; s <= 4; ++s) run.stage(s);
+  const std::string temporaryName = run.product->getTemporaryOutputName();
   run.end();
-  EXPECT_FALSE(PelvaneTest::fileExists(MyLevel1bProduct::temporaryOutputName(run.config.strOutputFile)));
+  EXPECT_FALSE(PelvaneTest::fileExists(temporaryName));
 
   const ByteBuffer input = fileBytes(run.inputPath);
   const ByteBuffer output = fileBytes(run.config.strOutputFile);
@@ -676,9 +677,10 @@ TEST(Level1cFile, MainRecordsBeforeStageTwoAreRefused) {
   EXPECT_EQ(ERRNUM + "1690", records[0].errnum);
   EXPECT_EQ(0u, records[0].description.find("Level-1c data sets were not written in the order of the passes: "));
   const std::string finalName = run.config.strOutputFile;
+  const std::string temporaryName = run.product->getTemporaryOutputName();
   run.end();
   EXPECT_FALSE(PelvaneTest::fileExists(finalName));
-  EXPECT_FALSE(PelvaneTest::fileExists(MyLevel1bProduct::temporaryOutputName(finalName)));
+  EXPECT_FALSE(PelvaneTest::fileExists(temporaryName));
 }
 
 // Stages 2 and 3 have nothing to copy under the default selection: records of every pass written before
@@ -735,9 +737,10 @@ TEST(Level1cFile, ForeignDescriptorSizeFailsTheFinalHeaders) {
             "m_vectorDsdNew.size() * Generic::DataSetDescriptor::DSD_SIZE__)'",
             records[0].description);
   const std::string finalName = run.config.strOutputFile;
+  const std::string temporaryName = run.product->getTemporaryOutputName();
   run.end();
   EXPECT_FALSE(PelvaneTest::fileExists(finalName));
-  EXPECT_FALSE(PelvaneTest::fileExists(MyLevel1bProduct::temporaryOutputName(finalName)));
+  EXPECT_FALSE(PelvaneTest::fileExists(temporaryName));
 }
 
 TEST(Level1cFile, StagesRunInOrderOnce) {
@@ -766,9 +769,10 @@ TEST(Level1cFile, ListRunsAndRunsWithoutOutputOnlyMarkTheStages) {
     }
     EXPECT_TRUE(run.product->m_vectorDsdNew.empty());
     const std::string finalName = run.config.strOutputFile;
+    const std::string temporaryName = run.product->getTemporaryOutputName();
     run.end();
     EXPECT_FALSE(PelvaneTest::fileExists(finalName));
-    EXPECT_FALSE(PelvaneTest::fileExists(MyLevel1bProduct::temporaryOutputName(finalName)));
+    EXPECT_FALSE(PelvaneTest::fileExists(temporaryName));
   }
 }
 
@@ -1147,9 +1151,10 @@ TEST(Level1cFile, BadInputsLeaveNoFile) {
                                 std::string("Generic Exception caught in writeStage during \"") + c.label + "\"", ""}),
         records[1]);
     const std::string finalName = run.config.strOutputFile;
+    const std::string temporaryName = run.product->getTemporaryOutputName();
     run.end();
     EXPECT_FALSE(PelvaneTest::fileExists(finalName));
-    EXPECT_FALSE(PelvaneTest::fileExists(MyLevel1bProduct::temporaryOutputName(finalName)));
+    EXPECT_FALSE(PelvaneTest::fileExists(temporaryName));
   }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,8 +8,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "SampleProduct/SampleProduct.h"
@@ -26,6 +29,8 @@ namespace {
 using PelvaneTest::LogRecord;
 using PelvaneTest::ParsedDsd;
 using PelvaneTest::ParsedFile;
+using PelvaneTest::ProgramRun;
+using PelvaneTest::RunningProgram;
 
 const std::string INPUT = "input";
 const std::string OUTPUT = "input.child";
@@ -103,10 +108,61 @@ LogRecord toolRecord(int line, const char* severity, const std::string& descript
   return LogRecord{"Tools.Pelvane", ERRNUM + std::to_string(line), severity, description, action};
 }
 
-// No level-1c file under its name nor its temporary name.
+// The names in dir, sorted, directories with a "/" at the end; none when dir is not there.
+std::vector<std::string> entriesOf(const std::string& dir) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(dir, error)) {
+    names.push_back(entry.path().filename().string() + (entry.is_directory() ? "/" : ""));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The temporary level-1c files in dir: the product name, a dot and more.
+std::vector<std::string> temporaryFiles(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const std::string& name : entriesOf(dir)) {
+    if (name.compare(0, OUTPUT.size() + 1, OUTPUT + ".") == 0) names.push_back(name);
+  }
+  return names;
+}
+
+// No level-1c file in the directory of path: neither under its name nor under a temporary name.
 void expectNoOutput(const std::string& path) {
   EXPECT_FALSE(PelvaneTest::fileExists(path)) << path;
-  EXPECT_FALSE(PelvaneTest::fileExists(path + ".part")) << path;
+  EXPECT_EQ(std::vector<std::string>(), temporaryFiles(std::filesystem::path(path).parent_path().string())) << path;
+}
+
+// The calibrated sample with 300 nadir states more, copies of state 5, which has no records: each prints its
+// line and logs a record. After its first state line a run still has far more to print than a pipe of one
+// page holds, so a test that stops reading there holds the run, its temporary file made, until it reads on.
+PelvaneSample::ProductDescription manyStatesProduct() {
+  const std::size_t more = 300;
+  PelvaneSample::ProductDescription description = PelvaneSample::calibratedProduct();
+  const PelvaneSample::State withoutRecords = description.states[4];
+  description.states.insert(description.states.end(), more, withoutRecords);
+  // One SUMMARY_QUALITY record per state, as the level-1c file copies them.
+  for (PelvaneSample::DataSet& dataSet : description.dataSets) {
+    if (dataSet.name != "SUMMARY_QUALITY") continue;
+    const PelvaneSample::Bytes record(dataSet.records.begin(), dataSet.records.begin() + dataSet.dsrSize);
+    for (std::size_t i = 0; i < more; ++i) dataSet.records.insert(dataSet.records.end(), record.begin(), record.end());
+    dataSet.numDsr += more;
+  }
+  return description;
+}
+
+// Starts pelvane in dir and holds it after its first state line (see manyStatesProduct).
+std::unique_ptr<RunningProgram> startHeld(const std::vector<std::string>& arguments, const std::string& dir,
+                                          RunningProgram::Options options = RunningProgram::Options()) {
+  options.outputPipeSize = 4096;
+  std::unique_ptr<RunningProgram> run = PelvaneTest::startPelvane(arguments, dir, options);
+  EXPECT_TRUE(run->readUntil(STATE_LINES[1])) << run->output();
+  return run;
+}
+
+bool endsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 PelvaneSample::ProductDescription withoutStates() {
@@ -339,13 +395,14 @@ TEST(Pelvane, FailedStateLeavesNothingToTheNext) {
   EXPECT_EQ(toolRecord(1688, "ERROR", "Exception caught while processing state 1 (from 1)", ""), records.back());
 }
 
-// -out joins the directory and the file name with "/" unless the directory ends in a separator.
+// -out joins the directory and the file name with "/" unless the directory ends in "/"; a "\" at its end is
+// taken as "/", so that the file goes into the directory (and not into one named "out\input.child" here).
 TEST(Pelvane, OutputDirectory) {
   const PelvaneTest::RemoveTempDir removeTempDir;
   const std::string dir = PelvaneTest::tempDir();
   writeInput(PelvaneSample::calibratedProduct());
   mkdir((dir + "/out").c_str(), 0755);
-  for (const std::string& directory : {std::string("out"), std::string("out/")}) {
+  for (const std::string& directory : {std::string("out"), std::string("out/"), std::string("out\\")}) {
     SCOPED_TRACE(directory);
     unlink((dir + "/out/" + OUTPUT).c_str());
     const PelvaneTest::ProgramRun run = PelvaneTest::runPelvane(withInput({"-out", directory, "-noclus"}), dir);
@@ -354,7 +411,7 @@ TEST(Pelvane, OutputDirectory) {
                   nadirLines() + UPDATING,
               run.output);
     EXPECT_TRUE(PelvaneTest::fileExists(dir + "/out/" + OUTPUT));
-    EXPECT_FALSE(PelvaneTest::fileExists(dir + "/" + OUTPUT));
+    EXPECT_EQ((std::vector<std::string>{INPUT, "out/", "pelvane-main.log"}), entriesOf(dir));
   }
 }
 
@@ -374,42 +431,49 @@ TEST(Pelvane, FailedRunsLeaveNoLevel1cFile) {
   // A file where the output directory should be: refused whatever the rights of the user.
   PelvaneTest::writeFile(dir + "/notadir", "a file\n");
   mkdir((dir + "/full").c_str(), 0755);
-  // The temporary level-1c file on a device that is always full.
-  ASSERT_EQ(0, symlink("/dev/full", (dir + "/full/" + OUTPUT + ".part").c_str()));
   struct Case {
     const char* name;
     std::vector<PelvaneSample::Patch> patches;
     std::vector<std::string> arguments;
     std::string tail;  // the last line
     std::string outputDir;
+    // Bytes a file of the run may hold; negative: no limit.
+    long long fileSizeLimit;
   };
   const Case cases[] = {
-      {"missing input", {}, {}, "ERROR: File open operation failed\n", ""},
+      {"missing input", {}, {}, "ERROR: File open operation failed\n", "", -1},
       // Inside the key data, which every run reads; a cut inside the measurement data fails only the states
       // whose records are missing.
       {"truncated input",
        {PelvaneSample::Patch::truncateAt(layout.dataSet("SUN_REFERENCE").offset + 100)},
        {},
        "ERROR: Generic Exception caught\n",
-       ""},
+       "",
+       -1},
       // The geolocation filter refuses state 5, which has no ground corners.
       {"state without ground corners",
        fourCorners,
        {"-topleft", "90,-180", "-bottomright", "-90,180"},
        "ERROR: Generic Exception caught\n",
-       ""},
-      {"unwritable output directory", {}, {"-out", "notadir"}, "ERROR: File open operation failed\n", "notadir/"},
-      {"full device", {}, {"-out", "full"}, "ERROR: Generic Exception caught\n", "full/"},
+       "",
+       -1},
+      {"unwritable output directory", {}, {"-out", "notadir"}, "ERROR: File open operation failed\n", "notadir/", -1},
+      // As on a full device, a write fails: the temporary file has a name of its own, which no test can point
+      // at /dev/full, so a file size limit of 64 KiB stands in (the log stays below it).
+      {"writes refused by the system", {}, {"-out", "full"}, "ERROR: Generic Exception caught\n", "full/", 65536},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     unlink(PelvaneTest::tempPath(INPUT).c_str());
     if (std::string(c.name) != "missing input") writeInput(description, c.patches);
-    const PelvaneTest::ProgramRun run = PelvaneTest::runPelvane(withInput(c.arguments), dir);
+    RunningProgram::Options options;
+    options.fileSizeLimit = c.fileSizeLimit;
+    const ProgramRun run =
+        PelvaneTest::withoutBanner(PelvaneTest::startPelvane(withInput(c.arguments), dir, options)->finish());
     EXPECT_EQ(2, run.status);
     ASSERT_GE(run.output.size(), c.tail.size());
     EXPECT_EQ(c.tail, run.output.substr(run.output.size() - c.tail.size())) << run.output;
-    EXPECT_FALSE(PelvaneTest::fileExists(dir + "/" + c.outputDir + OUTPUT));
+    expectNoOutput(dir + "/" + c.outputDir + OUTPUT);
   }
 }
 
@@ -478,7 +542,7 @@ TEST(Pelvane, AFinalNameThatCannotBeTakenIsAFileAccessFailure) {
   ASSERT_GE(run.output.size(), tail.size());
   EXPECT_EQ(tail, run.output.substr(run.output.size() - tail.size())) << run.output;
   EXPECT_TRUE(std::filesystem::is_directory(dir + "/taken/" + OUTPUT));
-  EXPECT_FALSE(PelvaneTest::fileExists(dir + "/taken/" + OUTPUT + ".part"));
+  EXPECT_EQ(std::vector<std::string>{OUTPUT + "/"}, entriesOf(dir + "/taken"));
 }
 
 // Value of line n ("index value") of the sun dump.
@@ -1139,6 +1203,228 @@ TEST(Pelvane, PassRecordsCarryTheStatesValues) {
       at += u32At(output, at + 12);
     }
   }
+}
+
+// Sixteen runs of one input in one directory at once: each ends 0, the file under the product name is byte for
+// byte the product of a run alone, and no run leaves anything else behind.
+TEST(Pelvane, SixteenRunsOfOneInputInOneDirectory) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
+  const std::string dir = PelvaneTest::tempDir();
+  writeInput(PelvaneSample::calibratedProduct());
+  mkdir((dir + "/alone").c_str(), 0755);
+  ASSERT_EQ(0, PelvaneTest::runPelvane(withInput({"-out", "alone"}), dir).status);
+  const std::vector<unsigned char> alone = fileBytes(dir + "/alone/" + OUTPUT);
+  ASSERT_FALSE(alone.empty());
+
+  std::vector<std::unique_ptr<RunningProgram>> runs;
+  for (int i = 0; i < 16; ++i) runs.push_back(PelvaneTest::startPelvane(withInput({}), dir));
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    SCOPED_TRACE("run " + std::to_string(i));
+    const ProgramRun run = PelvaneTest::withoutBanner(runs[i]->finish());
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ(START + nadirLines() + UPDATING, run.output);
+  }
+  EXPECT_TRUE(alone == fileBytes(dir + "/" + OUTPUT));
+  EXPECT_EQ((std::vector<std::string>{"alone/", INPUT, OUTPUT, "pelvane-main.log"}), entriesOf(dir));
+}
+
+// A run held with its temporary file made while a second run of the same input into the same directory ends,
+// well or through a failed write: each writes its own temporary file and removes or renames only that, so the
+// held run still ends 0 with its whole product under the name.
+TEST(Pelvane, TwoRunsOfOneInputInOneDirectory) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
+  const std::string dir = PelvaneTest::tempDir();
+  writeInput(manyStatesProduct());
+  mkdir((dir + "/alone").c_str(), 0755);
+  // The second run works in a directory of its own, so that its file size limit leaves the shared log alone.
+  mkdir((dir + "/other").c_str(), 0755);
+  ASSERT_EQ(0, PelvaneTest::runPelvane(withInput({"-out", "alone"}), dir).status);
+  const std::vector<unsigned char> alone = fileBytes(dir + "/alone/" + OUTPUT);
+  ASSERT_FALSE(alone.empty());
+  struct Case {
+    const char* name;
+    long long fileSizeLimit;  // of the second run; negative: none
+    int status;               // of the second run
+  };
+  const Case cases[] = {{"the second run ends well", -1, 0}, {"a write of the second run fails", 65536, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    unlink((dir + "/" + OUTPUT).c_str());
+    std::unique_ptr<RunningProgram> held = startHeld(withInput({}), dir);
+    ASSERT_EQ(1u, temporaryFiles(dir).size());
+    RunningProgram::Options options;
+    options.fileSizeLimit = c.fileSizeLimit;
+    const ProgramRun second = PelvaneTest::startPelvane({"-out", dir, dir + "/" + INPUT}, dir + "/other", options)->finish();
+    EXPECT_EQ(c.status, second.status);
+    const ProgramRun first = PelvaneTest::withoutBanner(held->finish());
+    EXPECT_EQ(0, first.status);
+    EXPECT_TRUE(endsWith(first.output, UPDATING)) << first.output;
+    EXPECT_TRUE(alone == fileBytes(dir + "/" + OUTPUT));
+    EXPECT_EQ(std::vector<std::string>(), temporaryFiles(dir));
+  }
+}
+
+// A signal that ends a run removes its temporary file; the status is 128 + the signal number. SIGPIPE comes as
+// in "pelvane ... | head": the reader of the output goes away.
+TEST(Pelvane, SignalsThatEndARunRemoveItsTemporaryFile) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
+  const std::string dir = PelvaneTest::tempDir();
+  writeInput(manyStatesProduct());
+  const struct {
+    const char* name;
+    int signal;
+  } cases[] = {{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"SIGPIPE", SIGPIPE}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<RunningProgram> held = startHeld(withInput({}), dir);
+    ASSERT_EQ(1u, temporaryFiles(dir).size());
+    if (c.signal == SIGPIPE)
+      held->closeOutput();
+    else
+      held->signal(c.signal);
+    EXPECT_EQ(128 + c.signal, held->finish().status);
+    expectNoOutput(dir + "/" + OUTPUT);
+  }
+}
+
+// The log can no longer be opened while the run goes on: a directory has taken its place, or the working
+// directory has been removed with everything in it. The handlers do not fail with it: the run says so on
+// standard error, ends through its outer handler with status 2 and leaves neither a temporary file nor a
+// product.
+TEST(Pelvane, ALogThatCanNoLongerBeWrittenEndsTheRun) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
+  const std::string dir = PelvaneTest::tempDir();
+  writeInput(manyStatesProduct());
+  const std::string work = dir + "/work";
+  const std::string log = work + "/pelvane-main.log";
+  const struct {
+    const char* name;
+    void (*act)(const std::string& workDir, const std::string& logFile);
+  } cases[] = {
+      {"a directory in place of the log",
+       [](const std::string&, const std::string& logFile) {
+         // Again when the run appends a record in between and so makes the file anew.
+         for (int attempt = 0; attempt < 1000 && mkdir(logFile.c_str(), 0755) != 0; ++attempt) unlink(logFile.c_str());
+         ASSERT_TRUE(std::filesystem::is_directory(logFile));
+       }},
+      {"the working directory removed",
+       [](const std::string& workDir, const std::string&) { std::filesystem::remove_all(workDir); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::create_directories(work);
+    RunningProgram::Options options;
+    options.errorFile = dir + "/stderr";
+    std::unique_ptr<RunningProgram> held = startHeld({dir + "/" + INPUT}, work, options);
+    c.act(work, log);
+    const ProgramRun run = PelvaneTest::withoutBanner(held->finish());
+    EXPECT_EQ(2, run.status);
+    const std::string handler = "ERROR: Generic Exception caught while processing state ";
+    EXPECT_NE(std::string::npos, run.output.find("\n" + handler)) << run.output;
+    EXPECT_TRUE(endsWith(run.output, " (from 1)\n")) << run.output;
+    EXPECT_NE(std::string::npos,
+              PelvaneTest::readFile(dir + "/stderr").find("Logging error: Cannot open log file pelvane-main.log\n"));
+    EXPECT_FALSE(PelvaneTest::fileExists(work + "/" + OUTPUT));
+    EXPECT_EQ(std::vector<std::string>(), temporaryFiles(work));
+    std::filesystem::remove_all(work);
+  }
+}
+
+// An older product under the name is removed when the run opens its output, so that after a run that fails
+// from then on no file stands under the name. A run that ends before it opens its output leaves it alone.
+TEST(Pelvane, AnOlderProductGoesWhenTheRunOpensItsOutput) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
+  const std::string dir = PelvaneTest::tempDir();
+  writeInput(PelvaneSample::calibratedProduct());
+  const std::string older = "an older product\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    long long fileSizeLimit;  // negative: none
+    int status;
+    bool olderKept;
+    bool product;
+  };
+  const Case cases[] = {
+      {"a write of the run fails", {}, 65536, 2, false, false},
+      {"the run ends well", {"-noclus"}, -1, 0, false, true},
+      {"the run fails before it opens its output", {"-state", "9"}, -1, 2, true, false},
+      {"-list opens no output", {"-list"}, -1, 0, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PelvaneTest::writeFile(dir + "/" + OUTPUT, older);
+    RunningProgram::Options options;
+    options.fileSizeLimit = c.fileSizeLimit;
+    EXPECT_EQ(c.status, PelvaneTest::startPelvane(withInput(c.arguments), dir, options)->finish().status);
+    const std::string content = PelvaneTest::readFile(dir + "/" + OUTPUT);
+    EXPECT_EQ(c.olderKept || c.product, PelvaneTest::fileExists(dir + "/" + OUTPUT));
+    EXPECT_EQ(c.olderKept, content == older);
+    if (c.product) {
+      EXPECT_EQ(0u, content.find("PRODUCT=\"OMY_NLC_1C"));
+    }
+    EXPECT_EQ(std::vector<std::string>(), temporaryFiles(dir));
+  }
+}
+
+// -mfactordir with a good file and, named so that it would rank first, an entry that is no file it can read.
+// The entry is not gathered: the good file is the only candidate and is used with compat 5.
+void expectOnlyTheReadableFileGathered(void (*makeEntry)(const std::string& path)) {
+  const std::string dir = PelvaneTest::tempDir();
+  writeInput(PelvaneSample::calibratedProduct());
+  std::filesystem::create_directories(dir + "/mf");
+  const std::string good = PelvaneSample::mFactorFileName("20040302_120000", "20040101_000000", "20041231_235959");
+  // Valid from 0.25 s before the sensing start: it would be preferred to the good file.
+  const std::string first = PelvaneSample::mFactorFileName("20040201_120000", "20040305_070809", "20041231_235959");
+  PelvaneSample::writeProduct(PelvaneSample::mFactorProduct(PelvaneSample::MFactorKind::VALID, good), dir + "/mf/" + good);
+  makeEntry(dir + "/mf/" + first);
+  const ProgramRun run =
+      PelvaneTest::runPelvane(withInput({"-mfactordir", "mf", "-compat", "5", "-state", "1", "-noclus"}), dir);
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ(OPENING + VERSION_CHECKED + EIGHT_STATES + "Applying m-factor corrections to SMR D0.\n" + SUN +
+                OUTPUT_OPENED + STATE_LINES[1] + UPDATING,
+            run.output);
+}
+
+TEST(Pelvane, MFactorDirectoryEntryThatIsADirectory) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
+  expectOnlyTheReadableFileGathered([](const std::string& path) { std::filesystem::create_directories(path + "/x"); });
+}
+
+TEST(Pelvane, MFactorDirectoryEntryThatCannotBeRead) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
+  std::string reason;
+  const std::string probe = PelvaneTest::tempPath("probe");
+  if (!PelvaneTest::makeUnreadableFile(probe, reason)) GTEST_SKIP() << reason;
+  unlink(probe.c_str());
+  expectOnlyTheReadableFileGathered([](const std::string& path) {
+    std::string unused;
+    ASSERT_TRUE(PelvaneTest::makeUnreadableFile(path, unused));
+  });
+}
+
+// 65,536 STATES records are one more than the run counts: the reader refuses them when it reads STATES, with a
+// clear record, and the run ends with status 2. The descriptor says so; the records need not be there.
+TEST(Pelvane, ProductWithMoreStatesThanTheRunCounts) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
+  const std::string dir = PelvaneTest::tempDir();
+  const PelvaneSample::ProductDescription description = PelvaneSample::calibratedProduct();
+  const std::vector<unsigned char> bytes = PelvaneSample::buildProduct(description);
+  const std::string text(bytes.begin(), bytes.end());
+  const std::uint64_t states = PelvaneSample::layoutOf(description).dataSet("STATES").descriptorOffset;
+  // 65536 x 1387 bytes.
+  writeInput(description, {PelvaneSample::Patch::text(text.find("DS_SIZE=", states) + 8, "+00000000000090898432"),
+                           PelvaneSample::Patch::text(text.find("NUM_DSR=", states) + 8, "+0000065536")});
+  const ProgramRun run = PelvaneTest::runPelvane(withInput({}), dir);
+  EXPECT_EQ(2, run.status);
+  EXPECT_EQ(OPENING + "ERROR: Generic Exception caught\n", run.output);
+  bool refused = false;
+  for (const LogRecord& r : logOf(dir)) {
+    refused = refused || r.description == "Invalid number of records in DSD STATES                      : 65536, "
+                                           "at most 65535";
+  }
+  EXPECT_TRUE(refused);
+  expectNoOutput(dir + "/" + OUTPUT);
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ const ErrorSite DSD_FAILED{0, 236, SEVERITY_ERROR,
                            "Generic Exception caught in readStateInfo while processing DSD ", ""};
 const ErrorSite DSD_FAILED_OTHER{242, 0, SEVERITY_ERROR, "Exception caught in readStateInfo while processing DSD ", ""};
 const ErrorSite INVALID_RECORD_SIZE{0, 266, SEVERITY_ERROR, "Invalid record size in DSD ", ""};
-// Our own limit: state indices are 16-bit everywhere.
+// Our own limit: state indices and counts are 16-bit everywhere, so a product holds at most 65535 states.
 const ErrorSite TOO_MANY_STATES{0, 270, SEVERITY_ERROR, "Invalid number of records in DSD ", ""};
 const ErrorSite STATES_RECORD_FAILED{0, 283, SEVERITY_ERROR, "Generic Exception while reading STATES, record ", ""};
 
@@ -55,7 +55,7 @@ const char* const PHASE_DSDS = "read DSDs";
 constexpr std::uint32_t MPH_SIZE = Generic::MainProductHeader::MPH_SIZE__;
 constexpr std::uint64_t HEADER_REGION_LIMIT = 65536;
 constexpr std::uint32_t MAXIMUM_DSDS = 65535;
-constexpr std::uint32_t MAXIMUM_STATES = 65536;
+constexpr std::uint32_t MAXIMUM_STATES = 65535;
 constexpr std::uint64_t MAXIMUM_DATA_SET_SIZE = 1ULL << 32;
 
 [[noreturn]] void raiseWrapper(const ErrorSite& site, const std::string& detail) {

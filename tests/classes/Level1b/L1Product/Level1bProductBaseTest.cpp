@@ -308,7 +308,11 @@ TEST(Level1bProductBase, BadProductsAreRefusedWithTheirPhaseOrDescriptor) {
        dsd0, 236, {"ERROR: Invalid record size in DSD STATES                      "}},
       {"huge STATES count",
        {Patch::text(DSD + DS_SIZE_VALUE, "+00000000000097090000"), Patch::text(DSD + NUM_DSR_VALUE, "+0000070000")},
-       dsd0, 236, {"ERROR: Invalid number of records in DSD STATES                      : 70000, at most 65536"}},
+       dsd0, 236, {"ERROR: Invalid number of records in DSD STATES                      : 70000, at most 65535"}},
+      // One more than a 16-bit count holds: 65536 x 1387 = 90898432 bytes, refused before any is read.
+      {"65536 STATES records",
+       {Patch::text(DSD + DS_SIZE_VALUE, "+00000000000090898432"), Patch::text(DSD + NUM_DSR_VALUE, "+0000065536")},
+       dsd0, 236, {"ERROR: Invalid number of records in DSD STATES                      : 65536, at most 65535"}},
       {"STATES size not records times record size", {Patch::text(DSD + DS_SIZE_VALUE, "+00000000000000009708")},
        dsd0, 236, {"ERROR: Invalid sizes in DSD STATES                      "}},
       {"variable record size of an annotation data set", {Patch::text(DSD + 280 + DSR_SIZE_VALUE, "-0000000001")},

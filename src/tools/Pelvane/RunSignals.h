@@ -1,0 +1,38 @@
+#pragma once
+
+#include <signal.h>
+
+#include <string>
+
+// The signals that end a run from outside: SIGINT, SIGTERM, SIGHUP and SIGPIPE (a reader of standard output
+// that went away, as in "pelvane ... | head"). Their handler removes the run's temporary level-1c file when
+// one is recorded, then ends the process by the same signal with its default action: status 128 + N.
+namespace RunSignals {
+
+// Installs the handler for the four signals.
+void install();
+
+// The file the handler removes. The handler may not allocate, so the path is copied into a plain character
+// array; false, recording nothing, when it does not fit there (PATH_MAX bytes with its terminator).
+bool recordTemporaryFile(const std::string& path);
+// After the recorded file has been removed or renamed.
+void forgetTemporaryFile();
+
+// Holds the four signals back from construction to destruction: a signal that comes in between is handled
+// when the destructor lets it through. keepUntilExit leaves them held for the rest of the process, where
+// they are never handled.
+class Deferral {
+ public:
+  Deferral();
+  ~Deferral();
+  Deferral(const Deferral&) = delete;
+  Deferral& operator=(const Deferral&) = delete;
+
+  void keepUntilExit() { kept = true; }
+
+ private:
+  sigset_t previous;
+  bool kept;
+};
+
+}  // namespace RunSignals
