@@ -16,6 +16,7 @@
 #include "support/Level1cFile.h"
 #include "support/PelvaneBinary.h"
 #include "support/RemoveTempDir.h"
+#include "support/SunDump.h"
 #include "support/TestFiles.h"
 
 // Runs of the built pelvane on products made for them, whose written level-1c values are checked against
@@ -368,18 +369,6 @@ TEST(PelvaneCalibration, ClusterOptionsNameClusterIds) {
   }
 }
 
-// Value of line n ("index value") of the sun dump.
-double dumpValue(const std::string& text, std::size_t n) {
-  std::size_t at = 0;
-  for (std::size_t i = 0; i < n && at != std::string::npos; ++i) at = text.find('\n', at) + 1;
-  std::istringstream line(text.substr(at, text.find('\n', at) - at));
-  std::size_t index = 0;
-  double value = 0.0;
-  line >> index >> value;
-  EXPECT_EQ(n, index);
-  return value;
-}
-
 // A level-1b product with m-factor data sets of its own, whose _M_FACTOR_CAL holds 8191 values, replaces the
 // complete vectors of the m-factor file after their validity was taken: the correction of D0 is refused.
 // CAL_OPTIONS then says that D0 was not corrected: byte 396 (etalon) and bit 0x02 of byte 399 (radiance),
@@ -415,7 +404,7 @@ TEST(PelvaneCalibration, RefusedD0CorrectionIsNotFlagged) {
         dir);
     EXPECT_EQ(0, run.status) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("Applying m-factor corrections to SMR D0.\n")) << run.output;
-    EXPECT_DOUBLE_EQ(1000.25, dumpValue(PelvaneTest::readFile(dir + "/sun.txt"), 1));
+    EXPECT_DOUBLE_EQ(1000.25, PelvaneTest::sunDumpValue(PelvaneTest::readFile(dir + "/sun.txt"), 1));
     const std::vector<unsigned char> file = fileBytes(dir + "/" + OUTPUT);
     const ParsedFile parsed = PelvaneTest::parseLevel1c(file);
     const ParsedDsd* options = PelvaneTest::findDsd(parsed, "CAL_OPTIONS");

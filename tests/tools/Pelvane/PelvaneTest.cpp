@@ -22,6 +22,7 @@
 #include "support/PelvaneBinary.h"
 #include "support/RecordBytes.h"
 #include "support/RemoveTempDir.h"
+#include "support/SunDump.h"
 #include "support/TestFiles.h"
 
 namespace {
@@ -545,18 +546,6 @@ TEST(Pelvane, AFinalNameThatCannotBeTakenIsAFileAccessFailure) {
   EXPECT_EQ(std::vector<std::string>{OUTPUT + "/"}, entriesOf(dir + "/taken"));
 }
 
-// Value of line n ("index value") of the sun dump.
-double dumpValue(const std::string& text, std::size_t n) {
-  std::size_t at = 0;
-  for (std::size_t i = 0; i < n && at != std::string::npos; ++i) at = text.find('\n', at) + 1;
-  std::istringstream line(text.substr(at, text.find('\n', at) - at));
-  std::size_t index = 0;
-  double value = 0.0;
-  line >> index >> value;
-  EXPECT_EQ(n, index);
-  return value;
-}
-
 // The m-factor file is used only with compat 4 or 5; compat 5 also corrects D0 before the dump, with the CAL
 // m-factors 1 + (i mod 8) / 100. The sample's D0 is 1000 + 1/4 x pixel in channel 1.
 TEST(Pelvane, MFactorChoiceAndSunDump) {
@@ -601,9 +590,9 @@ TEST(Pelvane, MFactorChoiceAndSunDump) {
               run.output);
     const std::string text = PelvaneTest::readFile(dir + "/sun.txt");
     EXPECT_EQ(8192, std::count(text.begin(), text.end(), '\n'));
-    EXPECT_DOUBLE_EQ(1000.0, dumpValue(text, 0));
+    EXPECT_DOUBLE_EQ(1000.0, PelvaneTest::sunDumpValue(text, 0));
     // The dump prints six significant digits.
-    EXPECT_NEAR(c.pixel1, dumpValue(text, 1), 0.01);
+    EXPECT_NEAR(c.pixel1, PelvaneTest::sunDumpValue(text, 1), 0.01);
   }
 }
 
