@@ -9,19 +9,21 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 #include "classes/Generic/Log/Logger.h"
 
 namespace PelvaneTest {
 
 namespace {
-// The directory of the test that is running, or of "no-test" outside a test.
+// The directory of the test that is running, or of "no-test" outside a test. The process id keeps the
+// same test of two build trees, run at once, apart.
 std::filesystem::path directoryOf(const ::testing::TestInfo* info) {
   std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "no-test";
   for (char& c : name) {
     if (c == '/') c = '_';
   }
-  return std::filesystem::temp_directory_path() / "pelvane-tests" / name;
+  return std::filesystem::temp_directory_path() / "pelvane-tests" / (name + "." + std::to_string(getpid()));
 }
 
 // The test whose directory has been emptied and created.
