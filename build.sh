@@ -49,21 +49,23 @@ fuzz_reader() {
     -artifact_prefix=build/fuzz/findings/ -print_final_stats=1 "$@" "$corpus" build/fuzz/seeds
 }
 
-# fuzz_tool CORPUS ENGINE-OPTIONS...: the same for the tool's target; its seeds, the calibrated sample and its
-# variants, take about 3.1 MB each, which -max_len must admit whole.
+# fuzz_tool CORPUS ENGINE-OPTIONS...: the same for the tool's target. Its inputs are edit lists to products that
+# the target makes once in memory, so that the corpus the engine holds stays small however long it runs.
 fuzz_tool() {
   local bin=build/fuzz/tests/fuzz corpus=$1
   shift
   rm -rf build/fuzz/tool-seeds
   mkdir -p build/fuzz/tool-seeds build/fuzz/findings "$corpus"
   "$bin/pelvane-fuzz-tool-seeds" build/fuzz/tool-seeds
+  # -len_control=0: the target's own mutations append edits, which the engine's slowly growing length limit
+  # would refuse for a long while.
   "$bin/pelvane-fuzz-tool" -dict=tests/fuzz/product.dict -timeout=20 -rss_limit_mb=2048 -malloc_limit_mb=1024 \
-    -max_len=3300000 -artifact_prefix=build/fuzz/findings/ -print_final_stats=1 "$@" "$corpus" build/fuzz/tool-seeds
+    -max_len=1024 -len_control=0 -artifact_prefix=build/fuzz/findings/ -print_final_stats=1 "$@" "$corpus" \
+    build/fuzz/tool-seeds
 }
 
-# fuzz_retrieval CORPUS ENGINE-OPTIONS...: the same for the retrieval export. Its seed, the calibrated sample, is
-# about 3 MB long, and so is nearly every input the corpus keeps in memory: hence the higher -rss_limit_mb; the
-# per-request cap of the target and -malloc_limit_mb still catch a reader that asks for too much.
+# fuzz_retrieval CORPUS ENGINE-OPTIONS...: the same for the retrieval export, whose inputs are edit lists to the
+# calibrated sample; the per-request cap of the target and -malloc_limit_mb catch a reader that asks for too much.
 fuzz_retrieval() {
   local bin=build/fuzz/tests/fuzz corpus=$1
   shift
@@ -71,9 +73,9 @@ fuzz_retrieval() {
   mkdir -p build/fuzz/retrieval-seeds build/fuzz/findings "$corpus"
   "$bin/pelvane-fuzz-retrieval-seeds" build/fuzz/retrieval-seeds
   # The target works in a directory of its own: the findings' path must not depend on the working directory.
-  "$bin/pelvane-fuzz-retrieval" -dict=tests/fuzz/product.dict -max_len=4194304 -timeout=20 -rss_limit_mb=4096 \
-    -malloc_limit_mb=1024 -artifact_prefix="$PWD/build/fuzz/findings/" -print_final_stats=1 "$@" "$corpus" \
-    build/fuzz/retrieval-seeds
+  "$bin/pelvane-fuzz-retrieval" -dict=tests/fuzz/product.dict -max_len=1024 -len_control=0 -timeout=20 \
+    -rss_limit_mb=2048 -malloc_limit_mb=1024 -artifact_prefix="$PWD/build/fuzz/findings/" -print_final_stats=1 "$@" \
+    "$corpus" build/fuzz/retrieval-seeds
 }
 
 case "${1:-}" in
@@ -99,7 +101,7 @@ case "${1:-}" in
     fi
     grep -E '^(Done|stat::number_of_executed_units|pelvane-fuzz-reader:)' build/fuzz/ci-fuzz.log
     echo "== fuzz: run the tool's target"
-    # The same for the tool: its inputs are larger and each is calibrated whole, about a minute.
+    # The same for the tool: each input runs the tool on a whole product, about a minute.
     rm -rf build/fuzz/ci-tool-corpus
     if ! fuzz_tool build/fuzz/ci-tool-corpus -seed=1 -runs=600 >build/fuzz/ci-fuzz-tool.log 2>&1; then
       tail -n 80 build/fuzz/ci-fuzz-tool.log

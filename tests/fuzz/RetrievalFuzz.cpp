@@ -1,18 +1,17 @@
-// libFuzzer target of the retrieval-input export: every input is a product file, opened as a retrieval
-// application opens it (headers, STATES records, calibration data), then every nadir and limb state is read,
-// calibrated for fixed fit windows and filled into a retrieval state, each nadir state also writing the
-// files "level_1c.slit", "level_1c.sun" and "level_1c.nadir_00". The project's exceptions (its assertions
-// included) are the expected end of a bad product; anything else is a finding, as for the reader's target.
-// Most bytes of a calibrated product are key-data arrays, so most mutations are aimed at the small parts the
-// export reads field by field: the STATES and GEOLOCATION records, the measurement records and the small
-// calibration data sets, each mutated in place at the builder's layout.
+// libFuzzer target of the retrieval-input export: every input is a list of edits (support/ProductEdits.h) to
+// the calibrated sample, which the sample-product builder makes once, in memory. The edited product is opened
+// as a retrieval application opens it (headers, STATES records, calibration data), then every nadir and limb
+// state is read, calibrated for fixed fit windows and filled into a retrieval state, each nadir state also
+// writing the files "level_1c.slit", "level_1c.sun" and "level_1c.nadir_00". The project's exceptions (its
+// assertions included) are the expected end of a bad product; anything else is a finding, as for the reader's
+// target. Most bytes of a calibrated product are key-data arrays: the edits' regions aim at the small parts the
+// export reads field by field, the STATES and GEOLOCATION records, the measurement records and the small
+// calibration data sets.
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -33,6 +32,7 @@
 #include "classes/Level1b/L1Product/Level1bNadirState.h"
 #include "classes/Level1b/L1Product/Level1bProduct.h"
 #include "support/CalibratedSample.h"
+#include "support/ProductEdits.h"
 #include "support/ProductReading.h"
 
 namespace {
@@ -41,41 +41,8 @@ namespace {
 std::filesystem::path workDir;
 std::filesystem::path productPath;
 std::filesystem::path startDir;
-struct Region {
-  std::size_t offset;
-  std::size_t size;
-};
-// Where the calibrated sample keeps what the export reads field by field.
-std::vector<Region> regions;
-// A large data set is aimed at with its first bytes only: its records are arrays alike.
-constexpr std::uint64_t REGION_BYTES = 4096;
-
-void findRegions() {
-  const PelvaneSample::ProductDescription description = PelvaneSample::calibratedProduct();
-  const PelvaneSample::Layout layout = PelvaneSample::layoutOf(description);
-  for (const PelvaneSample::DataSetPlace& place : layout.dataSets) {
-    if (place.size == 0 || place.offset >= layout.totalSize) continue;
-    if (place.name == "STATES" || place.name == "GEOLOCATION") {
-      // One region per record, so that every state gets its share.
-      const std::uint64_t record = place.name == "STATES" ? PelvaneSample::Layout::STATES_RECORD_SIZE
-                                                          : PelvaneSample::Layout::GEOLOCATION_RECORD_SIZE;
-      for (std::uint64_t at = place.offset; at + record <= place.offset + place.size; at += record) {
-        regions.push_back(Region{static_cast<std::size_t>(at), static_cast<std::size_t>(record)});
-      }
-      continue;
-    }
-    regions.push_back(
-        Region{static_cast<std::size_t>(place.offset), static_cast<std::size_t>(std::min(place.size, REGION_BYTES))});
-  }
-  for (std::size_t k = 0; k < layout.stateRecords.size(); ++k) {
-    const PelvaneSample::StateRecordsPlace& place = layout.stateRecords[k];
-    if (!place.inFile) continue;
-    for (std::uint32_t d = 0; d < description.states[k].numDsr; ++d) {
-      regions.push_back(Region{static_cast<std::size_t>(layout.measurementRecord(k, d)), place.dsrLength});
-    }
-  }
-}
-
+// The calibrated sample, made in LLVMFuzzerInitialize.
+std::unique_ptr<PelvaneTest::ProductEdits> base;
 // Takes every record and line without writing it, so that the texts of every failure are still built.
 std::ostream discard(nullptr);
 
@@ -167,7 +134,7 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   workDir = std::filesystem::temp_directory_path() / ("pelvane-fuzz-retrieval-" + std::to_string(getpid()));
   productPath = workDir / "product";
   std::atexit(removeWorkDir);
-  findRegions();
+  base.reset(new PelvaneTest::ProductEdits(PelvaneSample::calibratedProduct()));
   Generic::Logger& logger = Generic::globalLogger;
   logger.setStream(&discard);
   logger.minSeverity = 0;
@@ -180,32 +147,30 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
 
 extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t maxSize);
 
-// Three mutations in four change one region in place, keeping every other byte where the layout has it; the
-// fourth is the engine's own on the whole input.
+// Half the mutations are the engine's own on the edit list; the other half append a patch that the engine has
+// made of a window of the product.
 extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size, std::size_t maxSize,
                                                unsigned int seed) {
   std::minstd_rand random(seed);
-  if (random() % 4 == 0) return LLVMFuzzerMutate(data, size, maxSize);
-  const Region& region = regions[random() % regions.size()];
-  if (region.offset >= size) return LLVMFuzzerMutate(data, size, maxSize);
-  const std::size_t length = std::min(region.size, size - region.offset);
-  std::vector<std::uint8_t> part(data + region.offset, data + region.offset + length);
-  const std::size_t changed = LLVMFuzzerMutate(part.data(), length, length);
-  std::memcpy(data + region.offset, part.data(), changed);
-  return size;
+  if (random() % 2 == 0) return LLVMFuzzerMutate(data, size, maxSize);
+  const std::size_t grown = base->appendMutatedWindow(data, size, maxSize, random, LLVMFuzzerMutate);
+  return grown == size ? LLVMFuzzerMutate(data, size, maxSize) : grown;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // Made and removed with every input: an engine that ends without the exit handlers leaves nothing behind
   // but the input it was running.
   std::filesystem::create_directories(workDir);
+  std::size_t productSize = 0;
   {
+    const PelvaneSample::Bytes product = base->apply(data, size);
+    productSize = product.size();
     std::ofstream out(productPath, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    out.write(reinterpret_cast<const char*>(product.data()), static_cast<std::streamsize>(product.size()));
     if (!out) finding("cannot write " + productPath.string());
   }
   std::filesystem::current_path(workDir);
-  const std::string what = PelvaneTest::findingOfCappedRun(size, [] { exportProduct(productPath.string()); });
+  const std::string what = PelvaneTest::findingOfCappedRun(productSize, [] { exportProduct(productPath.string()); });
   if (!what.empty()) finding(what);
   removeWorkDir();
   return 0;

@@ -1,57 +1,63 @@
-// libFuzzer target of the tool's processing behind the reader: every input is a product file, run as
-// `pelvane -type all -cal all -pmd -fracpol -ascii PREFIX` runs it, without the software version check:
-// calibration data read, the sun spectrum applied, then in each pass every readable state read, calibrated
-// with every step, its level-1c records and its ASCII state file written, and the level-1c file finished.
-// An input of even size runs without m-factor file and with the etalon step (as -compat 2 adds it), one of
-// odd size with the builder's m-factor file and its D0 correction (-mfactorfile NAME -compat 5). The
-// project's exceptions are the expected end of a bad product, of a state or of the run; anything else is a
-// finding, as in the reader's target.
+// libFuzzer target of the tool's run behind the reader. Every input is a selector byte and a list of edits
+// (support/ProductEdits.h) to one of six products that the sample-product builder makes once, in memory: the
+// calibrated sample, the same with the m-factor data sets of its own, and with one state of each kind alone.
+// The edited product is run by the tool's own Run as
+//   pelvane -type all -cal all -pmd -fracpol -ascii PREFIX -ascii-smr FILE -out DIR EXTRA PRODUCT
+// with EXTRA, also by the selector, either "-cal 3 -compat 2" (the etalon step) or "-mfactorfile NAME -compat
+// 5,6" (the builder's m-factor file with its D0 correction, no software version check): calibration data read,
+// the sun spectrum applied, then in each pass every readable state read, calibrated with every step, its
+// level-1c records and its ASCII state file written, and the level-1c file finished. The run takes the
+// project's exceptions itself, into its status and log; one outside the project's family ends it in its
+// handler of undefined exceptions, and that is a finding, as in the reader's target.
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <list>
-#include <map>
-#include <memory>
-#include <ostream>
+#include <iterator>
+#include <random>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
-#include "classes/Generic/FileIO/InFile.h"
-#include "classes/Generic/FileIO/OutFile.h"
-#include "classes/Generic/FileIO/ProductInfo/Level1bDSD.h"
-#include "classes/Generic/GenericException.h"
-#include "classes/Generic/Log/Logger.h"
-#include "classes/InputData/Observation/SunObservation.h"
-#include "classes/Level1b/L1Product/L1bStateInfo.h"
-#include "classes/Level1b/L1Product/Level1bLimbState.h"
-#include "classes/Level1b/L1Product/Level1bMonitoringState.h"
-#include "classes/Level1b/L1Product/Level1bNadirState.h"
 #include "SampleProduct/SampleProduct.h"
+#include "classes/Generic/Log/Logger.h"
+#include "support/ProductEdits.h"
 #include "support/ProductReading.h"
 #include "tools/Pelvane/CommandLine.h"
-#include "tools/Pelvane/OmyrLevel1cProduct.h"
+#include "tools/Pelvane/Run.h"
 #include "tools/Pelvane/ToolConfig.h"
 
 namespace {
 
-// Compatibility ids 2 and 5 in vecCompat.
-const std::size_t COMPAT_ETALON = 1;
-const std::size_t COMPAT_D0 = 4;
+// The error number of the run's record "Undefined Exception caught".
+const char* const UNDEFINED_EXCEPTION_RECORD = "errnum=\"$Revision: 8248 $_src/tools/Pelvane/Pelvane_1806\"";
+// The product is the selector modulo BASE_COUNT, the command line the selector divided by BASE_COUNT, modulo 2.
+const std::size_t BASE_COUNT = 6;
 
 std::string workDir;
 std::string productPath;
 std::string mFactorPath;
-std::ostream discard(nullptr);
-// The two configurations of a run, parsed once: every input runs with a fresh copy of one.
+std::vector<PelvaneTest::ProductEdits> bases;
+// The two command lines of a run, parsed once: every input runs with a fresh copy of one.
 ToolConfig etalonConfig;
 ToolConfig mFactorConfig;
+// The log of the current input.
+std::ostringstream logText;
+// The mask that the run's last stage leaves blocked for the rest of a process, put back after every input.
+sigset_t signalMask;
+
+// Takes every character, so that the tool's lines are formatted whole and go nowhere.
+class NullBuffer : public std::streambuf {
+ protected:
+  int overflow(int c) override { return c == traits_type::eof() ? traits_type::not_eof(c) : c; }
+};
+NullBuffer nullBuffer;
 
 void removeFiles() { std::filesystem::remove_all(workDir); }
 
@@ -61,203 +67,38 @@ void removeFiles() { std::filesystem::remove_all(workDir); }
   std::abort();
 }
 
-// The state objects are the run's: deleted after each state, and whatever a failure leaves.
-void deleteStates(MyLevel1bProduct& product) {
-  delete product.l1bNadirState;
-  product.l1bNadirState = nullptr;
-  delete product.l1bLimbState;
-  product.l1bLimbState = nullptr;
-  delete product.m_pMonitoringState;
-  product.m_pMonitoringState = nullptr;
-}
-
-// One run of the tool on the input, as its main drives the product.
-class ToolRun {
- public:
-  ToolRun(ToolConfig& runConfig, const std::string& mFactorFile)
-      : config(runConfig), product(new MyLevel1bProduct(&config, mFactorFile)) {}
-  // The product first, as the tool's failure handler does: it removes an unfinished level-1c file.
-  ~ToolRun() {
-    deleteStates(*product);
-    product.reset();
-  }
-  ToolRun(const ToolRun&) = delete;
-  ToolRun& operator=(const ToolRun&) = delete;
-
-  void execute() {
-    in.reset(new Generic::InFile(config.strInputFile, std::ios::binary));
-    product->readHeaders(*in);
-    product->readStateInfo(*in);
-    const std::size_t stateCount = product->state_summary.size();
-    config.vecStates.clear();
-    for (std::uint32_t v = 0; v < stateCount && v <= 0xFFFF; ++v) config.vecStates.push_back(v);
-    product->readCalibrationData(*in);
-    InputData::SunObservation sun;
-    std::uint32_t d0Index = 0;
-    if (product->findSmrD0(nullptr, &d0Index) && product->useMFactors(false) && config.vecCompat[COMPAT_D0] &&
-        product->testMfSmrId(static_cast<std::uint16_t>(d0Index), "D0")) {
-      std::map<std::uint16_t, bool> channels;
-      for (std::uint16_t c = 0; c < 8; ++c) channels[c] = true;
-      config.vecFlags[ToolConfig::FLAG_D0_MFACTOR_APPLIED] = product->applyMFactorsToSmr(d0Index, channels);
-    }
-    product->applySunSpectrum(sun, 0);
-    product->setSlitFunctionWavelengths(sun);
-    out = product->createOutputFile();
-    orderStates();
-    product->writeStage(*in, out.get(), 0, nullptr);
-    mdsDsds.assign(11, Generic::Level1bDSD());
-    for (std::size_t k = 1; k < mdsDsds.size(); ++k) {
-      const auto id = static_cast<Generic::L1DataSetId>(Generic::L1DSN_NADIR + k - 1);
-      mdsDsds[k].setName(Generic::Level1bDSD::getDataSetName(id));
-    }
-    const std::list<MdsKind> kinds = config.listMdsKinds;
-    for (MdsKind kind : kinds) {
-      if (kind == MDS_KIND_MAIN && !config.vecStagesDone[2]) product->writeStage(*in, out.get(), 2, &mdsDsds);
-      runPass(kind);
-      const unsigned int stage = kind == MDS_KIND_PMD ? 1 : kind == MDS_KIND_FRAC_POL ? 2 : 3;
-      product->writeStage(*in, out.get(), stage, &mdsDsds);
-    }
-    product->writeStage(*in, out.get(), MyLevel1bProduct::LAST_STAGE, &mdsDsds);
-    in->close();
-    out->close();
-  }
-
- private:
-  void orderStates() {
-    std::vector<std::uint32_t> ordered;
-    for (std::int32_t type : config.vecTypes) {
-      for (std::uint32_t v : config.vecStates) {
-        const Level1b::L1bStateInfo& info = product->getStateInfo(static_cast<std::uint16_t>(v));
-        if (info.getMdsType() != type) continue;
-        const std::size_t category = info.getCategory();
-        // The tool's run ends here with its assertion; the target leaves the state out and goes on.
-        if (category == 0 || category > config.vecCategory.size()) continue;
-        if (config.vecCategory[category - 1] == -1) ordered.push_back(v);
-      }
-    }
-    config.vecStates.swap(ordered);
-  }
-
-  void runPass(MdsKind kind) {
-    int previousType = -1;
-    for (std::uint32_t v : config.vecStates) {
-      const int type = product->getStateInfo(static_cast<std::uint16_t>(v)).getMdsType();
-      if (type != previousType && type >= Level1b::NADIR && type <= Level1b::MONITORING) {
-        Generic::Level1bDSD& dsd = mdsDsds[type];
-        dsd.setFileName(std::string(62, ' '));
-        dsd.setOffset(0);
-        dsd.setSize(0);
-        dsd.setNumDsr(0);
-        dsd.setDsrSize(0);
-      }
-      previousType = type;
-      try {
-        processState(kind, static_cast<std::uint16_t>(v));
-      } catch (const Generic::GenericException&) {
-        // The tool logs the state's failure and goes on with the next state.
-      }
-      deleteStates(*product);
-    }
-  }
-
-  void processState(MdsKind kind, std::uint16_t v) {
-    const Level1b::L1bStateInfo& info = product->getStateInfo(v);
-    if (info.getNumDsr() == 0 || info.getDsrLength() == 0 ||
-        info.getMdsDsdIndex() == Level1b::L1bStateInfo::NO_MDS_DSD || info.getAttachmentFlag() != 0) {
-      return;
-    }
-    const int type = info.getMdsType();
-    const std::vector<std::uint8_t>* clusters = nullptr;
-    switch (type) {
-      case Level1b::NADIR:
-        product->readNadirMds(*in, v);
-        clusters = &config.vecNadirClusters;
-        break;
-      case Level1b::LIMB:
-        product->readLimbMds(*in, v);
-        clusters = &config.vecLimbClusters;
-        break;
-      case Level1b::OCCULTATION:
-        product->readOccultationMds(*in, v);
-        clusters = &config.vecOccultationClusters;
-        break;
-      case Level1b::MONITORING:
-        product->readMonitoringState(*in, v);
-        clusters = &config.vecMonitoringClusters;
-        break;
-      default:
-        return;
-    }
-    product->clearSelections();
-    for (std::uint16_t j = 0; j < info.getNoOfClusters(); ++j) {
-      if (!ToolConfig::isClusterSelected(*clusters, info.getClusterConfiguration(j).clusterId)) continue;
-      if (type == Level1b::MONITORING)
-        product->selectStateCluster(product->m_pMonitoringState, j, true);
-      else
-        product->selectCluster(j, true);
-    }
-    product->prepareStateCalibration(v);
-    calibrate(kind, type);
-    product->writeStateAscii(v);
-    if (kind == MDS_KIND_MAIN) {
-      product->writeStateMds(*in, *out, v, mdsDsds[type]);
-    } else if (type != Level1b::MONITORING) {
-      const Level1b::GenericLevel1bState* state =
-          type == Level1b::NADIR ? static_cast<const Level1b::GenericLevel1bState*>(product->l1bNadirState)
-                                 : static_cast<const Level1b::GenericLevel1bState*>(product->l1bLimbState);
-      if (kind == MDS_KIND_PMD)
-        product->writePmdMds(state, *out, mdsDsds[type + 4]);
-      else
-        product->writeFracPolMds(state, *out, mdsDsds[type + 7]);
-    }
-  }
-
-  void calibrate(MdsKind kind, int type) {
-    if (kind == MDS_KIND_FRAC_POL) return;
-    product->runMemoryEffect(type);
-    product->runLeakage(type);
-    if (kind != MDS_KIND_MAIN) {
-      product->runRadiometricPmd(type);
-      return;
-    }
-    product->runPpgEtalon(type, true);
-    // The tool refuses the etalon step beside m-factors.
-    if (config.vecCalibrations[ToolConfig::CAL_ETALON] && config.vecCompat[COMPAT_ETALON] &&
-        !product->useMFactors(false)) {
-      product->runPpgEtalon(type, false);
-    }
-    product->runStraylight(type);
-    product->runErrorCalculation(type);
-    product->runPolarisation(type);
-    product->runRadiometric(type);
-    product->runRadiometricPmd(type);
-  }
-
-  ToolConfig& config;
-  std::unique_ptr<MyLevel1bProduct> product;
-  std::unique_ptr<Generic::InFile> in;
-  std::unique_ptr<Generic::OutFile> out;
-  std::vector<Generic::Level1bDSD> mdsDsds;
-};
-
-}  // namespace
-
 // The run's command line with extra options before the product; false when it is refused.
 bool parse(const std::vector<std::string>& extra, ToolConfig& config) {
-  std::vector<std::string> words = {"pelvane", "-type", "all", "-cal", "all", "-pmd", "-fracpol", "-ascii",
-                                    workDir + "/state"};
+  std::vector<std::string> words = {"pelvane", "-type", "all", "-cal", "all", "-pmd", "-fracpol"};
+  const std::string files[] = {"-ascii", workDir + "/state", "-ascii-smr", workDir + "/sun.txt", "-out", workDir};
+  words.insert(words.end(), std::begin(files), std::end(files));
   words.insert(words.end(), extra.begin(), extra.end());
   words.push_back(productPath);
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(&word[0]);
   argv.push_back(nullptr);
   std::ostringstream said;
-  if (parseCommandLine(static_cast<int>(words.size()), argv.data(), config, said).action != CommandLineResult::RUN) {
-    return false;
-  }
-  config.strOutputFile = workDir + "/product.child";
-  return true;
+  return parseCommandLine(static_cast<int>(words.size()), argv.data(), config, said).action == CommandLineResult::RUN;
 }
+
+void addBases() {
+  const PelvaneSample::ProductDescription calibrated = PelvaneSample::calibratedProduct();
+  bases.emplace_back(calibrated);
+  PelvaneSample::ProductDescription withMFactors = calibrated;
+  const std::vector<PelvaneSample::DataSet> mFactors =
+      PelvaneSample::mFactorDataSets(PelvaneSample::MFactorKind::VALID);
+  // Before the measurement data sets, as the calibration data sets are.
+  withMFactors.dataSets.insert(withMFactors.dataSets.begin() + 2, mFactors.begin(), mFactors.end());
+  bases.emplace_back(withMFactors);
+  // States 0 to 3 of the sample: NADIR, LIMB, OCCULTATION, MONITORING.
+  for (std::size_t s = 0; s < 4; ++s) {
+    PelvaneSample::ProductDescription single = calibrated;
+    single.states.assign(1, calibrated.states[s]);
+    bases.emplace_back(single);
+  }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   // One directory per process: parallel jobs of the engine never share a file.
@@ -269,34 +110,57 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   PelvaneSample::writeProduct(
       PelvaneSample::mFactorProduct(PelvaneSample::MFactorKind::VALID, PelvaneSample::coveringMFactorFileName()),
       mFactorPath);
-  if (!parse({"-compat", "2"}, etalonConfig) || !parse({"-mfactorfile", mFactorPath, "-compat", "5"}, mFactorConfig)) {
-    finding("a command line of the target is refused");
+  addBases();
+  if (bases.size() != BASE_COUNT || !parse({"-cal", "3", "-compat", "2"}, etalonConfig) ||
+      !parse({"-mfactorfile", mFactorPath, "-compat", "5,6"}, mFactorConfig)) {
+    finding("a product or command line of the target is refused");
   }
-  // -cal all leaves the etalon step out; -compat 2 runs it when asked for.
-  etalonConfig.vecCalibrations[ToolConfig::CAL_ETALON] = true;
+  sigprocmask(SIG_SETMASK, nullptr, &signalMask);
   Generic::Logger& logger = Generic::globalLogger;
-  logger.setStream(&discard);
+  logger.setStream(&logText);
   logger.minSeverity = 0;
   // The tool's own lines go nowhere: the engine's output stays readable.
-  std::cout.rdbuf(nullptr);
-  std::cerr.rdbuf(nullptr);
+  std::cout.rdbuf(&nullBuffer);
+  std::cerr.rdbuf(&nullBuffer);
   return 0;
 }
 
+extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t maxSize);
+
+// Half the mutations are the engine's own on the input, selector and edits; the other half append a patch that
+// the engine has made of a window of the product.
+extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size, std::size_t maxSize,
+                                               unsigned int seed) {
+  std::minstd_rand random(seed);
+  if (size == 0 || maxSize < size || random() % 2 == 0) return LLVMFuzzerMutate(data, size, maxSize);
+  const PelvaneTest::ProductEdits& base = bases[data[0] % BASE_COUNT];
+  const std::size_t grown = base.appendMutatedWindow(data + 1, size - 1, maxSize - 1, random, LLVMFuzzerMutate) + 1;
+  return grown == size ? LLVMFuzzerMutate(data, size, maxSize) : grown;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::uint8_t selector = size == 0 ? 0 : data[0];
+  const bool withMFactors = selector / BASE_COUNT % 2 == 1;
+  std::size_t productSize = 0;
   {
+    const PelvaneSample::Bytes product =
+        bases[selector % BASE_COUNT].apply(data + (size == 0 ? 0 : 1), size == 0 ? 0 : size - 1);
+    productSize = product.size();
     std::ofstream out(productPath, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    out.write(reinterpret_cast<const char*>(product.data()), static_cast<std::streamsize>(product.size()));
     if (!out) finding("cannot write " + productPath);
   }
-  const std::string what = PelvaneTest::findingOfCappedRun(size, [size] {
-    try {
-      ToolConfig config = size % 2 == 0 ? etalonConfig : mFactorConfig;
-      ToolRun run(config, size % 2 == 0 ? std::string() : mFactorPath);
-      run.execute();
-    } catch (const Generic::GenericException&) {
-    }
+  logText.str("");
+  logText.clear();
+  std::string what = PelvaneTest::findingOfCappedRun(productSize, [withMFactors] {
+    ToolConfig config = withMFactors ? mFactorConfig : etalonConfig;
+    Run run(config);
+    run.execute();
   });
+  sigprocmask(SIG_SETMASK, &signalMask, nullptr);
+  if (what.empty() && logText.str().find(UNDEFINED_EXCEPTION_RECORD) != std::string::npos) {
+    what = "the run ended with \"Undefined Exception caught\": an exception outside the project's family";
+  }
   if (!what.empty()) finding(what);
   return 0;
 }
