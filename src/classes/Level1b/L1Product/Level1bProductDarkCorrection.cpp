@@ -537,8 +537,14 @@ void Level1bProduct::applyLeakage(GenericLevel1bState& state, bool perChannel, s
 
   // Measurements: corrected signal, noise and dark error from the signal before correction, then the signal.
   const std::uint16_t errorChannels = frame.getErrorChannels();
-  Generic::ChannelVector<double> noiseBuffer(errorChannels);
-  Generic::ChannelVector<double> darkErrorBuffer(errorChannels);
+  ErrorTarget noiseTarget(frame, state.noiseError, errorChannels, ErrorTarget::AT_SIGNAL_CHANNEL, false);
+  ErrorTarget darkErrorTarget(frame, state.darkSignalSubtractionError, errorChannels, ErrorTarget::AT_SIGNAL_CHANNEL,
+                              false);
+  // A measurement's two vectors are stored together, as the buffers were.
+  if (noiseTarget.isInPlace() != darkErrorTarget.isInPlace()) {
+    noiseTarget.useBuffer();
+    darkErrorTarget.useBuffer();
+  }
   Generic::ChannelVector<double> corrected(Generic::NR_OF_CHANNELS);
   const std::vector<StepFrame::Cluster>& clusters = frame.getClusters();
   const PixelTerms terms = pixelTerms(*this, clusters, model, first, second, limb);
@@ -553,14 +559,19 @@ void Level1bProduct::applyLeakage(GenericLevel1bState& state, bool perChannel, s
     for (const StepFrame::Cluster& cluster : clusters) {
       if (counter % cluster.period != 0) continue;
       measurement.getSignalRun(cluster.signalChannel, cluster.end);
-      StepFrame::pixels(noiseBuffer, cluster.signalChannel, cluster.end);
-      StepFrame::pixels(darkErrorBuffer, cluster.signalChannel, cluster.end);
+      noiseTarget.check(cluster);
+      darkErrorTarget.check(cluster);
       readOut.push_back(&cluster);
     }
+    // Before any error vector of the measurement changes.
+    for (const StepFrame::Cluster* cluster : readOut) {
+      checkLeakageKeyData(leakageCurrent, model, first, second, *cluster);
+    }
+    Generic::ChannelVector<double>& noiseBuffer = noiseTarget.open(i, readOut);
+    Generic::ChannelVector<double>& darkErrorBuffer = darkErrorTarget.open(i, readOut);
     for (const StepFrame::Cluster* cluster : readOut) {
       const std::uint16_t c = cluster->keyChannel;
       const std::uint16_t m = cluster->signalChannel;
-      checkLeakageKeyData(leakageCurrent, model, first, second, *cluster);
       const double* signal = measurement.getSignalRun(m, cluster->end);
       double* correctedRun = corrected[c].data();
       double* noiseRun = noiseBuffer[m].data();
@@ -584,8 +595,8 @@ void Level1bProduct::applyLeakage(GenericLevel1bState& state, bool perChannel, s
         for (std::uint16_t p = cluster->start; p < cluster->end; ++p) signal[p] = correctedRun[p];
       }
     }
-    state.setNoiseError(index, noiseBuffer);
-    state.setDarkSignalSubtractionError(index, darkErrorBuffer);
+    if (!noiseTarget.isInPlace()) state.setNoiseError(index, noiseBuffer);
+    if (!darkErrorTarget.isInPlace()) state.setDarkSignalSubtractionError(index, darkErrorBuffer);
   }
   StepFrame::logEnd(LEAKAGE_DONE, perChannel, channel);
 }

@@ -25,7 +25,8 @@ void Level1bProduct::applyPpgEtalon(GenericLevel1bState& state, bool perChannel,
   const double relativeError = isPpg ? instrumentParam.ppgRelativeError : 0.0;
   const Generic::ChannelVector<double>& factors = isPpg ? ppgEtalon.ppgFactor : ppgEtalon.etalonFactor;
 
-  Generic::ChannelVector<double> errorBuffer(frame.getErrorChannels());
+  ErrorTarget target(frame, state.darkSignalSubtractionError, frame.getErrorChannels(), ErrorTarget::AT_ERROR_CHANNEL,
+                     true);
   const std::vector<StepFrame::Cluster>& clusters = frame.getClusters();
   std::vector<const StepFrame::Cluster*> readOut;
   readOut.reserve(clusters.size());
@@ -34,17 +35,19 @@ void Level1bProduct::applyPpgEtalon(GenericLevel1bState& state, bool perChannel,
     counter += frame.getShortestIntegrationTime();
     const std::uint16_t index = static_cast<std::uint16_t>(i);
     GenericMeasurement& measurement = state.getGenericMeasurement(index);
-    const Generic::ChannelVector<double>& errors = state.getDarkSignalSubtractionError(index);
     readOut.clear();
     for (const StepFrame::Cluster& cluster : clusters) {
       if (counter % cluster.period != 0) continue;
       const std::uint16_t e = frame.errorChannel(cluster.keyChannel);
       measurement.getSignalRun(cluster.signalChannel, cluster.end);
       StepFrame::pixels(factors, cluster.keyChannel, cluster.end);
-      StepFrame::pixels(errors, e, cluster.end);
-      StepFrame::pixels(errorBuffer, e, cluster.end);
+      StepFrame::pixels(state.getDarkSignalSubtractionError(index), e, cluster.end);
+      target.check(cluster);
       readOut.push_back(&cluster);
     }
+    Generic::ChannelVector<double>& errorBuffer = target.open(i, readOut);
+    // In place the buffer is the measurement's own vector, which holds the errors read at each run.
+    const Generic::ChannelVector<double>& errors = state.getDarkSignalSubtractionError(index);
     for (const StepFrame::Cluster* cluster : readOut) {
       const std::uint16_t e = frame.errorChannel(cluster->keyChannel);
       double* signal = measurement.getSignalRun(cluster->signalChannel, cluster->end);
@@ -58,7 +61,7 @@ void Level1bProduct::applyPpgEtalon(GenericLevel1bState& state, bool perChannel,
         buffer[p] = isPpg ? std::sqrt(err * err + (s * relativeError) * (s * relativeError)) : err;
       }
     }
-    state.setDarkSignalSubtractionError(index, errorBuffer);
+    if (!target.isInPlace()) state.setDarkSignalSubtractionError(index, errorBuffer);
   }
   StepFrame::logEnd(isPpg ? PPG_DONE : ETALON_DONE, perChannel, channel);
 }

@@ -20,10 +20,10 @@ constexpr double STRAYLIGHT_UNIT = 10.0;
 // The readout's quantisation: 0.5 counts squared, added to every error.
 constexpr double QUANTISATION_VARIANCE = 0.25;
 
-// The relative total error of one cluster's readout. The output is declared unaliased (it is the step's
-// buffer) so that the loop vectorises; the values are those of the scalar loop.
-void relativeErrorRun(const double* __restrict signal, const double* __restrict noise, const double* __restrict dark,
-                      std::uint16_t start, std::uint16_t end, double* __restrict error) {
+// The relative total error of one cluster's readout; written in place, the output is the dark error it reads,
+// pixel by pixel.
+void relativeErrorRun(const double* __restrict signal, const double* __restrict noise, const double* dark,
+                      std::uint16_t start, std::uint16_t end, double* error) {
   for (std::uint16_t p = start; p < end; ++p) {
     const double s = signal[p];
     // Worked out for every pixel, so that the choice is a select; a signal of 0 takes 0 instead. A NaN signal
@@ -44,7 +44,8 @@ void Level1bProduct::applyStraylight(GenericLevel1bState& state, bool perChannel
   const double relativeError = instrumentParam.straylightRelativeError;
 
   // Sized from measurement 0, so a state without measurements fails here, before anything changes.
-  Generic::ChannelVector<double> errorBuffer(state.getDarkSignalSubtractionError(0).getNoOfChannels());
+  ErrorTarget target(frame, state.darkSignalSubtractionError,
+                     state.getDarkSignalSubtractionError(0).getNoOfChannels(), ErrorTarget::AT_SIGNAL_CHANNEL, true);
   const std::vector<StepFrame::Cluster>& clusters = frame.getClusters();
   std::vector<const StepFrame::Cluster*> readOut;
   readOut.reserve(clusters.size());
@@ -53,7 +54,6 @@ void Level1bProduct::applyStraylight(GenericLevel1bState& state, bool perChannel
     counter += frame.getShortestIntegrationTime();
     const std::uint16_t index = static_cast<std::uint16_t>(i);
     GenericMeasurement& measurement = state.getGenericMeasurement(index);
-    const Generic::ChannelVector<double>& errors = state.getDarkSignalSubtractionError(index);
     // Every run is checked before the first pixel changes, so a failing measurement stays as it was.
     readOut.clear();
     for (const StepFrame::Cluster& cluster : clusters) {
@@ -62,10 +62,14 @@ void Level1bProduct::applyStraylight(GenericLevel1bState& state, bool perChannel
       measurement.getSignalRun(m, cluster.end);
       measurement.getStraylightScale(m);
       StepFrame::pixels(measurement.straylightValues, m, cluster.end);
-      StepFrame::pixels(errors, frame.errorChannel(cluster.keyChannel), cluster.end);
-      StepFrame::pixels(errorBuffer, m, cluster.end);
+      StepFrame::pixels(state.getDarkSignalSubtractionError(index), frame.errorChannel(cluster.keyChannel),
+                        cluster.end);
+      target.check(cluster);
       readOut.push_back(&cluster);
     }
+    Generic::ChannelVector<double>& errorBuffer = target.open(i, readOut);
+    // In place the buffer is the measurement's own vector, which holds the errors read at each run.
+    const Generic::ChannelVector<double>& errors = state.getDarkSignalSubtractionError(index);
     for (const StepFrame::Cluster* cluster : readOut) {
       const std::uint16_t m = cluster->signalChannel;
       double* signal = measurement.getSignalRun(m, cluster->end);
@@ -79,7 +83,7 @@ void Level1bProduct::applyStraylight(GenericLevel1bState& state, bool perChannel
         buffer[p] = std::sqrt(relativeError * relativeError * stray * stray + error[p] * error[p]);
       }
     }
-    state.setDarkSignalSubtractionError(index, errorBuffer);
+    if (!target.isInPlace()) state.setDarkSignalSubtractionError(index, errorBuffer);
   }
   StepFrame::logEnd(STRAYLIGHT_DONE, perChannel, channel);
 }
@@ -89,7 +93,8 @@ void Level1bProduct::calculateErrors(GenericLevel1bState& state, bool perChannel
   const std::uint32_t n = frame.getNoOfMeasurements();
 
   // Sized from measurement 0, so a state without measurements fails here, before anything changes.
-  Generic::ChannelVector<double> errorBuffer(state.getDarkSignalSubtractionError(0).getNoOfChannels());
+  ErrorTarget target(frame, state.darkSignalSubtractionError,
+                     state.getDarkSignalSubtractionError(0).getNoOfChannels(), ErrorTarget::AT_SIGNAL_CHANNEL, true);
   const std::vector<StepFrame::Cluster>& clusters = frame.getClusters();
   std::vector<const StepFrame::Cluster*> readOut;
   readOut.reserve(clusters.size());
@@ -99,17 +104,19 @@ void Level1bProduct::calculateErrors(GenericLevel1bState& state, bool perChannel
     const std::uint16_t index = static_cast<std::uint16_t>(i);
     GenericMeasurement& measurement = state.getGenericMeasurement(index);
     const Generic::ChannelVector<double>& noise = state.getNoiseError(index);
-    const Generic::ChannelVector<double>& dark = state.getDarkSignalSubtractionError(index);
     readOut.clear();
     for (const StepFrame::Cluster& cluster : clusters) {
       if (counter % cluster.period != 0) continue;
       const std::uint16_t e = frame.errorChannel(cluster.keyChannel);
       measurement.getSignalRun(cluster.signalChannel, cluster.end);
       StepFrame::pixels(noise, e, cluster.end);
-      StepFrame::pixels(dark, e, cluster.end);
-      StepFrame::pixels(errorBuffer, cluster.signalChannel, cluster.end);
+      StepFrame::pixels(state.getDarkSignalSubtractionError(index), e, cluster.end);
+      target.check(cluster);
       readOut.push_back(&cluster);
     }
+    Generic::ChannelVector<double>& errorBuffer = target.open(i, readOut);
+    // In place the buffer is the measurement's own vector, which holds the errors read at each run.
+    const Generic::ChannelVector<double>& dark = state.getDarkSignalSubtractionError(index);
     for (const StepFrame::Cluster* cluster : readOut) {
       const std::uint16_t e = frame.errorChannel(cluster->keyChannel);
       const double* signal = measurement.getSignalRun(cluster->signalChannel, cluster->end);
@@ -119,7 +126,7 @@ void Level1bProduct::calculateErrors(GenericLevel1bState& state, bool perChannel
       relativeErrorRun(signal, noiseRun, darkRun, cluster->start, cluster->end, buffer);
     }
     // Only the errors change: the measurement is not stored back.
-    state.setDarkSignalSubtractionError(index, errorBuffer);
+    if (!target.isInPlace()) state.setDarkSignalSubtractionError(index, errorBuffer);
   }
   StepFrame::logEnd(ERRORS_DONE, perChannel, channel);
 }
