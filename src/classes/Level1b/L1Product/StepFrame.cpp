@@ -165,7 +165,9 @@ Generic::ChannelVector<double>& ErrorTarget::open(std::uint32_t i,
     }
   }
   runs.clear();
-  for (const StepFrame::Cluster* cluster : readOut) runs.push_back(Run{writeChannel(*cluster), cluster->start, cluster->end});
+  for (const StepFrame::Cluster* cluster : readOut) {
+    runs.push_back(Run{writeChannel(*cluster), cluster->start, cluster->end});
+  }
   std::sort(runs.begin(), runs.end());
   const Generic::ChannelVector<double>* previous = i > 0 ? &errors[i - 1] : nullptr;
   std::size_t r = 0;
