@@ -1097,7 +1097,7 @@ void MyLevel1bProduct::readMonitoringState(Generic::InFile& in, std::uint16_t st
 
   const MdsPosition position = getMdsPosition(stateIndex, Level1b::MONITORING, getDsd(dsdIndex));
   try {
-    m_pMonitoringState->readMds(in, position.offset);
+    m_pMonitoringState->readMds(in, position.offset, !pixelsUnused);
   } catch (const GenericException& e) {
     Generic::globalLogger.logException(e);
     throw GenericException(LOGGER_NAME, errNum(MONITORING_READ_FAILED.raiseLine), MONITORING_READ_FAILED.severity,

@@ -447,6 +447,8 @@ void Run::orderStates() {
 
 void Run::runPass(MdsKind kind) {
   const std::vector<std::uint32_t> states = config.vecStates;
+  // The PMD and fractional-polarisation records carry no detector pixel; only an ASCII file would.
+  product->pixelsUnused = kind != MDS_KIND_MAIN && config.strAsciiPrefix.empty();
   int previousType = -1;
   for (std::uint32_t v : states) {
     const int type = product->getStateInfo(static_cast<std::uint16_t>(v)).getMdsType();

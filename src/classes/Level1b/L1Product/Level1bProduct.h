@@ -373,6 +373,11 @@ class Level1bProduct : public Level1bProductBase {
   std::vector<bool> channelMask;
   // Pixel wavelengths of the state being calibrated.
   Generic::ChannelVector<double> currentWavelength;
+  // Set by a caller that reads none of a state's detector pixels (signals, straylight and memory-effect
+  // values, error vectors) after the memory-effect and leakage steps, as a pass that writes only PMD or
+  // polarisation records: the state readers then check the cluster data without decoding it, and those two
+  // steps check, log and fail as ever but leave the pixels and error vectors as they are.
+  bool pixelsUnused;
   std::string mFactorFileName;
   bool mFactorsValid;
   // Cleared when the product's own calibration data are read: no m-factors can be loaded after that.

@@ -169,6 +169,7 @@ void Level1bProduct::applyMemoryEffect(GenericLevel1bState& state, bool perChann
       measurement.getMemoryEffectRun(cluster.signalChannel, cluster.end);
       readOut.push_back(&cluster);
     }
+    if (pixelsUnused) continue;
     for (const StepFrame::Cluster* cluster : readOut) {
       double* signal = measurement.getSignalRun(cluster->signalChannel, cluster->end);
       const signed char* memory = measurement.getMemoryEffectRun(cluster->signalChannel, cluster->end);
@@ -545,9 +546,12 @@ void Level1bProduct::applyLeakage(GenericLevel1bState& state, bool perChannel, s
     noiseTarget.useBuffer();
     darkErrorTarget.useBuffer();
   }
-  Generic::ChannelVector<double> corrected(Generic::NR_OF_CHANNELS);
+  // Nothing reads what the readouts would get: only their checks run. Error lists shorter than the
+  // measurements fail as they would when stored.
+  const bool checksOnly = pixelsUnused && state.noiseError.size() >= n && state.darkSignalSubtractionError.size() >= n;
   const std::vector<StepFrame::Cluster>& clusters = frame.getClusters();
-  const PixelTerms terms = pixelTerms(*this, clusters, model, first, second, limb);
+  Generic::ChannelVector<double> corrected(checksOnly ? 0 : Generic::NR_OF_CHANNELS);
+  const PixelTerms terms = checksOnly ? PixelTerms() : pixelTerms(*this, clusters, model, first, second, limb);
   std::vector<const StepFrame::Cluster*> readOut;
   readOut.reserve(clusters.size());
   std::uint32_t counter = 0;
@@ -567,6 +571,7 @@ void Level1bProduct::applyLeakage(GenericLevel1bState& state, bool perChannel, s
     for (const StepFrame::Cluster* cluster : readOut) {
       checkLeakageKeyData(leakageCurrent, model, first, second, *cluster);
     }
+    if (checksOnly) continue;
     Generic::ChannelVector<double>& noiseBuffer = noiseTarget.open(i, readOut);
     Generic::ChannelVector<double>& darkErrorBuffer = darkErrorTarget.open(i, readOut);
     for (const StepFrame::Cluster* cluster : readOut) {
