@@ -420,7 +420,10 @@ MyLevel1bProduct::MyLevel1bProduct(ToolConfig* config, const std::string& mFacto
       stage3Start(0),
       stage3End(0),
       temporaryOutput(nullptr),
-      outputComplete(false) {}
+      outputComplete(false) {
+  // The records and the ASCII files take a readout's errors only at the clusters it reads out.
+  readoutErrorsOnly = true;
+}
 
 MyLevel1bProduct::~MyLevel1bProduct() {
   // A run that did not reach the end of stage 4 leaves no level-1c file behind. Only the file this product

@@ -378,6 +378,10 @@ class Level1bProduct : public Level1bProductBase {
   // polarisation records: the state readers then check the cluster data without decoding it, and those two
   // steps check, log and fail as ever but leave the pixels and error vectors as they are.
   bool pixelsUnused;
+  // Set by a caller that reads a measurement's error vectors only at the clusters read out in it, as the
+  // level-1c records and ASCII files do: the error steps then leave a cluster's pixels in the measurements
+  // that do not read it out as they are, instead of giving them the cluster's latest values of the call.
+  bool readoutErrorsOnly;
   std::string mFactorFileName;
   bool mFactorsValid;
   // Cleared when the product's own calibration data are read: no m-factors can be loaded after that.

@@ -538,9 +538,10 @@ void Level1bProduct::applyLeakage(GenericLevel1bState& state, bool perChannel, s
 
   // Measurements: corrected signal, noise and dark error from the signal before correction, then the signal.
   const std::uint16_t errorChannels = frame.getErrorChannels();
-  ErrorTarget noiseTarget(frame, state.noiseError, errorChannels, ErrorTarget::AT_SIGNAL_CHANNEL, false);
+  ErrorTarget noiseTarget(frame, state.noiseError, errorChannels, ErrorTarget::AT_SIGNAL_CHANNEL, false,
+                          !readoutErrorsOnly);
   ErrorTarget darkErrorTarget(frame, state.darkSignalSubtractionError, errorChannels, ErrorTarget::AT_SIGNAL_CHANNEL,
-                              false);
+                              false, !readoutErrorsOnly);
   // A measurement's two vectors are stored together, as the buffers were.
   if (noiseTarget.isInPlace() != darkErrorTarget.isInPlace()) {
     noiseTarget.useBuffer();

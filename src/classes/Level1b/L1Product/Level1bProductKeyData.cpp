@@ -292,6 +292,7 @@ Level1bProduct::Level1bProduct(const std::string& mFactorFile)
       channelMask(Generic::NR_OF_CHANNELS, true),
       currentWavelength(Generic::NR_OF_CHANNELS),
       pixelsUnused(false),
+      readoutErrorsOnly(false),
       mFactorFileName(mFactorFile),
       mFactorsValid(false),
       mFactorsEnabled(true) {

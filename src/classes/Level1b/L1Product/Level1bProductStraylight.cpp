@@ -45,7 +45,8 @@ void Level1bProduct::applyStraylight(GenericLevel1bState& state, bool perChannel
 
   // Sized from measurement 0, so a state without measurements fails here, before anything changes.
   ErrorTarget target(frame, state.darkSignalSubtractionError,
-                     state.getDarkSignalSubtractionError(0).getNoOfChannels(), ErrorTarget::AT_SIGNAL_CHANNEL, true);
+                     state.getDarkSignalSubtractionError(0).getNoOfChannels(), ErrorTarget::AT_SIGNAL_CHANNEL, true,
+                     !readoutErrorsOnly);
   const std::vector<StepFrame::Cluster>& clusters = frame.getClusters();
   std::vector<const StepFrame::Cluster*> readOut;
   readOut.reserve(clusters.size());
@@ -94,7 +95,8 @@ void Level1bProduct::calculateErrors(GenericLevel1bState& state, bool perChannel
 
   // Sized from measurement 0, so a state without measurements fails here, before anything changes.
   ErrorTarget target(frame, state.darkSignalSubtractionError,
-                     state.getDarkSignalSubtractionError(0).getNoOfChannels(), ErrorTarget::AT_SIGNAL_CHANNEL, true);
+                     state.getDarkSignalSubtractionError(0).getNoOfChannels(), ErrorTarget::AT_SIGNAL_CHANNEL, true,
+                     !readoutErrorsOnly);
   const std::vector<StepFrame::Cluster>& clusters = frame.getClusters();
   std::vector<const StepFrame::Cluster*> readOut;
   readOut.reserve(clusters.size());

@@ -90,12 +90,13 @@ void StepFrame::logEnd(const char* prefix, bool perChannel, std::uint16_t channe
 }
 
 ErrorTarget::ErrorTarget(const StepFrame& frame_, std::vector<Generic::ChannelVector<double>>& errors_,
-                         std::uint16_t channels_, WriteChannel writeChannel_, bool readsOld_)
+                         std::uint16_t channels_, WriteChannel writeChannel_, bool readsOld_, bool carry_)
     : frame(frame_),
       errors(errors_),
       channels(channels_),
       at(writeChannel_),
       readsOld(readsOld_),
+      carry(carry_),
       inPlace(frame_.getNoOfMeasurements() > 0 && errors_.size() >= frame_.getNoOfMeasurements()),
       buffer(0) {
   // Every vector must have the buffer's shape, or be one without storage, which reads as 8 channels of
@@ -122,8 +123,36 @@ ErrorTarget::ErrorTarget(const StepFrame& frame_, std::vector<Generic::ChannelVe
   for (std::size_t r = 1; inPlace && r < runs.size(); ++r) {
     inPlace = runs[r].channel != runs[r - 1].channel || runs[r].start >= runs[r - 1].end;
   }
+  planned = runs;
   if (!inPlace) useBuffer();
 }
+
+namespace {
+// Sets every pixel of channels 0 to channels - 1 outside the sorted runs: from source, or to 0 without one.
+template <typename Run>
+void fillOutside(Generic::ChannelVector<double>& error, const Generic::ChannelVector<double>* source,
+                 const std::vector<Run>& runs, std::uint16_t channels) {
+  std::size_t r = 0;
+  for (std::uint16_t c = 0; c < channels; ++c) {
+    double* target = error[c].data();
+    const double* from = source != nullptr ? (*source)[c].data() : nullptr;
+    std::uint16_t begin = 0;
+    for (;; ++r) {
+      const bool inChannel = r < runs.size() && runs[r].channel == c;
+      const std::uint16_t end = inChannel ? runs[r].start : Generic::DETECTOR_PIXELS;
+      if (end > begin) {
+        if (from != nullptr) {
+          std::copy(from + begin, from + end, target + begin);
+        } else {
+          std::fill(target + begin, target + end, 0.0);
+        }
+      }
+      if (!inChannel) break;
+      begin = runs[r].end;
+    }
+  }
+}
+}  // namespace
 
 void ErrorTarget::useBuffer() {
   inPlace = false;
@@ -164,31 +193,17 @@ Generic::ChannelVector<double>& ErrorTarget::open(std::uint32_t i,
       }
     }
   }
+  if (!carry) {
+    // Only pixels of no cluster: 0 all through the call.
+    fillOutside(error, nullptr, planned, channels);
+    return error;
+  }
   runs.clear();
   for (const StepFrame::Cluster* cluster : readOut) {
     runs.push_back(Run{writeChannel(*cluster), cluster->start, cluster->end});
   }
   std::sort(runs.begin(), runs.end());
-  const Generic::ChannelVector<double>* previous = i > 0 ? &errors[i - 1] : nullptr;
-  std::size_t r = 0;
-  for (std::uint16_t c = 0; c < channels; ++c) {
-    double* target = error[c].data();
-    const double* source = previous != nullptr ? (*previous)[c].data() : nullptr;
-    std::uint16_t from = 0;
-    for (;; ++r) {
-      const bool inChannel = r < runs.size() && runs[r].channel == c;
-      const std::uint16_t to = inChannel ? runs[r].start : Generic::DETECTOR_PIXELS;
-      if (to > from) {
-        if (source != nullptr) {
-          std::copy(source + from, source + to, target + from);
-        } else {
-          std::fill(target + from, target + to, 0.0);
-        }
-      }
-      if (!inChannel) break;
-      from = runs[r].end;
-    }
-  }
+  fillOutside(error, i > 0 ? &errors[i - 1] : nullptr, runs, channels);
   return error;
 }
 

@@ -102,8 +102,10 @@ class ErrorTarget {
 
   // errors: the state's list the step replaces; channels: the buffer's channel count (from measurement 0);
   // readsOld: the step reads a measurement's vector at the error channel e before it replaces it.
+  // carry false: in place, a cluster's pixels in a measurement that does not read it out are left as they
+  // are, for a caller that reads a measurement's errors only at the clusters read out in it.
   ErrorTarget(const StepFrame& frame, std::vector<Generic::ChannelVector<double>>& errors, std::uint16_t channels,
-              WriteChannel writeChannel, bool readsOld);
+              WriteChannel writeChannel, bool readsOld, bool carry);
 
   bool isInPlace() const { return inPlace; }
   // Back to the buffer, before the first open: for a step whose two lists must change together.
@@ -130,9 +132,11 @@ class ErrorTarget {
   const std::uint16_t channels;
   const WriteChannel at;
   const bool readsOld;
+  const bool carry;
   bool inPlace;
   Generic::ChannelVector<double> buffer;  // without channels in place
   std::vector<Run> runs;                  // scratch of open
+  std::vector<Run> planned;               // every cluster's run, sorted
 };
 
 }  // namespace Level1b

@@ -148,24 +148,31 @@ TEST(Level1bProductPpgEtalon, StoredErrorsAreTheSharedBufferWhateverTheRuns) {
     const char* name;
     std::uint16_t lengthA;  // from pixel 0
     bool withoutStorage;    // every vector as the reader leaves it, after a state with other errors
+    bool readoutErrorsOnly;
     double expected[4][9];  // measurement, pixel
   };
   const Case cases[] = {
-      {"runs apart", 4, false,
+      {"runs apart", 4, false, false,
        {{0, 0, 0, 0, s74, s74, s74, s74, 0},
         {s74, s74, s74, s74, s74, s74, s74, s74, 0},
         {s74, s74, s74, s74, s74, s74, s74, s74, 0},
         {s74, s74, s74, s74, s74, s74, s74, s74, 0}}},
       // Where A and B meet, B reads the error the measurement held before the step, not A's.
-      {"runs overlap", 6, false,
+      {"runs overlap", 6, false, false,
        {{0, 0, 0, 0, s74, s74, s74, s74, 0},
         {s74, s74, s74, s74, s88, s88, s74, s74, 0},
         {s74, s74, s74, s74, s74, s74, s74, s74, 0},
         {s74, s74, s74, s74, s88, s88, s74, s74, 0}}},
       // Without storage a vector reads as zeros: sqrt(0 + 25).
-      {"vectors without storage", 4, true,
+      {"vectors without storage", 4, true, false,
        {{0, 0, 0, 0, 5, 5, 5, 5, 0}, {5, 5, 5, 5, 5, 5, 5, 5, 0}, {5, 5, 5, 5, 5, 5, 5, 5, 0},
         {5, 5, 5, 5, 5, 5, 5, 5, 0}}},
+      // A's pixels keep the error 7 where A is not read out; a pixel of no cluster still gets the buffer's 0.
+      {"errors read at readouts only", 4, false, true,
+       {{7, 7, 7, 7, s74, s74, s74, s74, 0},
+        {s74, s74, s74, s74, s74, s74, s74, s74, 0},
+        {7, 7, 7, 7, s74, s74, s74, s74, 0},
+        {s74, s74, s74, s74, s74, s74, s74, s74, 0}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -173,6 +180,7 @@ TEST(Level1bProductPpgEtalon, StoredErrorsAreTheSharedBufferWhateverTheRuns) {
     Level1bProduct product;
     keyData(product);
     product.channelFlagWords[0] = 0x0020;
+    product.readoutErrorsOnly = c.readoutErrorsOnly;
     const PelvaneSample::State description = stateDescription(
         PelvaneSample::NADIR, 1, 0.5f, {8, 4}, {cluster(1, 0, c.lengthA, 0.5f, 8, 1), cluster(1, 4, 4, 0.25f, 4, 1)});
     if (c.withoutStorage) {
