@@ -8,6 +8,14 @@
 #include <type_traits>
 #include <vector>
 
+// A per-pixel loop compiled for AVX2 beside the baseline, the processor's choice taken when the program
+// loads; built with -ffp-contract=off, both clones give the same bits.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define PELVANE_PIXEL_LOOP __attribute__((target_clones("avx2", "default")))
+#else
+#define PELVANE_PIXEL_LOOP
+#endif
+
 // Raw bytes of one data set or record; the codec reads and writes it at a running offset.
 typedef std::vector<unsigned char> ByteBuffer;
 

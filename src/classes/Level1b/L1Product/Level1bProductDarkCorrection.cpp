@@ -20,6 +20,7 @@
 #include "classes/Level1b/L1Product/Level1bProductUnit.h"
 #include "classes/Level1b/L1Product/StepFrame.h"
 #include "classes/Level1b/Measurement/GenericMeasurement.h"
+#include "utilities/General/Util.h"
 
 namespace Level1b {
 
@@ -140,6 +141,14 @@ BracketedArray bracketed(const Generic::ChannelVector<double>& first, const Gene
 }
 }  // namespace
 
+namespace {
+PELVANE_PIXEL_LOOP
+void memoryEffectRun(const signed char* __restrict memory, double gain, double offset, double coAdding,
+                     std::uint16_t start, std::uint16_t end, double* __restrict signal) {
+  for (std::uint16_t p = start; p < end; ++p) signal[p] = signal[p] - (memory[p] - offset) * gain * coAdding;
+}
+}  // namespace
+
 void Level1bProduct::applyMemoryEffect(GenericLevel1bState& state, bool perChannel, std::uint16_t channel,
                                        unsigned char limit) {
   const Generic::Level1bSPH& sph = productInformation.sph;
@@ -173,12 +182,8 @@ void Level1bProduct::applyMemoryEffect(GenericLevel1bState& state, bool perChann
     for (const StepFrame::Cluster* cluster : readOut) {
       double* signal = measurement.getSignalRun(cluster->signalChannel, cluster->end);
       const signed char* memory = measurement.getMemoryEffectRun(cluster->signalChannel, cluster->end);
-      const double gain = table.gain[cluster->keyChannel];
-      const double offset = table.offset[cluster->keyChannel];
-      const double coAdding = cluster->configuration->coAdding;
-      for (std::uint16_t p = cluster->start; p < cluster->end; ++p) {
-        signal[p] = signal[p] - (memory[p] - offset) * gain * coAdding;
-      }
+      memoryEffectRun(memory, table.gain[cluster->keyChannel], table.offset[cluster->keyChannel],
+                      cluster->configuration->coAdding, cluster->start, cluster->end, signal);
     }
   }
   StepFrame::logEnd(MEMORY_EFFECT_DONE, perChannel, channel);
@@ -430,6 +435,7 @@ struct ReadoutRun {
 
 // The corrected signal, noise and dark error of one cluster's readout. The outputs are declared unaliased so
 // that the loop vectorises; the values are those of the scalar loop (no reassociation).
+PELVANE_PIXEL_LOOP
 void leakageRun(const ReadoutRun& in, double divisor, bool limb, std::uint16_t start, std::uint16_t end,
                 double* __restrict corrected, double* __restrict noiseOut, double* __restrict darkErrorOut) {
   const double* __restrict signal = in.signal;

@@ -8,12 +8,25 @@
 #include "classes/Level1b/L1Product/Level1bProduct.h"
 #include "classes/Level1b/L1Product/StepFrame.h"
 #include "classes/Level1b/Measurement/GenericMeasurement.h"
+#include "utilities/General/Util.h"
 
 namespace Level1b {
 
 namespace {
 const char* const PPG_DONE = "PPG applied for ";
 const char* const ETALON_DONE = "Etalon applied for ";
+
+// One cluster's readout; written in place, the output is the error it reads.
+PELVANE_PIXEL_LOOP
+void ppgEtalonRun(const double* __restrict factor, bool isPpg, double relativeError, const double* error,
+                  std::uint16_t start, std::uint16_t end, double* __restrict signal, double* buffer) {
+  for (std::uint16_t p = start; p < end; ++p) {
+    const double s = signal[p] / factor[p];
+    signal[p] = s;
+    const double err = error[p];
+    buffer[p] = isPpg ? std::sqrt(err * err + (s * relativeError) * (s * relativeError)) : err;
+  }
+}
 }  // namespace
 
 void Level1bProduct::applyPpgEtalon(GenericLevel1bState& state, bool perChannel, std::uint16_t channel,
@@ -54,12 +67,7 @@ void Level1bProduct::applyPpgEtalon(GenericLevel1bState& state, bool perChannel,
       const double* factor = factors[cluster->keyChannel].data();
       const double* error = errors[e].data();
       double* buffer = errorBuffer[e].data();
-      for (std::uint16_t p = cluster->start; p < cluster->end; ++p) {
-        const double s = signal[p] / factor[p];
-        signal[p] = s;
-        const double err = error[p];
-        buffer[p] = isPpg ? std::sqrt(err * err + (s * relativeError) * (s * relativeError)) : err;
-      }
+      ppgEtalonRun(factor, isPpg, relativeError, error, cluster->start, cluster->end, signal, buffer);
     }
     if (!target.isInPlace()) state.setDarkSignalSubtractionError(index, errorBuffer);
   }

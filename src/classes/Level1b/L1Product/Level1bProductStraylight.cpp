@@ -8,6 +8,7 @@
 #include "classes/Level1b/L1Product/Level1bProduct.h"
 #include "classes/Level1b/L1Product/StepFrame.h"
 #include "classes/Level1b/Measurement/GenericMeasurement.h"
+#include "utilities/General/Util.h"
 
 namespace Level1b {
 
@@ -22,6 +23,7 @@ constexpr double QUANTISATION_VARIANCE = 0.25;
 
 // The relative total error of one cluster's readout; written in place, the output is the dark error it reads,
 // pixel by pixel.
+PELVANE_PIXEL_LOOP
 void relativeErrorRun(const double* __restrict signal, const double* __restrict noise, const double* dark,
                       std::uint16_t start, std::uint16_t end, double* error) {
   for (std::uint16_t p = start; p < end; ++p) {
@@ -30,6 +32,17 @@ void relativeErrorRun(const double* __restrict signal, const double* __restrict 
     // counts as not 0 and gives a NaN error.
     const double relative = std::sqrt(noise[p] * noise[p] + dark[p] * dark[p] + QUANTISATION_VARIANCE) / s;
     error[p] = s != 0.0 ? relative : 0.0;
+  }
+}
+// One cluster's readout of the straylight step; written in place, the output is the error it reads.
+PELVANE_PIXEL_LOOP
+void straylightRun(const unsigned char* __restrict straylight, double scale, double relativeError,
+                   const double* error, std::uint16_t start, std::uint16_t end, double* __restrict signal,
+                   double* buffer) {
+  for (std::uint16_t p = start; p < end; ++p) {
+    const double stray = (scale * straylight[p]) / STRAYLIGHT_UNIT;
+    signal[p] = signal[p] - stray;
+    buffer[p] = std::sqrt(relativeError * relativeError * stray * stray + error[p] * error[p]);
   }
 }
 }  // namespace
@@ -78,11 +91,7 @@ void Level1bProduct::applyStraylight(GenericLevel1bState& state, bool perChannel
       const unsigned char* straylight = measurement.straylightValues[m].data();
       const double* error = errors[frame.errorChannel(cluster->keyChannel)].data();
       double* buffer = errorBuffer[m].data();
-      for (std::uint16_t p = cluster->start; p < cluster->end; ++p) {
-        const double stray = (scale * straylight[p]) / STRAYLIGHT_UNIT;
-        signal[p] = signal[p] - stray;
-        buffer[p] = std::sqrt(relativeError * relativeError * stray * stray + error[p] * error[p]);
-      }
+      straylightRun(straylight, scale, relativeError, error, cluster->start, cluster->end, signal, buffer);
     }
     if (!target.isInPlace()) state.setDarkSignalSubtractionError(index, errorBuffer);
   }
