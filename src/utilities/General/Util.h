@@ -192,11 +192,19 @@ inline std::vector<DataType>& readValues(const ByteBuffer* buffer, std::uint32_t
 }
 
 namespace CodecDetail {
+// storeRun of floats, out of line for its clones (the records' bulk).
+void storeFloats(unsigned char* __restrict dest, const float* __restrict values, std::size_t count);
+
 // The big-endian bytes of count values at dest, which has room for them. Floats go through their bits, so
 // that the loop has no branch and vectorises; an exponent of all ones (NaN, infinity) gives +0.0.
 template <typename DataType>
-inline void storeRun(unsigned char* __restrict dest, const DataType* __restrict values, std::size_t count) {
+inline void storeRun(unsigned char* __restrict dest, const DataType* __restrict values, std::size_t count,
+                     bool inLine = false) {
   if constexpr (std::is_same<DataType, float>::value && sizeof(float) == sizeof(std::uint32_t)) {
+    if (!inLine) {
+      storeFloats(dest, values, count);
+      return;
+    }
     constexpr std::uint32_t EXPONENT = 0x7f800000u;
     for (std::size_t i = 0; i < count; ++i) {
       std::uint32_t bits;
