@@ -518,6 +518,10 @@ void MyLevel1bProduct::runErrorCalculation(int type) {
   if (Level1b::GenericLevel1bState* state = stateToCalibrate(type)) calculateErrors(*state, false, 0);
 }
 
+void MyLevel1bProduct::runPpgStraylightErrors(int type) {
+  if (Level1b::GenericLevel1bState* state = stateToCalibrate(type)) applyPpgStraylightErrors(*state);
+}
+
 void MyLevel1bProduct::runPolarisation(int type) {
   if (Level1b::GenericLevel1bState* state = stateToCalibrate(type)) applyPolarisation(*state, false, 0);
 }

@@ -558,11 +558,16 @@ void Run::calibrate(MdsKind kind, int type) {
     if (cal[ToolConfig::CAL_PMD_SUN]) product->runRadiometricPmd(type);
     return;
   }
-  if (cal[ToolConfig::CAL_PPG]) product->runPpgEtalon(type, true);
-  if (cal[ToolConfig::CAL_ETALON]) runEtalon(type);
-  if (cal[ToolConfig::CAL_STRAYLIGHT]) {
-    product->runStraylight(type);
-    product->runErrorCalculation(type);
+  if (cal[ToolConfig::CAL_PPG] && cal[ToolConfig::CAL_STRAYLIGHT] && !cal[ToolConfig::CAL_ETALON]) {
+    // Nothing runs between the three: they may share one sweep over the readouts.
+    product->runPpgStraylightErrors(type);
+  } else {
+    if (cal[ToolConfig::CAL_PPG]) product->runPpgEtalon(type, true);
+    if (cal[ToolConfig::CAL_ETALON]) runEtalon(type);
+    if (cal[ToolConfig::CAL_STRAYLIGHT]) {
+      product->runStraylight(type);
+      product->runErrorCalculation(type);
+    }
   }
   if (cal[ToolConfig::CAL_POLARISATION]) product->runPolarisation(type);
   if (cal[ToolConfig::CAL_RADIANCE]) product->runRadiometric(type);

@@ -15,6 +15,8 @@ namespace Level1b {
 namespace {
 const char* const STRAYLIGHT_DONE = "Straylight correction applied for ";
 const char* const ERRORS_DONE = "Errors calculated for ";
+// The PPG step's record; its unit writes the same text.
+const char* const PPG_CHAIN_DONE = "PPG applied for ";
 
 // Straylight bytes are tenths of a count, scaled per channel.
 constexpr double STRAYLIGHT_UNIT = 10.0;
@@ -44,6 +46,51 @@ void straylightRun(const unsigned char* __restrict straylight, double scale, dou
     signal[p] = signal[p] - stray;
     buffer[p] = std::sqrt(relativeError * relativeError * stray * stray + error[p] * error[p]);
   }
+}
+// The PPG step, the straylight step and the error estimate on one pixel run, each with its operations in its
+// order: the values of the three steps one after the other.
+struct ChainRun {
+  const double* factor;
+  const unsigned char* straylight;
+  const double* noise;
+  double ppgRelativeError;
+  double straylightScale;
+  double straylightRelativeError;
+};
+
+PELVANE_PIXEL_LOOP
+void chainRun(const ChainRun& in, std::uint16_t start, std::uint16_t end, double* __restrict signal,
+              double* __restrict error) {
+  const double* __restrict factor = in.factor;
+  const unsigned char* __restrict straylight = in.straylight;
+  const double* __restrict noise = in.noise;
+  const double ppgRelative = in.ppgRelativeError;
+  const double scale = in.straylightScale;
+  const double strayRelative = in.straylightRelativeError;
+  for (std::uint16_t p = start; p < end; ++p) {
+    // PPG
+    const double s = signal[p] / factor[p];
+    const double e0 = error[p];
+    const double e1 = std::sqrt(e0 * e0 + (s * ppgRelative) * (s * ppgRelative));
+    // Straylight
+    const double stray = (scale * straylight[p]) / STRAYLIGHT_UNIT;
+    const double corrected = s - stray;
+    const double e2 = std::sqrt(strayRelative * strayRelative * stray * stray + e1 * e1);
+    signal[p] = corrected;
+    // Error estimate
+    const double relative = std::sqrt(noise[p] * noise[p] + e2 * e2 + QUANTISATION_VARIANCE) / corrected;
+    error[p] = corrected != 0.0 ? relative : 0.0;
+  }
+}
+
+bool sameClusters(const StepFrame& a, const StepFrame& b) {
+  const std::vector<StepFrame::Cluster>& x = a.getClusters();
+  const std::vector<StepFrame::Cluster>& y = b.getClusters();
+  if (x.size() != y.size()) return false;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    if (x[i].index != y[i].index) return false;
+  }
+  return true;
 }
 }  // namespace
 
@@ -141,5 +188,96 @@ void Level1bProduct::calculateErrors(GenericLevel1bState& state, bool perChannel
   }
   StepFrame::logEnd(ERRORS_DONE, perChannel, channel);
 }
+
+namespace {
+// The three steps as one sweep (applyPpgStraylightErrors).
+void sweepPpgStraylightErrors(Level1bProduct& product, GenericLevel1bState& state, const StepFrame& frame,
+                              ErrorTarget& target) {
+  const std::uint32_t n = frame.getNoOfMeasurements();
+  const std::vector<StepFrame::Cluster>& clusters = frame.getClusters();
+  const Generic::ChannelVector<double>& factors = product.ppgEtalon.ppgFactor;
+  // Every check of the three steps first, in their order: the first failure is the one the steps one after
+  // the other would raise, before any pixel changes.
+  for (int step = 0; step < 3; ++step) {
+    std::uint32_t counter = 0;
+    for (std::uint32_t i = 0; i < n; ++i) {
+      counter += frame.getShortestIntegrationTime();
+      const std::uint16_t index = static_cast<std::uint16_t>(i);
+      GenericMeasurement& measurement = state.getGenericMeasurement(index);
+      const Generic::ChannelVector<double>* noise = step == 2 ? &state.getNoiseError(index) : nullptr;
+      for (const StepFrame::Cluster& cluster : clusters) {
+        if (counter % cluster.period != 0) continue;
+        const std::uint16_t e = frame.errorChannel(cluster.keyChannel);
+        const std::uint16_t m = cluster.signalChannel;
+        measurement.getSignalRun(m, cluster.end);
+        if (step == 0) {
+          StepFrame::pixels(factors, cluster.keyChannel, cluster.end);
+        } else if (step == 1) {
+          measurement.getStraylightScale(m);
+          StepFrame::pixels(measurement.straylightValues, m, cluster.end);
+        } else {
+          StepFrame::pixels(*noise, e, cluster.end);
+        }
+        StepFrame::pixels(state.getDarkSignalSubtractionError(index), e, cluster.end);
+        target.check(cluster);
+      }
+    }
+  }
+  // A state without measurements fails here in the steps one after the other; it is not fused.
+  const double straylightRelativeError = product.instrumentParam.straylightRelativeError;
+  std::vector<const StepFrame::Cluster*> readOut;
+  readOut.reserve(clusters.size());
+  std::uint32_t counter = 0;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    counter += frame.getShortestIntegrationTime();
+    const std::uint16_t index = static_cast<std::uint16_t>(i);
+    GenericMeasurement& measurement = state.getGenericMeasurement(index);
+    readOut.clear();
+    for (const StepFrame::Cluster& cluster : clusters) {
+      if (counter % cluster.period == 0) readOut.push_back(&cluster);
+    }
+    Generic::ChannelVector<double>& errors = target.open(i, readOut);
+    const Generic::ChannelVector<double>& noise = state.getNoiseError(index);
+    for (const StepFrame::Cluster* cluster : readOut) {
+      const std::uint16_t e = frame.errorChannel(cluster->keyChannel);
+      const std::uint16_t m = cluster->signalChannel;
+      const ChainRun in{factors[cluster->keyChannel].data(), measurement.straylightValues[m].data(), noise[e].data(),
+                        product.instrumentParam.ppgRelativeError, static_cast<double>(measurement.getStraylightScale(m)),
+                        straylightRelativeError};
+      chainRun(in, cluster->start, cluster->end, measurement.getSignalRun(m, cluster->end), errors[e].data());
+    }
+  }
+  StepFrame::logEnd(PPG_CHAIN_DONE, false, 0);
+  StepFrame::logEnd(STRAYLIGHT_DONE, false, 0);
+  StepFrame::logEnd(ERRORS_DONE, false, 0);
+}
+}  // namespace
+
+void Level1bProduct::applyPpgStraylightErrors(GenericLevel1bState& state) {
+  const std::uint32_t n = state.getNoOfMeasurements();
+  // The three planned as they would be one after the other; each plan adds missing channels to
+  // channelFlagWords as its step would.
+  bool fused = readoutErrorsOnly && n > 0;
+  if (fused) {
+    const StepFrame ppgFrame(*this, state, false, 0, PPG_BIT);
+    const StepFrame straylightFrame(*this, state, false, 0, STRAYLIGHT_BIT);
+    const StepFrame errorsFrame(*this, state, false, 0, ERRORS_BIT);
+    const std::uint16_t channels = ppgFrame.getErrorChannels();
+    ErrorTarget target(ppgFrame, state.darkSignalSubtractionError, channels, ErrorTarget::AT_ERROR_CHANNEL, true,
+                       false);
+    ErrorTarget straylightTarget(straylightFrame, state.darkSignalSubtractionError, channels,
+                                 ErrorTarget::AT_SIGNAL_CHANNEL, true, false);
+    fused = target.isInPlace() && straylightTarget.isInPlace() && sameClusters(ppgFrame, straylightFrame) &&
+            sameClusters(ppgFrame, errorsFrame);
+    if (fused) {
+      sweepPpgStraylightErrors(*this, state, ppgFrame, target);
+      return;
+    }
+  }
+  applyPpgEtalon(state, false, 0, 1);
+  applyStraylight(state, false, 0);
+  calculateErrors(state, false, 0);
+}
+
 
 }  // namespace Level1b
