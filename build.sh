@@ -83,7 +83,7 @@ fuzz_retrieval() {
 
 # The code whose output the benchmark compares with (./build.sh bench): a revision of this repository, built
 # on demand into build/bench-ref.
-bench_reference=fe4eba0
+bench_reference=28028e4
 
 # build_reference: the release tool of bench_reference in build/bench-ref, rebuilt when the revision changes.
 build_reference() {
