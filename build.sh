@@ -10,10 +10,13 @@
 #   ./build.sh demo          build Release, write the sample level-1b product with its key data and an m-factor file
 #                            into build/demo and run pelvane on it: every calibration, the PMD and fractional
 #                            polarisation passes and the ASCII files
-#   ./build.sh bench         build Release and time pelvane on products of about 500 MB with key data from the
-#                            builder, without calibration and with -cal all -pmd -fracpol, each beside cat of the
-#                            same warm file (best of three runs each); then the peak memory for 250 and 1000 MB
-#                            (products in build/bench)
+#   ./build.sh bench         build Release and the reference revision (bench_reference, into build/bench-ref); check
+#                            that the tool's output files, log records and standard output are those of the
+#                            reference on the sample products and the 500 MB benchmark product; then time pelvane on
+#                            products of about 500 MB with key data from the builder, without calibration and with
+#                            -cal all -pmd -fracpol, in turn with cat of the same warm file (best of three runs
+#                            each), with peak memory; then the peak memory for 250 and 1000 MB (products in
+#                            build/bench)
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc 2>/dev/null || echo 4)
@@ -76,6 +79,64 @@ fuzz_retrieval() {
   "$bin/pelvane-fuzz-retrieval" -dict=tests/fuzz/product.dict -max_len=1024 -len_control=0 -timeout=20 \
     -rss_limit_mb=2048 -malloc_limit_mb=1024 -artifact_prefix="$PWD/build/fuzz/findings/" -print_final_stats=1 "$@" \
     "$corpus" build/fuzz/retrieval-seeds
+}
+
+# The code whose output the benchmark compares with (./build.sh bench): a revision of this repository, built
+# on demand into build/bench-ref.
+bench_reference=28028e4
+
+# build_reference: the release tool of bench_reference in build/bench-ref, rebuilt when the revision changes.
+build_reference() {
+  local dir=build/bench-ref revision
+  revision=$(git rev-parse --verify "$bench_reference^{commit}")
+  [ "$(cat "$dir/revision" 2>/dev/null)" = "$revision" ] && return
+  echo "== reference: building $bench_reference"
+  rm -rf "$dir"
+  mkdir -p "$dir/src"
+  git archive "$revision" | tar -x -C "$dir/src"
+  cmake -S "$dir/src" -B "$dir/build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+  cmake --build "$dir/build" --target pelvane -j "$jobs" >/dev/null
+  echo "$revision" >"$dir/revision"
+}
+
+# output_digests DIRECTORY: one line per output of a run: the digest of each file the tool wrote, of the log
+# records without their host, process id and date, and of standard output without the banner (its build time).
+output_digests() {
+  local file
+  (cd "$1" && for file in *; do
+    case "$file" in
+      stdout) echo "standard output $(tail -n +2 stdout | sha256sum | cut -c1-16)" ;;
+      pelvane-main.log) echo "log records $(sed -e 's/ host="[^"]*" pid="[^"]*"//' -e '/^  <date>/d' "$file" |
+        sha256sum | cut -c1-16)" ;;
+      *) echo "$file $(sha256sum <"$file" | cut -c1-16)" ;;
+    esac
+  done)
+}
+
+# compare_outputs CASE PRODUCT OPTION...: runs the reference and the tool with the options on PRODUCT (a path
+# below build/bench) and prints "identical" or the outputs that differ.
+compare_outputs() {
+  local label=$1 product=$2 binary kind status
+  shift 2
+  for kind in reference tool; do
+    binary=$(pwd)/build/bench-ref/build/src/tools/Pelvane/pelvane
+    [ "$kind" = tool ] && binary=$(pwd)/build/release/src/tools/Pelvane/pelvane
+    rm -rf "build/bench/check/$kind"
+    mkdir -p "build/bench/check/$kind"
+    # The same program name for both: the log's start-up record lists it.
+    status=0
+    (cd "build/bench/check/$kind" && exec -a pelvane "$binary" "$@" "../../$product" >stdout 2>&1) || status=$?
+    echo "$status" >"build/bench/check/$kind/exit-status"
+    output_digests "build/bench/check/$kind" >"build/bench/check/$kind.txt"
+  done
+  if cmp -s build/bench/check/reference.txt build/bench/check/tool.txt; then
+    echo "$label: identical"
+  else
+    echo "$label: differs from $bench_reference:"
+    diff build/bench/check/reference.txt build/bench/check/tool.txt | sed -n 's/^[<>] /  /p' | sort -u |
+      awk '{ $NF = ""; print }' | sort -u
+  fi
+  rm -rf build/bench/check
 }
 
 case "${1:-}" in
@@ -151,44 +212,69 @@ case "${1:-}" in
   bench)
     ensure_tools
     build release
+    build_reference
     mkdir -p build/bench
     tool=$(pwd)/build/release/src/tools/Pelvane/pelvane
     timefile=$(pwd)/build/bench/time.txt
-    # measure NAME COMMAND...: prints the best wall time in seconds of three runs and the highest peak memory in
-    # MB, so that a busy moment of a shared machine counts against neither cat nor the tool.
-    measure() {
-      local name=$1 best="" peak=0 run begin end kilobytes
-      shift
-      for run in 1 2 3; do
-        begin=$(date +%s%N)
-        /usr/bin/time -f "%M" -o "$timefile" "$@" >/dev/null
-        end=$(date +%s%N)
-        read -r kilobytes <"$timefile"
-        [ "$kilobytes" -gt "$peak" ] && peak=$kilobytes
-        if [ -z "$best" ] || [ $((end - begin)) -lt "$best" ]; then best=$((end - begin)); fi
-      done
-      echo "$name $(awk -v ns="$best" 'BEGIN { printf "%.3f", ns / 1e9 }') $((peak / 1024))"
+    declare -A best peak
+    # timed NAME DIRECTORY COMMAND...: one run in DIRECTORY; keeps NAME's best wall time in nanoseconds and its
+    # highest peak memory in kilobytes.
+    timed() {
+      local name=$1 directory=$2 begin end kilobytes
+      shift 2
+      begin=$(date +%s%N)
+      (cd "$directory" && /usr/bin/time -f "%M" -o "$timefile" "$@" >/dev/null)
+      end=$(date +%s%N)
+      read -r kilobytes <"$timefile"
+      if [ -z "${peak[$name]:-}" ] || [ "$kilobytes" -gt "${peak[$name]}" ]; then peak[$name]=$kilobytes; fi
+      if [ -z "${best[$name]:-}" ] || [ $((end - begin)) -lt "${best[$name]}" ]; then best[$name]=$((end - begin)); fi
     }
+    # Nothing changed: the calibrated sample and the seven-state sample with the demo's options and two more sets.
+    rm -rf build/bench/samples
+    mkdir -p build/bench/samples
+    build/release/tools/pelvane-sample build/bench/samples >/dev/null
+    mfactor=$(cd build/bench/samples && ls OMY_MF1_AX*)
+    for product in OMY_1B_CALIBRATED_SAMPLE OMY_1B_SAMPLE_PRODUCT; do
+      compare_outputs "$product demo options" "samples/$product" -type all -allcal -pmd -fracpol \
+        -mfactorfile "../../samples/$mfactor" -compat 4 -ascii state -ascii-smr sun-d0.txt
+      compare_outputs "$product -cal all -pmd -fracpol" "samples/$product" -type all -cal all -pmd -fracpol
+      compare_outputs "$product etalon, limb dark" "samples/$product" -type all -cal 0,1,2,3,4,5,6,7,8 -compat 2 \
+        -darkflag LIMB -pmd -fracpol -ascii state
+    done
     for mb in 500 250 1000; do
       product=build/bench/OMY_1B_TOOL_BENCHMARK_$mb
       [ -f "$product" ] || build/release/tools/pelvane-tool-benchmark-product "$product" "$mb"
       size=$(wc -c <"$product")
-      cat "$product" >/dev/null
-      read -r _ cat_s _ < <(measure cat cat "$product")
-      (cd build/bench && rm -f ./*.child pelvane-main.log)
-      read -r _ a_s a_mb < <(cd build/bench && measure a "$tool" -type all "$(basename "$product")")
+      name=$(basename "$product")
       if [ "$mb" = 500 ]; then
-        read -r _ b_s b_mb < <(cd build/bench && measure b "$tool" -type all -cal all -pmd -fracpol "$(basename "$product")")
+        compare_outputs "benchmark product (a)" "$name" -type all
+        compare_outputs "benchmark product (b)" "$name" -type all -cal all -pmd -fracpol
       fi
-      awk -v mb="$mb" -v size="$size" -v cat="$cat_s" -v a="$a_s" -v amb="$a_mb" -v b="${b_s:-0}" -v bmb="${b_mb:-0}" '
+      # cat and the tool in turn, best of three each at 500 MB (one run for the peak memory of the others), so
+      # that a busy moment of a shared machine counts against neither.
+      runs=1
+      [ "$mb" = 500 ] && runs=3
+      best=()
+      peak=()
+      cat "$product" >/dev/null
+      for ((run = 0; run < runs; run++)); do
+        timed cat . cat "$product"
+        rm -f build/bench/*.child build/bench/pelvane-main.log
+        timed a build/bench "$tool" -type all "$name"
+        rm -f build/bench/*.child
+        timed b build/bench "$tool" -type all -cal all -pmd -fracpol "$name"
+      done
+      rm -f build/bench/*.child
+      awk -v mb="$mb" -v size="$size" -v cat="${best[cat]}" -v a="${best[a]}" -v amb="${peak[a]}" -v b="${best[b]}" \
+        -v bmb="${peak[b]}" -v runs="$runs" '
         function rate(t) { return t > 0 ? sprintf("%.0f MB/s", size / 1e6 / t) : "too fast to time" }
         BEGIN {
-          printf "== %d MB product (%.0f MB file)\n", mb, size / 1e6
+          cat /= 1e9; a /= 1e9; b /= 1e9
+          printf "== %d MB product (%.0f MB file), %s\n", mb, size / 1e6, (runs > 1 ? "best of " runs " runs" : "one run")
           printf "cat:                          %.3f s, %s\n", cat, rate(cat)
-          printf "(a) no calibration:           %.3f s, %s, peak %d MB, %.1f x cat\n", a, rate(a), amb, (cat > 0 ? a / cat : 0)
-          if (mb == 500) printf "(b) -cal all -pmd -fracpol:   %.3f s, %s, peak %d MB, %.1f x cat\n", b, rate(b), bmb, (cat > 0 ? b / cat : 0)
+          printf "(a) no calibration:           %.3f s, %s, peak %.1f MiB, %.1f x cat\n", a, rate(a), amb / 1024, (cat > 0 ? a / cat : 0)
+          printf "(b) -cal all -pmd -fracpol:   %.3f s, %s, peak %.1f MiB, %.1f x cat\n", b, rate(b), bmb / 1024, (cat > 0 ? b / cat : 0)
         }'
-      (cd build/bench && rm -f ./*.child)
     done
     ;;
   *)

@@ -281,6 +281,7 @@ std::uint64_t recordSize(std::uint16_t nPix, std::uint32_t nObs, int mdsType) {
 
 // The count doubles as the floats of the record (NaN and values beyond the float range as 0); plain
 // pointers, so that the loop vectorises.
+PELVANE_PIXEL_LOOP
 void toFloats(const double* __restrict values, std::uint16_t count, float* __restrict result) {
   for (std::uint16_t i = 0; i < count; ++i) result[i] = Generic::floatOrZero(values[i]);
 }

@@ -420,7 +420,10 @@ MyLevel1bProduct::MyLevel1bProduct(ToolConfig* config, const std::string& mFacto
       stage3Start(0),
       stage3End(0),
       temporaryOutput(nullptr),
-      outputComplete(false) {}
+      outputComplete(false) {
+  // The records and the ASCII files take a readout's errors only at the clusters it reads out.
+  readoutErrorsOnly = true;
+}
 
 MyLevel1bProduct::~MyLevel1bProduct() {
   // A run that did not reach the end of stage 4 leaves no level-1c file behind. Only the file this product
@@ -513,6 +516,10 @@ void MyLevel1bProduct::runStraylight(int type) {
 
 void MyLevel1bProduct::runErrorCalculation(int type) {
   if (Level1b::GenericLevel1bState* state = stateToCalibrate(type)) calculateErrors(*state, false, 0);
+}
+
+void MyLevel1bProduct::runPpgStraylightErrors(int type) {
+  if (Level1b::GenericLevel1bState* state = stateToCalibrate(type)) applyPpgStraylightErrors(*state);
 }
 
 void MyLevel1bProduct::runPolarisation(int type) {
@@ -1097,7 +1104,7 @@ void MyLevel1bProduct::readMonitoringState(Generic::InFile& in, std::uint16_t st
 
   const MdsPosition position = getMdsPosition(stateIndex, Level1b::MONITORING, getDsd(dsdIndex));
   try {
-    m_pMonitoringState->readMds(in, position.offset);
+    m_pMonitoringState->readMds(in, position.offset, !pixelsUnused);
   } catch (const GenericException& e) {
     Generic::globalLogger.logException(e);
     throw GenericException(LOGGER_NAME, errNum(MONITORING_READ_FAILED.raiseLine), MONITORING_READ_FAILED.severity,

@@ -64,6 +64,8 @@ class MyLevel1bProduct : public Level1b::Level1bProduct {
   void runPpgEtalon(int type, bool isPpg);
   void runStraylight(int type);
   void runErrorCalculation(int type);
+  // runPpgEtalon (PPG), runStraylight and runErrorCalculation in a row (applyPpgStraylightErrors).
+  void runPpgStraylightErrors(int type);
   void runPolarisation(int type);
   void runRadiometric(int type);
   void runRadiometricPmd(int type);

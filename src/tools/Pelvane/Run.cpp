@@ -447,6 +447,8 @@ void Run::orderStates() {
 
 void Run::runPass(MdsKind kind) {
   const std::vector<std::uint32_t> states = config.vecStates;
+  // The PMD and fractional-polarisation records carry no detector pixel; only an ASCII file would.
+  product->pixelsUnused = kind != MDS_KIND_MAIN && config.strAsciiPrefix.empty();
   int previousType = -1;
   for (std::uint32_t v : states) {
     const int type = product->getStateInfo(static_cast<std::uint16_t>(v)).getMdsType();
@@ -556,11 +558,16 @@ void Run::calibrate(MdsKind kind, int type) {
     if (cal[ToolConfig::CAL_PMD_SUN]) product->runRadiometricPmd(type);
     return;
   }
-  if (cal[ToolConfig::CAL_PPG]) product->runPpgEtalon(type, true);
-  if (cal[ToolConfig::CAL_ETALON]) runEtalon(type);
-  if (cal[ToolConfig::CAL_STRAYLIGHT]) {
-    product->runStraylight(type);
-    product->runErrorCalculation(type);
+  if (cal[ToolConfig::CAL_PPG] && cal[ToolConfig::CAL_STRAYLIGHT] && !cal[ToolConfig::CAL_ETALON]) {
+    // Nothing runs between the three: they may share one sweep over the readouts.
+    product->runPpgStraylightErrors(type);
+  } else {
+    if (cal[ToolConfig::CAL_PPG]) product->runPpgEtalon(type, true);
+    if (cal[ToolConfig::CAL_ETALON]) runEtalon(type);
+    if (cal[ToolConfig::CAL_STRAYLIGHT]) {
+      product->runStraylight(type);
+      product->runErrorCalculation(type);
+    }
   }
   if (cal[ToolConfig::CAL_POLARISATION]) product->runPolarisation(type);
   if (cal[ToolConfig::CAL_RADIANCE]) product->runRadiometric(type);

@@ -113,4 +113,10 @@ double readDecimal(const std::string& text) {
   return std::strtod(number.c_str(), nullptr);
 }
 
+namespace CodecDetail {
+PELVANE_PIXEL_LOOP
+void storeFloats(unsigned char* __restrict dest, const float* __restrict values, std::size_t count) {
+  storeRun(dest, values, count, true);
+}
+}  // namespace CodecDetail
 }  // namespace Generic

@@ -8,6 +8,14 @@
 #include <type_traits>
 #include <vector>
 
+// A per-pixel loop compiled for AVX2 beside the baseline, the processor's choice taken when the program
+// loads; built with -ffp-contract=off, both clones give the same bits.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define PELVANE_PIXEL_LOOP __attribute__((target_clones("avx2", "default")))
+#else
+#define PELVANE_PIXEL_LOOP
+#endif
+
 // Raw bytes of one data set or record; the codec reads and writes it at a running offset.
 typedef std::vector<unsigned char> ByteBuffer;
 
@@ -184,11 +192,19 @@ inline std::vector<DataType>& readValues(const ByteBuffer* buffer, std::uint32_t
 }
 
 namespace CodecDetail {
+// storeRun of floats, out of line for its clones (the records' bulk).
+void storeFloats(unsigned char* __restrict dest, const float* __restrict values, std::size_t count);
+
 // The big-endian bytes of count values at dest, which has room for them. Floats go through their bits, so
 // that the loop has no branch and vectorises; an exponent of all ones (NaN, infinity) gives +0.0.
 template <typename DataType>
-inline void storeRun(unsigned char* __restrict dest, const DataType* __restrict values, std::size_t count) {
+inline void storeRun(unsigned char* __restrict dest, const DataType* __restrict values, std::size_t count,
+                     bool inLine = false) {
   if constexpr (std::is_same<DataType, float>::value && sizeof(float) == sizeof(std::uint32_t)) {
+    if (!inLine) {
+      storeFloats(dest, values, count);
+      return;
+    }
     constexpr std::uint32_t EXPONENT = 0x7f800000u;
     for (std::size_t i = 0; i < count; ++i) {
       std::uint32_t bits;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -14,6 +15,7 @@
 
 #include "SampleProduct/SampleProduct.h"
 #include "support/Level1cFile.h"
+#include "support/LogRecords.h"
 #include "support/PelvaneBinary.h"
 #include "support/RemoveTempDir.h"
 #include "support/SunDump.h"
@@ -485,6 +487,39 @@ TEST(PelvaneCalibration, DeselectedClusterWithoutReadoutsDoesNotFailTheState) {
     const std::vector<ClusterRecord> records = clusterRecords(fileBytes(dir + "/" + OUTPUT), "NADIR");
     EXPECT_EQ(1u, records.size());
     if (records.size() == 1) expectSignals(records[0], 1, 6, 4, c.signals);
+  }
+}
+
+// Without ASCII files the PMD and fractional-polarisation passes neither decode nor calibrate the detector
+// pixels, which nothing they write holds. The level-1c file and every log record after the start-up record
+// are those of a run that writes ASCII files, also with the limb dark, which reads the pixels.
+TEST(PelvaneCalibration, PassesWithoutAsciiFilesWriteWhatTheyWriteWithThem) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
+  const std::string dir = PelvaneTest::tempDir();
+  PelvaneSample::writeProduct(PelvaneSample::calibratedProduct(), PelvaneTest::tempPath(INPUT));
+  const std::vector<std::vector<std::string>> optionSets = {
+      {"-type", "all", "-cal", "all", "-pmd", "-fracpol"},
+      {"-type", "all", "-cal", "0,1,4,8", "-darkflag", "LIMB", "-pmd", "-fracpol"},
+  };
+  for (const std::vector<std::string>& options : optionSets) {
+    SCOPED_TRACE(options[3]);
+    std::vector<unsigned char> files[2];
+    std::vector<PelvaneTest::LogRecord> records[2];
+    for (int ascii = 0; ascii < 2; ++ascii) {
+      std::vector<std::string> arguments = options;
+      if (ascii == 1) arguments.insert(arguments.end(), {"-ascii", "state"});
+      std::remove((dir + "/pelvane-main.log").c_str());
+      const PelvaneTest::ProgramRun run = PelvaneTest::runPelvane(withInput(arguments), dir);
+      EXPECT_EQ(0, run.status) << run.output;
+      files[ascii] = fileBytes(dir + "/" + OUTPUT);
+      const std::vector<unsigned char> log = fileBytes(dir + "/pelvane-main.log");
+      records[ascii] = PelvaneTest::logRecords(std::string(log.begin(), log.end()));
+      ASSERT_LT(1u, records[ascii].size());
+      records[ascii].erase(records[ascii].begin());
+    }
+    EXPECT_FALSE(files[0].empty());
+    EXPECT_TRUE(files[0] == files[1]);
+    EXPECT_EQ(records[1], records[0]);
   }
 }
 

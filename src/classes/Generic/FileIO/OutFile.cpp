@@ -1,5 +1,8 @@
 #include "classes/Generic/FileIO/OutFile.h"
 
+#include <algorithm>
+#include <cstddef>
+
 #include "classes/Generic/GenericException.h"
 #include "classes/Generic/Log/DebugUnit.h"
 #include "classes/Generic/Log/Logger.h"
@@ -11,6 +14,9 @@ namespace {
 const char* const LOGGER_NAME = "Generic.FileIO.OutFile";
 const char* const REVISION = "$Revision: 7913 $_";
 const char* const SOURCE_PATH = "src/classes/Generic/FileIO/OutFile";
+
+// The largest piece a buffer is handed to the system in.
+constexpr std::size_t WRITE_PIECE = 1 << 20;
 
 // logLine 0: the exception is raised without a record. "%s" marks the pieces filled in at the raise.
 const ErrorSite OPEN_FAILED{424, 429, SEVERITY_ERROR, "File open failed \nFile name = %s",
@@ -109,7 +115,12 @@ void OutFile::write(std::streampos position, const ByteBuffer& buffer) {
 void OutFile::writeAt(std::streampos position, const ByteBuffer& buffer) {
   if (buffer.empty()) return;
   if (offsetOf(position) != offsetOf(filePos)) seek(position);
-  stream.write(reinterpret_cast<const char*>(buffer.data()), static_cast<std::streamsize>(buffer.size()));
+  // In pieces: the system copies a large buffer into the file slower than the same bytes a piece at a time.
+  const char* bytes = reinterpret_cast<const char*>(buffer.data());
+  for (std::size_t done = 0; done < buffer.size() && !stream.fail(); done += WRITE_PIECE) {
+    const std::size_t n = std::min(WRITE_PIECE, buffer.size() - done);
+    stream.write(bytes + done, static_cast<std::streamsize>(n));
+  }
   if (stream.fail()) raiseSite<FileWriteException>(WRITE_FAILED, {name});
   fileSize += buffer.size();
   const std::streampos where = stream.tellp();

@@ -1,5 +1,8 @@
 #include "classes/Level1b/L1Product/GenericLevel1bState.h"
 
+#include <cstddef>
+#include <vector>
+
 #include "utilities/General/Util.h"
 
 namespace Level1b {
@@ -36,7 +39,62 @@ const Generic::ChannelVector<double>& stored(const Generic::ChannelVector<double
 
 GenericLevel1bState::GenericLevel1bState() : corners(nullptr), stateInfo(nullptr) {}
 
-GenericLevel1bState::~GenericLevel1bState() = default;
+namespace {
+// The error vectors of destroyed states, for the next states: as many as the largest state held. The system
+// calibrates one state at a time on one thread. Never freed, so that a state destroyed during the program's
+// exit still finds it.
+struct KeptErrors {
+  std::vector<Generic::ChannelVector<double>> vectors;
+  std::size_t limit = 0;
+};
+
+KeptErrors& keptErrors() {
+  static KeptErrors* const kept = new KeptErrors();
+  return *kept;
+}
+
+bool fullShape(const Generic::ChannelVector<double>& error) {
+  if (error.size() != Generic::NR_OF_CHANNELS) return false;
+  for (const std::vector<double>& channel : error) {
+    if (channel.size() != Generic::DETECTOR_PIXELS) return false;
+  }
+  return true;
+}
+
+void keepErrors(std::vector<Generic::ChannelVector<double>>& errors) noexcept {
+  KeptErrors& kept = keptErrors();
+  for (Generic::ChannelVector<double>& error : errors) {
+    if (kept.vectors.size() >= kept.limit || !fullShape(error)) continue;
+    if (kept.vectors.size() == kept.vectors.capacity()) {
+      try {
+        kept.vectors.reserve(kept.limit);
+      } catch (...) {
+        return;
+      }
+    }
+    kept.vectors.emplace_back(0);
+    kept.vectors.back().swap(error);
+  }
+}
+}  // namespace
+
+GenericLevel1bState::~GenericLevel1bState() {
+  KeptErrors& kept = keptErrors();
+  const std::size_t held = noiseError.size() + darkSignalSubtractionError.size();
+  if (held > kept.limit) kept.limit = held;
+  keepErrors(noiseError);
+  keepErrors(darkSignalSubtractionError);
+}
+
+void GenericLevel1bState::provideErrorStorage(Generic::ChannelVector<double>& error) {
+  KeptErrors& kept = keptErrors();
+  if (kept.vectors.empty()) {
+    Generic::ChannelVector<double>(Generic::NR_OF_CHANNELS).swap(error);
+    return;
+  }
+  kept.vectors.back().swap(error);
+  kept.vectors.pop_back();
+}
 
 void GenericLevel1bState::extractChannel(GenericLevel1bState& target, std::uint16_t channel) const {
   // PMD and polarisation values are not per channel: the copy carries all of them.

@@ -46,6 +46,10 @@ class GenericLevel1bState {
   const Generic::ChannelVector<double>& getNoiseError(std::uint16_t _idx) const;
   void setDarkSignalSubtractionError(std::uint16_t _idx, const Generic::ChannelVector<double>& error);
   const Generic::ChannelVector<double>& getDarkSignalSubtractionError(std::uint16_t _idx) const;
+  // Gives an error vector without channels 8 channels of 1024 values, from the storage of destroyed states
+  // when there is some, so that the steps that write errors in place allocate nothing. The values are
+  // whatever they were.
+  static void provideErrorStorage(Generic::ChannelVector<double>& error);
 
   L1Polarisation polarisation;
   // An element of the product's groundCorners; not owned.

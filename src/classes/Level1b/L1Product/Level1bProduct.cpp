@@ -79,7 +79,7 @@ void readState(Level1bProduct& product, Generic::InFile& file, std::uint16_t sta
 
   const Level1bProduct::MdsPosition position = product.getMdsPosition(stateIndex, reader.mdsType, dsd);
   try {
-    state->readMds(file, position.offset);
+    state->readMds(file, position.offset, !product.pixelsUnused);
   } catch (const Generic::GenericException& e) {
     Generic::globalLogger.logException(e);
     throw Generic::GenericException(

@@ -200,6 +200,11 @@ class Level1bProduct : public Level1bProductBase {
   // Replaces the dark-signal subtraction error by the relative total error sqrt(noise^2 + dark^2 + 0.25) /
   // signal, 0 for a zero signal; the signals stay.
   void calculateErrors(GenericLevel1bState& state, bool perChannel, std::uint16_t channel);
+  // The PPG step (kind 1), the straylight step and the error estimate one after the other on a state
+  // (perChannel false), with their records and failures. With readoutErrorsOnly, the three steps planning the
+  // same clusters and the state's error vectors written in place, they run as one sweep over each readout's
+  // runs, after every check of the three steps has passed in their order.
+  void applyPpgStraylightErrors(GenericLevel1bState& state);
   // Multiplies every readout by 1 / (1 + mu2 Q + mu3 U): sensitivities at the group's mean mirror angles, Q
   // and U from the group's polarisation record and model curve, all on currentWavelength. MONITORING states
   // are skipped with an INFO record. Needs the flags of INSTRUMENT_PARAMS and the sun spectra of the selected
@@ -373,6 +378,15 @@ class Level1bProduct : public Level1bProductBase {
   std::vector<bool> channelMask;
   // Pixel wavelengths of the state being calibrated.
   Generic::ChannelVector<double> currentWavelength;
+  // Set by a caller that reads none of a state's detector pixels (signals, straylight and memory-effect
+  // values, error vectors) after the memory-effect and leakage steps, as a pass that writes only PMD or
+  // polarisation records: the state readers then check the cluster data without decoding it, and those two
+  // steps check, log and fail as ever but leave the pixels and error vectors as they are.
+  bool pixelsUnused;
+  // Set by a caller that reads a measurement's error vectors only at the clusters read out in it, as the
+  // level-1c records and ASCII files do: the error steps then leave a cluster's pixels in the measurements
+  // that do not read it out as they are, instead of giving them the cluster's latest values of the call.
+  bool readoutErrorsOnly;
   std::string mFactorFileName;
   bool mFactorsValid;
   // Cleared when the product's own calibration data are read: no m-factors can be loaded after that.

@@ -20,6 +20,7 @@
 #include "classes/Level1b/L1Product/Level1bProductUnit.h"
 #include "classes/Level1b/L1Product/StepFrame.h"
 #include "classes/Level1b/Measurement/GenericMeasurement.h"
+#include "utilities/General/Util.h"
 
 namespace Level1b {
 
@@ -140,6 +141,14 @@ BracketedArray bracketed(const Generic::ChannelVector<double>& first, const Gene
 }
 }  // namespace
 
+namespace {
+PELVANE_PIXEL_LOOP
+void memoryEffectRun(const signed char* __restrict memory, double gain, double offset, double coAdding,
+                     std::uint16_t start, std::uint16_t end, double* __restrict signal) {
+  for (std::uint16_t p = start; p < end; ++p) signal[p] = signal[p] - (memory[p] - offset) * gain * coAdding;
+}
+}  // namespace
+
 void Level1bProduct::applyMemoryEffect(GenericLevel1bState& state, bool perChannel, std::uint16_t channel,
                                        unsigned char limit) {
   const Generic::Level1bSPH& sph = productInformation.sph;
@@ -169,15 +178,12 @@ void Level1bProduct::applyMemoryEffect(GenericLevel1bState& state, bool perChann
       measurement.getMemoryEffectRun(cluster.signalChannel, cluster.end);
       readOut.push_back(&cluster);
     }
+    if (pixelsUnused) continue;
     for (const StepFrame::Cluster* cluster : readOut) {
       double* signal = measurement.getSignalRun(cluster->signalChannel, cluster->end);
       const signed char* memory = measurement.getMemoryEffectRun(cluster->signalChannel, cluster->end);
-      const double gain = table.gain[cluster->keyChannel];
-      const double offset = table.offset[cluster->keyChannel];
-      const double coAdding = cluster->configuration->coAdding;
-      for (std::uint16_t p = cluster->start; p < cluster->end; ++p) {
-        signal[p] = signal[p] - (memory[p] - offset) * gain * coAdding;
-      }
+      memoryEffectRun(memory, table.gain[cluster->keyChannel], table.offset[cluster->keyChannel],
+                      cluster->configuration->coAdding, cluster->start, cluster->end, signal);
     }
   }
   StepFrame::logEnd(MEMORY_EFFECT_DONE, perChannel, channel);
@@ -429,6 +435,7 @@ struct ReadoutRun {
 
 // The corrected signal, noise and dark error of one cluster's readout. The outputs are declared unaliased so
 // that the loop vectorises; the values are those of the scalar loop (no reassociation).
+PELVANE_PIXEL_LOOP
 void leakageRun(const ReadoutRun& in, double divisor, bool limb, std::uint16_t start, std::uint16_t end,
                 double* __restrict corrected, double* __restrict noiseOut, double* __restrict darkErrorOut) {
   const double* __restrict signal = in.signal;
@@ -537,11 +544,21 @@ void Level1bProduct::applyLeakage(GenericLevel1bState& state, bool perChannel, s
 
   // Measurements: corrected signal, noise and dark error from the signal before correction, then the signal.
   const std::uint16_t errorChannels = frame.getErrorChannels();
-  Generic::ChannelVector<double> noiseBuffer(errorChannels);
-  Generic::ChannelVector<double> darkErrorBuffer(errorChannels);
-  Generic::ChannelVector<double> corrected(Generic::NR_OF_CHANNELS);
+  ErrorTarget noiseTarget(frame, state.noiseError, errorChannels, ErrorTarget::AT_SIGNAL_CHANNEL, false,
+                          !readoutErrorsOnly);
+  ErrorTarget darkErrorTarget(frame, state.darkSignalSubtractionError, errorChannels, ErrorTarget::AT_SIGNAL_CHANNEL,
+                              false, !readoutErrorsOnly);
+  // A measurement's two vectors are stored together, as the buffers were.
+  if (noiseTarget.isInPlace() != darkErrorTarget.isInPlace()) {
+    noiseTarget.useBuffer();
+    darkErrorTarget.useBuffer();
+  }
+  // Nothing reads what the readouts would get: only their checks run. Error lists shorter than the
+  // measurements fail as they would when stored.
+  const bool checksOnly = pixelsUnused && state.noiseError.size() >= n && state.darkSignalSubtractionError.size() >= n;
   const std::vector<StepFrame::Cluster>& clusters = frame.getClusters();
-  const PixelTerms terms = pixelTerms(*this, clusters, model, first, second, limb);
+  Generic::ChannelVector<double> corrected(checksOnly ? 0 : Generic::NR_OF_CHANNELS);
+  const PixelTerms terms = checksOnly ? PixelTerms() : pixelTerms(*this, clusters, model, first, second, limb);
   std::vector<const StepFrame::Cluster*> readOut;
   readOut.reserve(clusters.size());
   std::uint32_t counter = 0;
@@ -553,14 +570,20 @@ void Level1bProduct::applyLeakage(GenericLevel1bState& state, bool perChannel, s
     for (const StepFrame::Cluster& cluster : clusters) {
       if (counter % cluster.period != 0) continue;
       measurement.getSignalRun(cluster.signalChannel, cluster.end);
-      StepFrame::pixels(noiseBuffer, cluster.signalChannel, cluster.end);
-      StepFrame::pixels(darkErrorBuffer, cluster.signalChannel, cluster.end);
+      noiseTarget.check(cluster);
+      darkErrorTarget.check(cluster);
       readOut.push_back(&cluster);
     }
+    // Before any error vector of the measurement changes.
+    for (const StepFrame::Cluster* cluster : readOut) {
+      checkLeakageKeyData(leakageCurrent, model, first, second, *cluster);
+    }
+    if (checksOnly) continue;
+    Generic::ChannelVector<double>& noiseBuffer = noiseTarget.open(i, readOut);
+    Generic::ChannelVector<double>& darkErrorBuffer = darkErrorTarget.open(i, readOut);
     for (const StepFrame::Cluster* cluster : readOut) {
       const std::uint16_t c = cluster->keyChannel;
       const std::uint16_t m = cluster->signalChannel;
-      checkLeakageKeyData(leakageCurrent, model, first, second, *cluster);
       const double* signal = measurement.getSignalRun(m, cluster->end);
       double* correctedRun = corrected[c].data();
       double* noiseRun = noiseBuffer[m].data();
@@ -584,8 +607,8 @@ void Level1bProduct::applyLeakage(GenericLevel1bState& state, bool perChannel, s
         for (std::uint16_t p = cluster->start; p < cluster->end; ++p) signal[p] = correctedRun[p];
       }
     }
-    state.setNoiseError(index, noiseBuffer);
-    state.setDarkSignalSubtractionError(index, darkErrorBuffer);
+    if (!noiseTarget.isInPlace()) state.setNoiseError(index, noiseBuffer);
+    if (!darkErrorTarget.isInPlace()) state.setDarkSignalSubtractionError(index, darkErrorBuffer);
   }
   StepFrame::logEnd(LEAKAGE_DONE, perChannel, channel);
 }

@@ -291,6 +291,8 @@ Level1bProduct::Level1bProduct(const std::string& mFactorFile)
       clusterMask(MAXIMUM_CLUSTERS, true),
       channelMask(Generic::NR_OF_CHANNELS, true),
       currentWavelength(Generic::NR_OF_CHANNELS),
+      pixelsUnused(false),
+      readoutErrorsOnly(false),
       mFactorFileName(mFactorFile),
       mFactorsValid(false),
       mFactorsEnabled(true) {

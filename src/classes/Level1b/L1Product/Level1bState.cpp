@@ -312,14 +312,30 @@ void zeroChannels(Generic::ChannelVector<T>& values) {
   }
 }
 
+// Gives channels x 1024 values to a pixel array without touching the values it has.
+template <typename T>
+void shapeChannels(Generic::ChannelVector<T>& values) {
+  if (values.size() != Generic::NR_OF_CHANNELS) values.resize(Generic::NR_OF_CHANNELS);
+  for (std::vector<T>& channel : values) {
+    if (channel.size() != Generic::DETECTOR_PIXELS) channel.assign(Generic::DETECTOR_PIXELS, T());
+  }
+}
+
 // Makes a readout (possibly one of an earlier state) what a new default readout of this read is: zero
 // pixels, scales and flags, no red-grass flags, the default geolocation and the time at which the read
-// sized the state.
+// sized the state. Pixels that will not be decoded keep their values, only their shape.
 template <typename Geo>
-void resetReadout(Measurement<Geo>& readout, const Geo& defaultGeolocation, const Generic::DateTime& madeAt) {
-  zeroChannels(readout.signal);
-  zeroChannels(readout.straylightValues);
-  zeroChannels(readout.memoryEffectValues);
+void resetReadout(Measurement<Geo>& readout, const Geo& defaultGeolocation, const Generic::DateTime& madeAt,
+                  bool zeroPixels) {
+  if (zeroPixels) {
+    zeroChannels(readout.signal);
+    zeroChannels(readout.straylightValues);
+    zeroChannels(readout.memoryEffectValues);
+  } else {
+    shapeChannels(readout.signal);
+    shapeChannels(readout.straylightValues);
+    shapeChannels(readout.memoryEffectValues);
+  }
   readout.straylightScale.assign(Generic::NR_OF_CHANNELS, 0);
   readout.redGrassFlag.clear();
   readout.viewFlag = 0;
@@ -343,7 +359,8 @@ struct ClusterPlan {
 template <typename Geo>
 class MdsDecoder {
  public:
-  explicit MdsDecoder(Level1bState<Geo>& target) : state(target), info(*target.stateInfo) {}
+  MdsDecoder(Level1bState<Geo>& target, bool decodePixels_)
+      : state(target), info(*target.stateInfo), decodePixels(decodePixels_) {}
 
   void read(Generic::InFile& file, std::uint64_t position);
 
@@ -357,6 +374,7 @@ class MdsDecoder {
 
   Level1bState<Geo>& state;
   const L1bStateInfo& info;
+  const bool decodePixels;
   const ByteBuffer* buffer = nullptr;
   std::uint32_t offset = 0;
 
@@ -450,7 +468,7 @@ void MdsDecoder<Geo>::read(Generic::InFile& file, std::uint64_t position) {
     } catch (...) {
       // The readouts of the records after the failing one stay as new ones.
       for (std::size_t g = static_cast<std::size_t>(d + 1) * readouts; g < nObs; ++g) {
-        resetReadout(state.measurements[g], defaultGeolocation, madeAt);
+        resetReadout(state.measurements[g], defaultGeolocation, madeAt, decodePixels);
       }
       handleRecordFailure(d);
     }
@@ -591,7 +609,7 @@ void MdsDecoder<Geo>::decodeRecord(std::uint16_t d) {
   const std::uint16_t firstPmd = static_cast<std::uint16_t>(d * pmdsPerRecord);
 
   for (std::uint16_t k = 0; k < readouts; ++k) {
-    resetReadout(state.measurements[firstReadout + k], defaultGeolocation, madeAt);
+    resetReadout(state.measurements[firstReadout + k], defaultGeolocation, madeAt, decodePixels);
   }
 
   // The fields once more for the readout clock; decode checks them first.
@@ -651,7 +669,7 @@ void MdsDecoder<Geo>::decodeRecord(std::uint16_t d) {
   for (const ClusterPlan& plan : plans) {
     for (std::uint16_t r = 0; r < plan.readouts; ++r) {
       state.measurements[firstReadout + (r + 1) * plan.step - 1].readCluster(
-          data, offset, plan.channel, plan.firstPixel, plan.lastPixel, plan.dataType);
+          data, offset, plan.channel, plan.firstPixel, plan.lastPixel, plan.dataType, decodePixels);
     }
   }
   if (offset - recordStart != recordLength) Generic::raiseInvalidL1File(UNIT, BYTES_CONSUMED, "");
@@ -739,8 +757,13 @@ void Level1bState<Geo>::copyChannelTo(Level1bState& target, std::uint16_t channe
 
 template <typename Geo>
 void Level1bState<Geo>::readMds(Generic::InFile& file, std::uint64_t position) {
+  readMds(file, position, true);
+}
+
+template <typename Geo>
+void Level1bState<Geo>::readMds(Generic::InFile& file, std::uint64_t position, bool decodePixels) {
   try {
-    MdsDecoder<Geo>(*this).read(file, position);
+    MdsDecoder<Geo>(*this, decodePixels).read(file, position);
   } catch (const Generic::InvalidL1FileException& e) {
     record(PRODUCT_INVALID, e.getDescription(), e.getAction());
     throw;

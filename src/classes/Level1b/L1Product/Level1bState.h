@@ -43,6 +43,10 @@ class Level1bState : public GenericLevel1bState {
   // The readouts and lists come from states destroyed before, kept by the reader: one state is read at a
   // time, on one thread.
   virtual void readMds(Generic::InFile& file, std::uint64_t position);
+  // The same; without decodePixels every record is read and checked as ever, but the readouts' signals,
+  // straylight and memory-effect values are left as they are (whatever an earlier state left), for a
+  // caller that reads none of them.
+  void readMds(Generic::InFile& file, std::uint64_t position, bool decodePixels);
 
   // One per readout, in readout order.
   std::vector<Measurement<Geo>> measurements;

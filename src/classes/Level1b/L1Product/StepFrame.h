@@ -89,4 +89,54 @@ class StepFrame {
   std::vector<Cluster> clusters;
 };
 
+// Where an error step puts the error vector of each measurement. The step's rule is one buffer per call,
+// never cleared, stored whole as the measurement's vector after each measurement. When the call's runs do not
+// overlap and each is written at the channel it is read from, the state's own vectors are written in place
+// instead: in each measurement the runs it computes, and at every other pixel what the buffer would hold
+// there, which is the previous measurement's value (0 in the first). That moves a fraction of the bytes and
+// allocates nothing.
+class ErrorTarget {
+ public:
+  // The channel a step writes a cluster's run at: the signal channel m or the error channel e.
+  enum WriteChannel { AT_SIGNAL_CHANNEL, AT_ERROR_CHANNEL };
+
+  // errors: the state's list the step replaces; channels: the buffer's channel count (from measurement 0);
+  // readsOld: the step reads a measurement's vector at the error channel e before it replaces it.
+  // carry false: in place, a cluster's pixels in a measurement that does not read it out are left as they
+  // are, for a caller that reads a measurement's errors only at the clusters read out in it.
+  ErrorTarget(const StepFrame& frame, std::vector<Generic::ChannelVector<double>>& errors, std::uint16_t channels,
+              WriteChannel writeChannel, bool readsOld, bool carry);
+
+  bool isInPlace() const { return inPlace; }
+  // Back to the buffer, before the first open: for a step whose two lists must change together.
+  void useBuffer();
+  std::uint16_t writeChannel(const StepFrame::Cluster& cluster) const;
+  // The assertions the buffer's channel and pixel accesses raise for a run of the cluster.
+  void check(const StepFrame::Cluster& cluster);
+  // After measurement i's checks: the buffer, or measurement i's vector with every pixel outside the runs
+  // read out in it set as the buffer would hold it. In place, the runs keep the values the step reads.
+  Generic::ChannelVector<double>& open(std::uint32_t i, const std::vector<const StepFrame::Cluster*>& readOut);
+
+ private:
+  struct Run {
+    std::uint16_t channel;
+    std::uint16_t start;
+    std::uint16_t end;
+    bool operator<(const Run& other) const {
+      return channel != other.channel ? channel < other.channel : start < other.start;
+    }
+  };
+
+  const StepFrame& frame;
+  std::vector<Generic::ChannelVector<double>>& errors;
+  const std::uint16_t channels;
+  const WriteChannel at;
+  const bool readsOld;
+  const bool carry;
+  bool inPlace;
+  Generic::ChannelVector<double> buffer;  // without channels in place
+  std::vector<Run> runs;                  // scratch of open
+  std::vector<Run> planned;               // every cluster's run, sorted
+};
+
 }  // namespace Level1b

@@ -166,7 +166,7 @@ void GenericMeasurement::setRedGrassFlag(std::uint16_t index, unsigned char flag
 }
 
 void GenericMeasurement::readCluster(const ByteBuffer* buffer, std::uint32_t& offset, std::uint16_t channel,
-                                     std::uint16_t firstPixel, std::uint16_t lastPixel, int dataType) {
+                                     std::uint16_t firstPixel, std::uint16_t lastPixel, int dataType, bool decode) {
   if (dataType < MEMORY_EFFECT_16_BIT || dataType > STRAYLIGHT_24_BIT) return;
   if (firstPixel > lastPixel) return;
 
@@ -196,8 +196,10 @@ void GenericMeasurement::readCluster(const ByteBuffer* buffer, std::uint32_t& of
   }
 
   // Every byte of the cluster is inside the buffer and every pixel inside the channel from here on.
-  decodePixels(buffer->data() + offset, pixels, dataType, counts.data() + firstPixel, straylight.data() + firstPixel,
-               memory != nullptr ? memory->data() + firstPixel : nullptr);
+  if (decode) {
+    decodePixels(buffer->data() + offset, pixels, dataType, counts.data() + firstPixel,
+                 straylight.data() + firstPixel, memory != nullptr ? memory->data() + firstPixel : nullptr);
+  }
   offset += static_cast<std::uint32_t>(bytes);
 }
 

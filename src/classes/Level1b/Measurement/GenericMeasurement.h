@@ -40,9 +40,10 @@ class GenericMeasurement {
   // Decodes pixels firstPixel to lastPixel (inclusive) of one cluster readout of the channel at the
   // running offset. Data types 1 to 4 take 4, 5, 3 and 4 bytes a pixel; any other type, or
   // firstPixel > lastPixel, reads nothing. A pixel range beyond the channel or a buffer too short for
-  // all pixels raises Generic::InvalidL1FileException before any byte is consumed.
+  // all pixels raises Generic::InvalidL1FileException before any byte is consumed. Without decode the
+  // checks and the offset are the same and the pixels stay as they are.
   void readCluster(const ByteBuffer* buffer, std::uint32_t& offset, std::uint16_t channel, std::uint16_t firstPixel,
-                   std::uint16_t lastPixel, int dataType);
+                   std::uint16_t lastPixel, int dataType, bool decode = true);
 
   // Makes target a one-channel copy of the given channel: signals, straylight values and scale,
   // memory-effect values, all red-grass flags, the flag bytes and the readout time.

@@ -9,6 +9,7 @@
 #include "classes/Generic/FileIO/OutFile.h"
 #include "classes/Generic/GenericException.h"
 #include "classes/Generic/Log/DebugUnit.h"
+#include "support/FileSizeLimit.h"
 #include "support/SparseOutFile.h"
 #include "support/TestFiles.h"
 
@@ -194,6 +195,29 @@ TEST(OutFile, AFullDeviceFailsTheWriteAndTheDeleteCarriesOn) {
                 record("$Revision: 7913 $_src/classes/Generic/FileIO/OutFile_90",
                        "Close operation failed, File name = /dev/full", "Check file system"),
             normalisedLog(log));
+}
+
+// A buffer of several megabytes goes to the system in pieces: written whole, in order, counted once; a
+// limit inside a later piece fails the write and counts none of it.
+TEST(OutFile, ALargeBufferIsWrittenWholeOrNotCounted) {
+  LogCapture log(1);
+  ByteBuffer large(3 * (1 << 20) + 5);
+  for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<unsigned char>(i * 7 + i / 4096);
+  const std::string path = PelvaneTest::tempPath("large.dat");
+  {
+    OutFile file(path, RAW);
+    file.write(filled(3, 'h'));
+    file.write(large);
+    EXPECT_EQ(large.size() + 3, file.getSize());
+  }
+  EXPECT_EQ(std::string(3, 'h') + std::string(large.begin(), large.end()), PelvaneTest::readFile(path));
+
+  OutFile limited(PelvaneTest::tempPath("limited.dat"), RAW);
+  {
+    const PelvaneTest::FileSizeLimit limit(2 * (1 << 20) + 100);
+    EXPECT_THROW(limited.write(large), Generic::FileWriteException);
+  }
+  EXPECT_EQ(0u, limited.getSize());
 }
 
 TEST(OutFile, ABufferedWriteToAFullDeviceFailsAtTheExplicitClose) {

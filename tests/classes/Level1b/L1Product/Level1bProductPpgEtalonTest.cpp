@@ -138,3 +138,73 @@ TEST(Level1bProductPpgEtalon, ErrorVectorsLeftEmptyByTheReaderReadAsZeros) {
   // sqrt(0 + (1250 x 0.004)^2)
   EXPECT_DOUBLE_EQ(5.0, state.darkError(0, 0, 0));
 }
+
+TEST(Level1bProductPpgEtalon, StoredErrorsAreTheSharedBufferWhateverTheRuns) {
+  // Channel 1, minIT 4: cluster A (period 8) is processed in measurements 1 and 3, cluster B (period 4) in
+  // every one; pixel 8 lies in no cluster. Signals 1000, PPG factor 0.8, relative error 0.004.
+  const double s74 = std::sqrt(49.0 + 25.0);       // stale error 7, signal 1250
+  const double s88 = std::sqrt(49.0 + 39.0625);    // stale error 7, signal 1562.5 (divided by A and B)
+  struct Case {
+    const char* name;
+    std::uint16_t lengthA;  // from pixel 0
+    bool withoutStorage;    // every vector as the reader leaves it, after a state with other errors
+    bool readoutErrorsOnly;
+    double expected[4][9];  // measurement, pixel
+  };
+  const Case cases[] = {
+      {"runs apart", 4, false, false,
+       {{0, 0, 0, 0, s74, s74, s74, s74, 0},
+        {s74, s74, s74, s74, s74, s74, s74, s74, 0},
+        {s74, s74, s74, s74, s74, s74, s74, s74, 0},
+        {s74, s74, s74, s74, s74, s74, s74, s74, 0}}},
+      // Where A and B meet, B reads the error the measurement held before the step, not A's.
+      {"runs overlap", 6, false, false,
+       {{0, 0, 0, 0, s74, s74, s74, s74, 0},
+        {s74, s74, s74, s74, s88, s88, s74, s74, 0},
+        {s74, s74, s74, s74, s74, s74, s74, s74, 0},
+        {s74, s74, s74, s74, s88, s88, s74, s74, 0}}},
+      // Without storage a vector reads as zeros: sqrt(0 + 25).
+      {"vectors without storage", 4, true, false,
+       {{0, 0, 0, 0, 5, 5, 5, 5, 0}, {5, 5, 5, 5, 5, 5, 5, 5, 0}, {5, 5, 5, 5, 5, 5, 5, 5, 0},
+        {5, 5, 5, 5, 5, 5, 5, 5, 0}}},
+      // A's pixels keep the error 7 where A is not read out; a pixel of no cluster still gets the buffer's 0.
+      {"errors read at readouts only", 4, false, true,
+       {{7, 7, 7, 7, s74, s74, s74, s74, 0},
+        {s74, s74, s74, s74, s74, s74, s74, s74, 0},
+        {7, 7, 7, 7, s74, s74, s74, s74, 0},
+        {s74, s74, s74, s74, s74, s74, s74, s74, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture log;
+    Level1bProduct product;
+    keyData(product);
+    product.channelFlagWords[0] = 0x0020;
+    product.readoutErrorsOnly = c.readoutErrorsOnly;
+    const PelvaneSample::State description = stateDescription(
+        PelvaneSample::NADIR, 1, 0.5f, {8, 4}, {cluster(1, 0, c.lengthA, 0.5f, 8, 1), cluster(1, 4, 4, 0.25f, 4, 1)});
+    if (c.withoutStorage) {
+      // A destroyed state's vectors serve the next state with their values.
+      InMemoryState earlier(description, 4);
+      for (std::uint16_t i = 0; i < 4; ++i) {
+        for (std::uint16_t p = 0; p < 9; ++p) earlier.setDarkError(i, 0, p, 99.0);
+      }
+    }
+    InMemoryState state(description, 4);
+    state.fillSignal(0, 0, 9, 1000.0);
+    if (c.withoutStorage) {
+      state.state().darkSignalSubtractionError.assign(4, Generic::ChannelVector<double>(0));
+    } else {
+      for (std::uint16_t i = 0; i < 4; ++i) {
+        for (std::uint16_t p = 0; p < 9; ++p) state.setDarkError(i, 0, p, 7.0);
+      }
+    }
+    product.applyPpgEtalon(state.state(), false, 0, 1);
+    for (std::uint16_t i = 0; i < 4; ++i) {
+      for (std::uint16_t p = 0; p < 9; ++p) {
+        SCOPED_TRACE("measurement " + std::to_string(i) + ", pixel " + std::to_string(p));
+        EXPECT_DOUBLE_EQ(c.expected[i][p], state.darkError(i, 0, p));
+      }
+    }
+  }
+}

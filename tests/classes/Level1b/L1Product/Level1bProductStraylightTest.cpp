@@ -258,3 +258,75 @@ TEST(Level1bProductStraylight, StateWithoutMeasurementsFailsAtTheStart) {
   PelvaneTest::expectAssertion(expected, [&] { product.calculateErrors(state.state(), false, 0); });
   EXPECT_EQ(std::vector<LogRecord>{}, logRecords(log.text()));
 }
+
+// The PPG step, the straylight step and the error estimate in a row. Channel 2 (c = 1), minIT 4: cluster A
+// (pixel 0, period 8) is read out in measurements 1 and 3, cluster B (pixel 1, period 4) in every one.
+// Signal 1000, PPG factor 0.8 and relative error 0.004, dark error 3, noise 4, straylight 6 (scale 6, byte
+// 10, relative error 0.5): PPG 1250 and sqrt(9 + 25); straylight 1244 and sqrt(9 + 34); relative error
+// sqrt(16 + 43 + 0.25) / 1244.
+TEST(Level1bProductStraylight, PpgStraylightAndErrorsInARow) {
+  const double relative = std::sqrt(59.25) / 1244.0;
+  struct Case {
+    const char* name;
+    bool readoutErrorsOnly;
+    double errorA[4];  // pixel 0, not read out in measurements 0 and 2
+  };
+  const Case cases[] = {
+      // The steps one after the other, with the shared buffer's values.
+      {"every pixel written", false, {0.0, relative, relative, relative}},
+      // One sweep: A's pixel keeps its error where A is not read out.
+      {"errors read at readouts only", true, {3.0, relative, 3.0, relative}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture log(0);
+    Level1bProduct product;
+    keyData(product);
+    product.readoutErrorsOnly = c.readoutErrorsOnly;
+    product.instrumentParam.ppgRelativeError = 0.004;
+    product.ppgEtalon.ppgFactor[1].assign(1024, 0.8);
+    product.channelFlagWords[1] = 0x0020 | STRAYLIGHT_WORD | ERRORS_WORD;
+    InMemoryState state(stateDescription(PelvaneSample::NADIR, 1, 0.5f, {8, 4},
+                                         {cluster(2, 0, 1, 0.5f, 8, 1), cluster(2, 1, 1, 0.25f, 4, 1)}),
+                        4);
+    state.fillSignal(1, 0, 2, 1000.0);
+    for (std::uint16_t i = 0; i < 4; ++i) {
+      state.setStraylightScale(i, 1, 6);
+      for (std::uint16_t p = 0; p < 2; ++p) {
+        state.setStraylight(i, 1, p, 10);
+        state.setDarkError(i, 1, p, 3.0);
+        state.setNoiseError(i, 1, p, 4.0);
+      }
+    }
+    product.applyPpgStraylightErrors(state.state());
+    for (std::uint16_t i = 0; i < 4; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(i % 2 == 1 ? 1244.0 : 1000.0, state.signal(i, 1, 0));
+      EXPECT_DOUBLE_EQ(c.errorA[i], state.darkError(i, 1, 0));
+      EXPECT_EQ(1244.0, state.signal(i, 1, 1));
+      EXPECT_DOUBLE_EQ(relative, state.darkError(i, 1, 1));
+    }
+    EXPECT_EQ((std::vector<LogRecord>{{",", ",", "SUCCESS", "PPG applied for current state.", ""},
+                                      {",", ",", "SUCCESS", "Straylight correction applied for current state.", ""},
+                                      {",", ",", "SUCCESS", "Errors calculated for current state.", ""}}),
+              logRecords(log.text()));
+  }
+}
+
+// In one sweep every check of the three steps runs first, step by step: a straylight run too short in
+// measurement 1 fails before a noise vector without channel 2 in measurement 0, as the straylight step
+// fails before the error estimate begins.
+TEST(Level1bProductStraylight, PpgStraylightAndErrorsFailAsTheStepsInARow) {
+  LogCapture log;
+  Level1bProduct product;
+  keyData(product);
+  product.readoutErrorsOnly = true;
+  product.ppgEtalon.ppgFactor[1].assign(1024, 0.8);
+  product.channelFlagWords[1] = 0x0020 | STRAYLIGHT_WORD | ERRORS_WORD;
+  InMemoryState state(stateDescription(PelvaneSample::NADIR, 1, 0.5f, {4}, {cluster(2, 0, 4, 0.25f, 4, 1)}), 2);
+  state.state().noiseError[0] = Generic::ChannelVector<double>(1);
+  state.state().getGenericMeasurement(1).straylightValues[1].resize(2);
+  PelvaneTest::expectAssertion(
+      "src/classes/Generic/Container/ChannelVector_179: failed assertion `_pixIdx < getNoOfPixels(_chIdx)'",
+      [&] { product.applyPpgStraylightErrors(state.state()); });
+}

@@ -112,6 +112,14 @@ TEST(GenericMeasurement, ReadClusterDecodesEachDataType) {
       EXPECT_EQ(0.0, measurement.signal[c.channel][lastPixel + 1u]);
     }
     EXPECT_EQ(0.0, measurement.signal[(c.channel + 1u) % 8][c.firstPixel]);
+
+    // Without decoding, the same bytes are consumed and no pixel changes.
+    const GenericMeasurement before = markedMeasurement();
+    GenericMeasurement skipped = before;
+    offset = START;
+    skipped.readCluster(&bytes, offset, c.channel, c.firstPixel, lastPixel, c.dataType, false);
+    EXPECT_EQ(bytes.size(), offset);
+    expectUnchanged(before, skipped);
   }
 }
 
@@ -163,24 +171,27 @@ TEST(GenericMeasurement, ReadClusterRefusesClustersBeyondTheChannelOrTheBuffer) 
        "Cluster of channel 7 (from 0), pixels 0 to 1023, needs 4096 bytes at offset 2 of a 4097-byte buffer", SHORT},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    // Exactly sized, so that the sanitizers see any read past its end.
-    const ByteBuffer bytes = withPrefix(ByteBuffer(c.clusterBytes, 0x7F));
-    const GenericMeasurement before = markedMeasurement();
-    GenericMeasurement measurement = before;
-    std::uint32_t offset = START;
-    try {
-      measurement.readCluster(&bytes, offset, c.channel, c.firstPixel, c.lastPixel, c.dataType);
-      ADD_FAILURE() << "expected InvalidL1FileException";
-    } catch (const Generic::InvalidL1FileException& e) {
-      EXPECT_EQ(c.expected, e.getDescription());
-      EXPECT_EQ("Level1b.Measurement.GenericMeasurement", e.getSubsystem());
-      EXPECT_EQ(3, e.getSeverity());
-      EXPECT_EQ("Check input file.", e.getAction());
-      EXPECT_EQ(c.errNum, e.getErrNum());
+    // Refused alike whether the pixels would be decoded or not.
+    for (bool decode : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (decode ? "" : ", without decoding"));
+      // Exactly sized, so that the sanitizers see any read past its end.
+      const ByteBuffer bytes = withPrefix(ByteBuffer(c.clusterBytes, 0x7F));
+      const GenericMeasurement before = markedMeasurement();
+      GenericMeasurement measurement = before;
+      std::uint32_t offset = START;
+      try {
+        measurement.readCluster(&bytes, offset, c.channel, c.firstPixel, c.lastPixel, c.dataType, decode);
+        ADD_FAILURE() << "expected InvalidL1FileException";
+      } catch (const Generic::InvalidL1FileException& e) {
+        EXPECT_EQ(c.expected, e.getDescription());
+        EXPECT_EQ("Level1b.Measurement.GenericMeasurement", e.getSubsystem());
+        EXPECT_EQ(3, e.getSeverity());
+        EXPECT_EQ("Check input file.", e.getAction());
+        EXPECT_EQ(c.errNum, e.getErrNum());
+      }
+      EXPECT_EQ(START, offset);
+      expectUnchanged(before, measurement);
     }
-    EXPECT_EQ(START, offset);
-    expectUnchanged(before, measurement);
   }
 }
 
