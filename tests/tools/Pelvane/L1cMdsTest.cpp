@@ -379,6 +379,24 @@ TEST(L1cMdsRecords, PiecesHoldTheRecordsWhole) {
   EXPECT_EQ(199 * 1024.0f + 1022, floatAt(built, 32 + 10 * 1024 + 4 * (199 * 1024 + 1022)));
 }
 
+// A state's checks come in readout order, whichever of its rows a readout fails: readout 1's error vector,
+// 10 pixels of channel 1 for a cluster of 1024, is reported, not the missing signals of readout 3 behind it; nothing is written.
+TEST(L1cMdsRecords, TheFirstFailingReadoutIsReported) {
+  PelvaneTest::LogCapture log;
+  OneStateRun run(PelvaneTest::stateDescription(PelvaneSample::NADIR, 1, 0.5f, {4},
+                                                {PelvaneTest::cluster(1, 0, 1024, 0.25f, 4, 1)}),
+                  4);
+  Generic::ChannelVector<double> shortErrors(Generic::NR_OF_CHANNELS);
+  shortErrors[0].resize(10);
+  run.memory.state().setDarkSignalSubtractionError(1, shortErrors);
+  run.memory.nadir()->measurements[3].signal[0].clear();
+  PelvaneTest::expectAssertion(
+      "src/classes/Generic/Container/ChannelVector_179: failed assertion `_pixIdx < getNoOfPixels(_chIdx)'",
+      [&] { run.write(); });
+  EXPECT_TRUE(fileBytes(run.outputPath).empty());
+  EXPECT_EQ(0u, run.dsd.getNumDsr());
+}
+
 // One write takes a state's records from a buffer of 32-bit offsets: a state whose records pass 4294967295 bytes
 // is refused before any is built. 64 clusters of 1024 pixels over 8193 readouts of ratio 1: 64 x (32 + 10240 +
 // 8 x 1024 x 8193 + 108 x 8193) = 4352779008 bytes.
