@@ -39,7 +39,8 @@ const ErrorSite BAD_PERIOD{0, 226, Generic::SEVERITY_ERROR,
                            "Cluster readout period unusable for level-1c records in state ", "Check input file."};
 const ErrorSite OUTSIDE_DETECTOR{0, 231, Generic::SEVERITY_ERROR,
                                  "Cluster outside the detector in state ", "Check input file."};
-// The records of one state are appended from one buffer that the codec's 32-bit offsets address.
+// The records of one state stay within what one buffer of the codec's 32-bit offsets addresses, as when they
+// went out in one write.
 const ErrorSite STATE_RECORDS_TOO_LARGE{0, 236, Generic::SEVERITY_ERROR,
                                         "Level-1c records beyond 4294967295 bytes in state ", "Check input file."};
 

@@ -380,7 +380,8 @@ TEST(L1cMdsRecords, PiecesHoldTheRecordsWhole) {
 }
 
 // A state's checks come in readout order, whichever of its rows a readout fails: readout 1's error vector,
-// 10 pixels of channel 1 for a cluster of 1024, is reported, not the missing signals of readout 3 behind it; nothing is written.
+// 10 pixels of channel 1 for a cluster of 1024, is reported, not the missing signals of readout 3 behind it;
+// nothing is written.
 TEST(L1cMdsRecords, TheFirstFailingReadoutIsReported) {
   PelvaneTest::LogCapture log;
   OneStateRun run(PelvaneTest::stateDescription(PelvaneSample::NADIR, 1, 0.5f, {4},

@@ -161,7 +161,9 @@ void OutFile::write(const unsigned char* bytes, std::size_t n) {
 void OutFile::cutBack(std::streampos position, std::uint64_t size) {
   // The stream's own bytes first: they would otherwise land past the cut.
   if (!stream.fail()) stream.flush();
-  if (::truncate(nameAndPath.c_str(), offsetOf(position)) != 0) raiseSite<FileWriteException>(CUT_BACK_FAILED, {name});
+  if (::truncate(nameAndPath.c_str(), offsetOf(position)) != 0) {
+    raiseSite<FileWriteException>(CUT_BACK_FAILED, {name});
+  }
   fileSize = size;
   if (stream.fail()) return;
   stream.seekp(position);
