@@ -39,7 +39,8 @@ const ErrorSite BAD_PERIOD{0, 226, Generic::SEVERITY_ERROR,
                            "Cluster readout period unusable for level-1c records in state ", "Check input file."};
 const ErrorSite OUTSIDE_DETECTOR{0, 231, Generic::SEVERITY_ERROR,
                                  "Cluster outside the detector in state ", "Check input file."};
-// The records of one state are appended from one buffer that the codec's 32-bit offsets address.
+// The records of one state stay within what one buffer of the codec's 32-bit offsets addresses, as when they
+// went out in one write.
 const ErrorSite STATE_RECORDS_TOO_LARGE{0, 236, Generic::SEVERITY_ERROR,
                                         "Level-1c records beyond 4294967295 bytes in state ", "Check input file."};
 
@@ -265,11 +266,15 @@ const Level1b::GenericLevel1bState& stateOf(const MyLevel1bProduct& product, int
   return *pState;
 }
 
-// The records of a state one after the other, the buffer of the last state reused by the next: its pages are
-// already the process's, and only a larger state's growth is zeroed. It holds the largest state's records.
-ByteBuffer& keptStateRecords() {
-  static ByteBuffer records;
-  return records;
+// A state's records go to the file in pieces of this size; the largest item encode adds at once, a row of
+// 1024 floats, is far smaller.
+constexpr std::uint32_t PIECE_SIZE = 1 << 20;
+
+// The piece buffer, kept from state to state.
+ByteBuffer& keptPiece() {
+  static ByteBuffer piece;
+  if (piece.size() != PIECE_SIZE) piece.resize(PIECE_SIZE);
+  return piece;
 }
 
 // mdsSize of a cluster's record: 32 + 10 x nPix + 8 x nPix x nObs + G x nObs.
@@ -286,6 +291,39 @@ void toFloats(const double* __restrict values, std::uint16_t count, float* __res
   for (std::uint16_t i = 0; i < count; ++i) result[i] = Generic::floatOrZero(values[i]);
 }
 }  // namespace
+
+class L1cMds::Sink {
+ public:
+  // The whole record into records, sized to it; or, with file, pieces of records's size into file.
+  explicit Sink(ByteBuffer& records, Generic::OutFile* file = nullptr) : buffer(records), out(file) {}
+
+  // Room for n more bytes at offset, n at most the buffer's size: a full piece goes out first. Without a file
+  // the codec's own bounds check refuses a record larger than its buffer.
+  void reserve(std::uint32_t n) {
+    if (out != nullptr && static_cast<std::uint64_t>(offset) + n > buffer.size()) flush();
+  }
+  void flush() {
+    if (out == nullptr || offset == 0) return;
+    out->write(buffer.data(), offset);
+    sent += offset;
+    offset = 0;
+  }
+  // One of the record's rows: pixel ids, wavelengths, a signal row; at most 1024 values in a built record.
+  template <typename T>
+  void row(const std::vector<T>& values) {
+    reserve(static_cast<std::uint32_t>(sizeof(T) * values.size()));
+    Generic::writeValues(&buffer, offset, values);
+  }
+  // Bytes put in so far.
+  std::uint64_t count() const { return sent + offset; }
+
+  ByteBuffer& buffer;
+  std::uint32_t offset = 0;
+
+ private:
+  Generic::OutFile* out;
+  std::uint64_t sent = 0;
+};
 
 std::uint16_t L1cMds::shortestIntegrationTime(const Level1b::L1bStateInfo& info, std::uint16_t stateIndex) {
   // An empty list asks for index 65535 and fails the list's own assertion.
@@ -486,23 +524,26 @@ void L1cMds::build(MyLevel1bProduct& product, const ToolConfig& config, Generic:
   if (anyCalibrationRequested(config)) grid = product.getWavelength(static_cast<double>(orbitPhase));
 
   // A state is written whole or not at all: later records are found from the STATES records alone. Its
-  // records are built one after the other in one buffer and appended with one write, so that neither a
-  // failure while they are built nor a failed write leaves some of them counted in the data set.
-  ByteBuffer& records = keptStateRecords();
-  // encode writes every byte, so the bytes of an earlier state need no clearing.
-  records.resize(total);
-  std::uint32_t end = 0;
+  // records go out in pieces as they are built, so that no buffer holds them all; a failure once a piece is
+  // out, while they are built or of a write, cuts the file back to where the state began.
+  const std::streampos start = out.getPosition();
+  const std::uint64_t sizeBefore = out.getSize();
+  Sink sink(keptPiece(), &out);
   std::uint32_t count = 0;
-  for (std::uint16_t j = 0; j < noOfClusters; ++j) {
-    const Level1b::ClusterConfiguration& cluster = info.getClusterConfiguration(j);
-    if (!ToolConfig::isClusterSelected(mask, cluster.clusterId)) continue;
-    fillCluster(product, config, stateIndex, cluster, windows[j], grid, state);
-    encode(records, end);
-    end += mdsSize;
-    ++count;
+  try {
+    for (std::uint16_t j = 0; j < noOfClusters; ++j) {
+      const Level1b::ClusterConfiguration& cluster = info.getClusterConfiguration(j);
+      if (!ToolConfig::isClusterSelected(mask, cluster.clusterId)) continue;
+      fillCluster(product, config, stateIndex, cluster, windows[j], grid, state);
+      encode(sink);
+      ++count;
+    }
+    sink.flush();
+  } catch (...) {
+    if (sink.count() > 0) out.cutBack(start, sizeBefore);
+    throw;
   }
   if (count == 0) return;
-  out.write(records);
   dsd.setSize(dsd.getSize() + total);
   dsd.setNumDsr(dsd.getNumDsr() + count);
   dsd.setDsrSize(-1);
@@ -584,8 +625,11 @@ void L1cMds::fillCluster(MyLevel1bProduct& product, const ToolConfig& config, st
   }
 }
 
-void L1cMds::encode(ByteBuffer& buffer, std::uint32_t start) const {
-  std::uint32_t offset = start + OFF_START_TIME;
+void L1cMds::encode(Sink& sink) const {
+  const std::uint64_t start = sink.count();
+  ByteBuffer& buffer = sink.buffer;
+  std::uint32_t& offset = sink.offset;
+  sink.reserve(HEADER_SIZE);
   // The STATES record's own fields: no round trip through MJD2000 days.
   startTime.encode(&buffer, offset);
   Generic::writeValue(&buffer, offset, mdsSize);
@@ -597,18 +641,27 @@ void L1cMds::encode(ByteBuffer& buffer, std::uint32_t start) const {
   Generic::writeValue(&buffer, offset, noOfObservations);
   Generic::writeValue(&buffer, offset, noOfPixels);
   Generic::writeValue(&buffer, offset, radianceFlag);
-  Generic::writeValues(&buffer, offset, pixelIds);
-  Generic::writeValues(&buffer, offset, wavelengths);
-  Generic::writeValues(&buffer, offset, wavelengthErrors);
+  sink.row(pixelIds);
+  sink.row(wavelengths);
+  sink.row(wavelengthErrors);
 
   // Signals of all observations, then their errors.
-  for (const std::vector<float>& row : signals) Generic::writeValues(&buffer, offset, row);
-  for (const std::vector<float>& row : signalErrors) Generic::writeValues(&buffer, offset, row);
+  for (const std::vector<float>& row : signals) sink.row(row);
+  for (const std::vector<float>& row : signalErrors) sink.row(row);
 
-  for (const L1GeolocationNadir& g : nadirGeolocations) writeNadirGeolocation(g, buffer, offset);
-  for (const L1GeolocationLimb& g : limbGeolocations) writeLimbGeolocation(g, buffer, offset);
-  for (const L1GeolocationCalibration& g : monitoringGeolocations) writeMonitoringGeolocation(g, buffer, offset);
-  Generic::check(offset - start == mdsSize, SOURCE_PATH, RECORD_SIZE_CHECK);
+  for (const L1GeolocationNadir& g : nadirGeolocations) {
+    sink.reserve(L1CNADIR_GEOLOCATION_SIZE__);
+    writeNadirGeolocation(g, buffer, offset);
+  }
+  for (const L1GeolocationLimb& g : limbGeolocations) {
+    sink.reserve(L1CLIMB_GEOLOCATION_SIZE__);
+    writeLimbGeolocation(g, buffer, offset);
+  }
+  for (const L1GeolocationCalibration& g : monitoringGeolocations) {
+    sink.reserve(L1CMONI_GEOLOCATION_SIZE__);
+    writeMonitoringGeolocation(g, buffer, offset);
+  }
+  Generic::check(sink.count() - start == mdsSize, SOURCE_PATH, RECORD_SIZE_CHECK);
 }
 
 std::uint64_t L1cMds::serialisedSize() const {
@@ -628,6 +681,7 @@ void L1cMds::write(MyLevel1bProduct& product, std::uint16_t stateIndex, Generic:
   // buffer's bounds.
   Generic::check(serialisedSize() == mdsSize, SOURCE_PATH, RECORD_SIZE_CHECK);
   ByteBuffer buffer(mdsSize, 0);
-  encode(buffer, 0);
+  Sink sink(buffer);
+  encode(sink);
   out.write(buffer);
 }

@@ -99,11 +99,12 @@ class L1cMds {
   // Start time now, every number 0, every list empty.
   L1cMds();
 
-  // Writes the records of every selected cluster of the state: all are built and checked in one buffer, then
-  // appended with one write, so a failure, of the write too, leaves none of them counted and the descriptor
-  // unchanged. Each record adds its size to DS_SIZE and 1 to NUM_DSR of dsd and sets DSR_SIZE to -1. A
-  // state whose records pass 4294967295 bytes is refused before any is built. A type outside 1 to 4 writes
-  // nothing. in is not read: the state's measurements are in the product's current state.
+  // Writes the records of every selected cluster of the state, whole or not at all: they go out in pieces of
+  // about a megabyte as they are built, and a failure, of a write too, cuts the file back to the state's start
+  // before it goes on, so that none of them is left in the file or counted in it or the descriptor. Each
+  // record adds its size to DS_SIZE and 1 to NUM_DSR of dsd and sets DSR_SIZE to -1. A state whose records
+  // pass 4294967295 bytes is refused before any is built. A type outside 1 to 4 writes nothing. in is not
+  // read: the state's measurements are in the product's current state.
   void build(MyLevel1bProduct& product, const ToolConfig& config, Generic::InFile& in, Generic::OutFile& out,
              std::uint16_t stateIndex, Generic::Level1bDSD& dsd);
   // Appends the record of the filled fields (by build or by hand); product and state index give the type.
@@ -132,8 +133,10 @@ class L1cMds {
   std::vector<Level1b::L1GeolocationCalibration> monitoringGeolocations;
 
  private:
-  // The record of the filled object into the mdsSize bytes of buffer from start on.
-  void encode(ByteBuffer& buffer, std::uint32_t start) const;
+  // Where a record's bytes go: one buffer of the record, or pieces sent to the file as they fill.
+  class Sink;
+  // The record of the filled object, mdsSize bytes, into sink.
+  void encode(Sink& sink) const;
   // The bytes the filled fields take in the record.
   std::uint64_t serialisedSize() const;
   void fillCluster(MyLevel1bProduct& product, const ToolConfig& config, std::uint16_t stateIndex,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -268,9 +269,9 @@ void addReadoutsWithoutPixels(Level1b::Level1bNadirState& state, std::uint16_t n
   state.measurements.resize(state.measurements.size() + n, withoutArrays);
 }
 
-// A state's records go out with one write: a write that fails partway, at a file size limit inside the second
-// record, leaves none of them counted, neither in the descriptor nor in the output's bytes written. (The run
-// then ends and removes the file.)
+// A write that fails partway, at a file size limit inside the second record, leaves none of the state's records
+// counted, neither in the descriptor nor in the output's bytes written. (The run then ends and removes the
+// file.)
 TEST(L1cMdsRecords, AFailedWriteLeavesNoRecordOfTheStateCounted) {
   PelvaneTest::LogCapture log;
   // Two clusters of 1024 pixels, 2 readouts of ratio 1: 32 + 10240 + 8 x 1024 x 2 + 108 x 2 = 26872 bytes each.
@@ -290,6 +291,111 @@ TEST(L1cMdsRecords, AFailedWriteLeavesNoRecordOfTheStateCounted) {
   }
   EXPECT_EQ(0u, run.dsd.getNumDsr());
   EXPECT_EQ(0u, run.dsd.getSize());
+}
+
+// A state larger than a piece: one cluster of 1024 pixels over 200 readouts of ratio 1, 32 + 10240 +
+// 8 x 1024 x 200 + 108 x 200 = 1670272 bytes, after 100 bytes of an earlier state.
+struct PiecesRun {
+  static constexpr std::uint32_t EARLIER = 100;
+  static constexpr std::uint32_t STATE_BYTES = 1670272;
+
+  explicit PiecesRun(std::vector<PelvaneSample::Cluster> clusters)
+      : run(PelvaneTest::stateDescription(PelvaneSample::NADIR, 1, 0.5f, {4}, clusters), 200) {}
+
+  // The file's length and first bytes while it is still open.
+  std::uint64_t length() const { return std::filesystem::file_size(run.outputPath); }
+
+  OneStateRun run;
+  const ByteBuffer earlier = ByteBuffer(EARLIER, 0xab);
+};
+
+// The records of a state go out in pieces as they are built: a write failing after the first piece cuts the
+// file back to the state's start, and counts nothing of the state.
+TEST(L1cMdsRecords, AWriteFailingAfterTheFirstPieceCutsTheFileBack) {
+  PelvaneTest::LogCapture log;
+  PiecesRun pieces({PelvaneTest::cluster(1, 0, 1024, 0.25f, 4, 1)});
+  OneStateRun& run = pieces.run;
+  Generic::InFile in(run.inputPath, std::ios::binary);
+  Generic::OutFile out(run.outputPath, std::ios::binary);
+  out.write(pieces.earlier);
+  {
+    // A megabyte goes out before the limit, which lies inside the state's second piece.
+    const PelvaneTest::FileSizeLimit limit(PiecesRun::EARLIER + (1 << 20) + 4096);
+    PelvaneTest::expectThrown<Generic::FileWriteException>(
+        [&] { run.product.writeStateMds(in, out, 0, run.dsd); }, "Write to file failed, file name = records");
+  }
+  EXPECT_EQ(PiecesRun::EARLIER, pieces.length());
+  EXPECT_EQ(PiecesRun::EARLIER, out.getSize());
+  EXPECT_EQ(0u, run.dsd.getNumDsr());
+  EXPECT_EQ(0u, run.dsd.getSize());
+  EXPECT_EQ(pieces.earlier, fileBytes(run.outputPath));
+}
+
+// A failure while the records are built, once a piece is out, cuts the file back as well; the file stays
+// writable at the state's start for the next state. The second cluster's last readout lacks channel 2.
+TEST(L1cMdsRecords, AFailureAfterTheFirstPieceLeavesNothingOfTheState) {
+  PelvaneTest::LogCapture log;
+  PiecesRun pieces({PelvaneTest::cluster(1, 0, 1024, 0.25f, 4, 1), PelvaneTest::cluster(2, 0, 1024, 0.25f, 4, 1)});
+  OneStateRun& run = pieces.run;
+  run.memory.nadir()->measurements[199].signal[1].clear();
+  {
+    Generic::InFile in(run.inputPath, std::ios::binary);
+    Generic::OutFile out(run.outputPath, std::ios::binary);
+    out.write(pieces.earlier);
+    EXPECT_THROW(run.product.writeStateMds(in, out, 0, run.dsd), Generic::AssertException);
+    EXPECT_EQ(PiecesRun::EARLIER, pieces.length());
+    EXPECT_EQ(PiecesRun::EARLIER, out.getSize());
+    EXPECT_EQ(0u, run.dsd.getNumDsr());
+    out.write(ByteBuffer{1, 2, 3});
+  }
+  ByteBuffer expected = pieces.earlier;
+  expected.insert(expected.end(), {1, 2, 3});
+  EXPECT_EQ(expected, fileBytes(run.outputPath));
+}
+
+// Pieces join up to the state's records: the same bytes as one record written whole from the same fields.
+TEST(L1cMdsRecords, PiecesHoldTheRecordsWhole) {
+  PiecesRun pieces({PelvaneTest::cluster(1, 0, 1024, 0.25f, 4, 1)});
+  OneStateRun& run = pieces.run;
+  for (std::uint16_t j = 0; j < 200; ++j) {
+    for (std::uint16_t i = 0; i < 1024; i += 7) run.memory.setSignal(j, 0, i, j * 1024.0 + i);
+  }
+  L1cMds records;
+  {
+    Generic::InFile in(run.inputPath, std::ios::binary);
+    Generic::OutFile out(run.outputPath, std::ios::binary);
+    records.build(run.product, run.config, in, out, 0, run.dsd);
+  }
+  const ByteBuffer built = fileBytes(run.outputPath);
+  ASSERT_EQ(PiecesRun::STATE_BYTES, built.size());
+  EXPECT_EQ(PiecesRun::STATE_BYTES, run.dsd.getSize());
+  EXPECT_EQ(1u, run.dsd.getNumDsr());
+  {
+    Generic::OutFile out(run.outputPath, std::ios::binary);
+    records.write(run.product, 0, out);
+  }
+  EXPECT_TRUE(built == fileBytes(run.outputPath));
+  // Readout 199, pixel 1022 (1022 = 7 x 146): the last signal but one of the last observation.
+  EXPECT_EQ(199 * 1024.0f + 1022, floatAt(built, 32 + 10 * 1024 + 4 * (199 * 1024 + 1022)));
+}
+
+// A state's checks come in readout order, whichever of its rows a readout fails: readout 1's error vector,
+// 10 pixels of channel 1 for a cluster of 1024, is reported, not the missing signals of readout 3 behind it;
+// nothing is written.
+TEST(L1cMdsRecords, TheFirstFailingReadoutIsReported) {
+  PelvaneTest::LogCapture log;
+  OneStateRun run(PelvaneTest::stateDescription(PelvaneSample::NADIR, 1, 0.5f, {4},
+                                                {PelvaneTest::cluster(1, 0, 1024, 0.25f, 4, 1)}),
+                  4);
+  Generic::ChannelVector<double> shortErrors(Generic::NR_OF_CHANNELS);
+  shortErrors[0].resize(10);
+  run.memory.state().setDarkSignalSubtractionError(1, shortErrors);
+  run.memory.nadir()->measurements[3].signal[0].clear();
+  PelvaneTest::expectAssertion(
+      "src/classes/Generic/Container/ChannelVector_179: failed assertion `_pixIdx < getNoOfPixels(_chIdx)'",
+      [&] { run.write(); });
+  EXPECT_TRUE(fileBytes(run.outputPath).empty());
+  EXPECT_EQ(0u, run.dsd.getNumDsr());
 }
 
 // One write takes a state's records from a buffer of 32-bit offsets: a state whose records pass 4294967295 bytes

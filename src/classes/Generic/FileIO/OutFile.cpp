@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include <unistd.h>
+
 #include "classes/Generic/GenericException.h"
 #include "classes/Generic/Log/DebugUnit.h"
 #include "classes/Generic/Log/Logger.h"
@@ -33,6 +35,9 @@ const ErrorSite WRITE_FILE_ERROR{0, 365, SEVERITY_ERROR, "File I/O error",
                                  "Evaluate error log for detailed information"};
 const ErrorSite WRITE_UNKNOWN{376, 377, SEVERITY_ERROR, "Unknown exception caught", ""};
 const ErrorSite WRITE_CURRENT_UNKNOWN{241, 242, SEVERITY_ERROR, "Unknown exception caught", ""};
+// Our own: a state's records that cannot be taken back out of the file.
+const ErrorSite CUT_BACK_FAILED{391, 392, SEVERITY_ERROR, "Cutting back file failed, file name = %s",
+                                "Check file system"};
 
 const ErrorSite WRITE_BYTES_FAILED{501, 506, SEVERITY_ERROR, "Writing file failed, file name = %s",
                                    "Check file system and disk space"};
@@ -97,7 +102,7 @@ void OutFile::open(std::ios::openmode mode) {
 
 void OutFile::write(std::streampos position, const ByteBuffer& buffer) {
   try {
-    writeAt(position, buffer);
+    writeAt(position, buffer.data(), buffer.size());
   } catch (const FileWriteException&) {
     throw;
   } catch (const FileAccessException&) {
@@ -112,17 +117,17 @@ void OutFile::write(std::streampos position, const ByteBuffer& buffer) {
   }
 }
 
-void OutFile::writeAt(std::streampos position, const ByteBuffer& buffer) {
-  if (buffer.empty()) return;
+void OutFile::writeAt(std::streampos position, const unsigned char* source, std::size_t size) {
+  if (size == 0) return;
   if (offsetOf(position) != offsetOf(filePos)) seek(position);
   // In pieces: the system copies a large buffer into the file slower than the same bytes a piece at a time.
-  const char* bytes = reinterpret_cast<const char*>(buffer.data());
-  for (std::size_t done = 0; done < buffer.size() && !stream.fail(); done += WRITE_PIECE) {
-    const std::size_t n = std::min(WRITE_PIECE, buffer.size() - done);
+  const char* bytes = reinterpret_cast<const char*>(source);
+  for (std::size_t done = 0; done < size && !stream.fail(); done += WRITE_PIECE) {
+    const std::size_t n = std::min(WRITE_PIECE, size - done);
     stream.write(bytes + done, static_cast<std::streamsize>(n));
   }
   if (stream.fail()) raiseSite<FileWriteException>(WRITE_FAILED, {name});
-  fileSize += buffer.size();
+  fileSize += size;
   const std::streampos where = stream.tellp();
   if (offsetOf(where) < 0) raiseSite<FileWriteException>(WRITE_POSITION_FAILED, {name});
   filePos = where;
@@ -138,6 +143,32 @@ void OutFile::write(const ByteBuffer& buffer) {
   } catch (...) {
     raiseSite<GenericException>(WRITE_CURRENT_UNKNOWN);
   }
+}
+
+void OutFile::write(const unsigned char* bytes, std::size_t n) {
+  try {
+    stream.flush();
+    writeAt(filePos, bytes, n);
+  } catch (const FileWriteException&) {
+    throw;
+  } catch (const FileAccessException&) {
+    throw;
+  } catch (...) {
+    raiseSite<GenericException>(WRITE_CURRENT_UNKNOWN);
+  }
+}
+
+void OutFile::cutBack(std::streampos position, std::uint64_t size) {
+  // The stream's own bytes first: they would otherwise land past the cut.
+  if (!stream.fail()) stream.flush();
+  if (::truncate(nameAndPath.c_str(), offsetOf(position)) != 0) {
+    raiseSite<FileWriteException>(CUT_BACK_FAILED, {name});
+  }
+  fileSize = size;
+  if (stream.fail()) return;
+  stream.seekp(position);
+  if (stream.fail()) raiseSite<FileAccessException>(SEEK_FAILED, {name});
+  filePos = position;
 }
 
 void OutFile::appendHole(std::uint64_t n) {

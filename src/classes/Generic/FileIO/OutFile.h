@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <fstream>
 #include <ios>
@@ -25,6 +26,12 @@ class OutFile : public File {
   void write(std::streampos position, const ByteBuffer& buffer);
   // write at the current position; never seeks.
   void write(const ByteBuffer& buffer);
+  // The same for n bytes of the caller's memory. Bytes the stream still holds go out first, on their own, so
+  // that a failed write leaves none of them behind to reach the file at the close.
+  void write(const unsigned char* bytes, std::size_t n);
+  // Cuts the file back to position, taken at its end, and getSize() to size, taken with it: the bytes
+  // written since are gone. After a failed write the stream stays failed and only the file's length changes.
+  void cutBack(std::streampos position, std::uint64_t size);
   // Moves within the bytes written so far (getSize()).
   void seek(std::streampos position);
   void writeBytes(const void* source, std::uint32_t n);
@@ -34,6 +41,7 @@ class OutFile : public File {
 
   // Bytes written so far, overwritten bytes counted again; the limit of seek. 64 bits: products pass 4 GiB.
   std::uint64_t getSize() const { return fileSize; }
+  std::streampos getPosition() const { return filePos; }
 
   // Big-endian typed writers; the string writer writes its characters, with no length and no terminator.
   OutFile& operator<<(const std::string& value);
@@ -57,7 +65,7 @@ class OutFile : public File {
 
  private:
   void open(std::ios::openmode mode);
-  void writeAt(std::streampos position, const ByteBuffer& buffer);
+  void writeAt(std::streampos position, const unsigned char* bytes, std::size_t n);
   void seekStream(std::streampos position);
   void writeRaw(const void* source, std::uint32_t n);
   template <typename T>
