@@ -11,6 +11,7 @@
 #include "tools/Pelvane/BatchMode.h"
 #include "tools/Pelvane/CommandLine.h"
 #include "tools/Pelvane/Run.h"
+#include "tools/Pelvane/PelvaneUnit.h"
 #include "tools/Pelvane/RunSignals.h"
 #include "tools/Pelvane/ToolConfig.h"
 #include "utilities/General/Util.h"
@@ -19,9 +20,9 @@ using Generic::ErrorSite;
 using Generic::GenericException;
 
 namespace {
-const char* const LOGGER_NAME = "Tools.Pelvane";
-const char* const REVISION = "$Revision: 8248 $_";
-const char* const SOURCE_PATH = "src/tools/Pelvane/Pelvane";
+const char* const LOGGER_NAME = PelvaneUnit::UNIT.loggerName;
+const char* const REVISION = PelvaneUnit::UNIT.revision;
+const char* const SOURCE_PATH = PelvaneUnit::UNIT.sourcePath;
 
 const ErrorSite STARTUP{1093, 0, Generic::SEVERITY_INFO, "Program startup information follows...",
                         "No action is needed."};

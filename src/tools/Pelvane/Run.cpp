@@ -22,6 +22,7 @@
 #include "classes/Level1b/L1Product/Level1bNadirState.h"
 #include "tools/Pelvane/MfactorSelection.h"
 #include "tools/Pelvane/OmyrLevel1cProduct.h"
+#include "tools/Pelvane/PelvaneUnit.h"
 #include "tools/Pelvane/RunSignals.h"
 #include "tools/Pelvane/ToolConfig.h"
 #include "utilities/General/Util.h"
@@ -31,9 +32,9 @@ using Generic::GenericException;
 
 namespace {
 // The run belongs to the tool's entry: its records keep the entry's identity and line numbers.
-const char* const LOGGER_NAME = "Tools.Pelvane";
-const char* const REVISION = "$Revision: 8248 $_";
-const char* const SOURCE_PATH = "src/tools/Pelvane/Pelvane";
+const char* const LOGGER_NAME = PelvaneUnit::UNIT.loggerName;
+const char* const REVISION = PelvaneUnit::UNIT.revision;
+const char* const SOURCE_PATH = PelvaneUnit::UNIT.sourcePath;
 
 // M-factor file choice.
 const ErrorSite MFACTOR_CHOICE_FAILED{0, 1142, Generic::SEVERITY_ERROR, "Program failed to pick a correct m-factor file.",
