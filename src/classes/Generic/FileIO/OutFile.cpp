@@ -67,6 +67,20 @@ template <typename E>
 }
 
 std::streamoff offsetOf(std::streampos position) { return static_cast<std::streamoff>(position); }
+
+// A write at the current end: the file's own failures pass as they are, anything else is the unit's own.
+template <class Write>
+void atCurrentEnd(Write write) {
+  try {
+    write();
+  } catch (const FileWriteException&) {
+    throw;
+  } catch (const FileAccessException&) {
+    throw;
+  } catch (...) {
+    raiseSite<GenericException>(WRITE_CURRENT_UNKNOWN);
+  }
+}
 }  // namespace
 
 OutFile::OutFile(const std::string& _nameAndPath, std::ios::openmode mode)
@@ -134,28 +148,14 @@ void OutFile::writeAt(std::streampos position, const unsigned char* source, std:
 }
 
 void OutFile::write(const ByteBuffer& buffer) {
-  try {
-    write(filePos, buffer);
-  } catch (const FileWriteException&) {
-    throw;
-  } catch (const FileAccessException&) {
-    throw;
-  } catch (...) {
-    raiseSite<GenericException>(WRITE_CURRENT_UNKNOWN);
-  }
+  atCurrentEnd([&] { write(filePos, buffer); });
 }
 
 void OutFile::write(const unsigned char* bytes, std::size_t n) {
-  try {
+  atCurrentEnd([&] {
     stream.flush();
     writeAt(filePos, bytes, n);
-  } catch (const FileWriteException&) {
-    throw;
-  } catch (const FileAccessException&) {
-    throw;
-  } catch (...) {
-    raiseSite<GenericException>(WRITE_CURRENT_UNKNOWN);
-  }
+  });
 }
 
 void OutFile::cutBack(std::streampos position, std::uint64_t size) {
