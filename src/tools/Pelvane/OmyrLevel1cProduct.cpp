@@ -539,8 +539,9 @@ std::unique_ptr<Generic::OutFile> MyLevel1bProduct::createOutputFile() {
   removeOldProduct(finalName);
   temporaryName = createTemporaryFile(finalName);
   outputComplete = false;
-  // Opened again by its name, which no other run uses.
-  std::unique_ptr<Generic::OutFile> out(new Generic::OutFile(temporaryName, std::ios::binary));
+  // Opened again by its name, which no other run uses, and not truncated: the file is new and empty, and on
+  // ext4 a truncating open makes the close write every page of the product out before the run can end.
+  std::unique_ptr<Generic::OutFile> out(new Generic::OutFile(temporaryName, std::ios::binary | std::ios::in));
   temporaryOutput = out.get();
   return out;
 }
