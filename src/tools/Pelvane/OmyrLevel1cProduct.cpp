@@ -421,8 +421,10 @@ MyLevel1bProduct::MyLevel1bProduct(ToolConfig* config, const std::string& mFacto
       stage3End(0),
       temporaryOutput(nullptr),
       outputComplete(false) {
-  // The records and the ASCII files take a readout's errors only at the clusters it reads out.
+  // The records, the ASCII files and the calibration steps take a readout's pixels and errors only at the
+  // clusters it reads out.
   readoutErrorsOnly = true;
+  readoutPixelsOnly = true;
 }
 
 MyLevel1bProduct::~MyLevel1bProduct() {
@@ -1105,7 +1107,7 @@ void MyLevel1bProduct::readMonitoringState(Generic::InFile& in, std::uint16_t st
 
   const MdsPosition position = getMdsPosition(stateIndex, Level1b::MONITORING, getDsd(dsdIndex));
   try {
-    m_pMonitoringState->readMds(in, position.offset, !pixelsUnused);
+    m_pMonitoringState->readMds(in, position.offset, pixelReading());
   } catch (const GenericException& e) {
     Generic::globalLogger.logException(e);
     throw GenericException(LOGGER_NAME, errNum(MONITORING_READ_FAILED.raiseLine), MONITORING_READ_FAILED.severity,

@@ -79,7 +79,7 @@ void readState(Level1bProduct& product, Generic::InFile& file, std::uint16_t sta
 
   const Level1bProduct::MdsPosition position = product.getMdsPosition(stateIndex, reader.mdsType, dsd);
   try {
-    state->readMds(file, position.offset, !product.pixelsUnused);
+    state->readMds(file, position.offset, product.pixelReading());
   } catch (const Generic::GenericException& e) {
     Generic::globalLogger.logException(e);
     throw Generic::GenericException(
@@ -102,6 +102,11 @@ void Level1bProduct::readLimbMds(Generic::InFile& file, std::uint16_t stateIndex
 
 void Level1bProduct::readOccultationMds(Generic::InFile& file, std::uint16_t stateIndex) {
   readState(*this, file, stateIndex, OCCULTATION_READER, l1bLimbState);
+}
+
+PixelReading Level1bProduct::pixelReading() const {
+  if (pixelsUnused) return PixelReading::NONE;
+  return readoutPixelsOnly ? PixelReading::READ_OUT_CLUSTERS : PixelReading::WHOLE;
 }
 
 // A linear pass over the earlier STATES records. States of another MDS type, and states whose records are

@@ -43,6 +43,7 @@ class SunObservation;
 namespace Level1b {
 
 class GenericLevel1bState;
+enum class PixelReading;
 class Level1bLimbState;
 class Level1bNadirState;
 
@@ -317,6 +318,9 @@ class Level1bProduct : public Level1bProductBase {
   void readLimbMds(Generic::InFile& file, std::uint16_t stateIndex);
   void readOccultationMds(Generic::InFile& file, std::uint16_t stateIndex);
 
+  // What the state readers leave in the readouts' pixels, from pixelsUnused and readoutPixelsOnly.
+  PixelReading pixelReading() const;
+
   // The position rule of the state readers, for every reader of measurement records: a state's records
   // follow those of the earlier states of the same MDS type whose records are in the file.
   MdsPosition getMdsPosition(std::uint16_t stateIndex, int mdsType, const Generic::Level1bDSD& dsd) const;
@@ -387,6 +391,10 @@ class Level1bProduct : public Level1bProductBase {
   // level-1c records and ASCII files do: the error steps then leave a cluster's pixels in the measurements
   // that do not read it out as they are, instead of giving them the cluster's latest values of the call.
   bool readoutErrorsOnly;
+  // Set by a caller that reads a measurement's pixels (signals, straylight and memory-effect values) only at
+  // the clusters read out in it, as the level-1c records, the ASCII files and the calibration steps do: the
+  // state readers then zero only those clusters' pixels before decoding, not every readout whole.
+  bool readoutPixelsOnly;
   std::string mFactorFileName;
   bool mFactorsValid;
   // Cleared when the product's own calibration data are read: no m-factors can be loaded after that.

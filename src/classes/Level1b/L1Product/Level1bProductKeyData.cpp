@@ -293,6 +293,7 @@ Level1bProduct::Level1bProduct(const std::string& mFactorFile)
       currentWavelength(Generic::NR_OF_CHANNELS),
       pixelsUnused(false),
       readoutErrorsOnly(false),
+      readoutPixelsOnly(false),
       mFactorFileName(mFactorFile),
       mFactorsValid(false),
       mFactorsEnabled(true) {

@@ -354,13 +354,30 @@ struct ClusterPlan {
   std::uint16_t step;
 };
 
+// The pixels of one cluster that the calibration steps and the writers read in the readouts whose counter
+// is a multiple of period.
+struct ReadOutRun {
+  std::uint16_t channel;  // from 0
+  std::uint16_t start;
+  std::uint16_t end;
+  std::uint16_t period;  // not 0
+};
+
+template <typename T>
+void zeroRun(Generic::ChannelVector<T>& values, const ReadOutRun& run) {
+  std::memset(values[run.channel].data() + run.start, 0, (run.end - run.start) * sizeof(T));
+}
+
 // Decodes the MDSRs of one state into it. Everything sized from the STATES record is sized once, before the
 // first record; the scratch blocks serve every record.
 template <typename Geo>
 class MdsDecoder {
  public:
-  MdsDecoder(Level1bState<Geo>& target, bool decodePixels_)
-      : state(target), info(*target.stateInfo), decodePixels(decodePixels_) {}
+  MdsDecoder(Level1bState<Geo>& target, PixelReading pixels)
+      : state(target),
+        info(*target.stateInfo),
+        decodePixels(pixels != PixelReading::NONE),
+        zeroAllPixels(pixels == PixelReading::WHOLE) {}
 
   void read(Generic::InFile& file, std::uint64_t position);
 
@@ -371,10 +388,13 @@ class MdsDecoder {
   void decodeRecord(std::uint16_t d);
   [[noreturn]] void handleRecordFailure(std::uint16_t d);
   void decodePolarisation(std::uint16_t firstReadout);
+  void resetReadout(std::size_t g);
 
   Level1bState<Geo>& state;
   const L1bStateInfo& info;
   const bool decodePixels;
+  // Else only the runs of readOutRuns read out in a readout are zeroed.
+  const bool zeroAllPixels;
   const ByteBuffer* buffer = nullptr;
   std::uint32_t offset = 0;
 
@@ -388,6 +408,8 @@ class MdsDecoder {
   double readoutSpacing = 0.0;  // days
 
   std::vector<ClusterPlan> plans;
+  std::vector<ReadOutRun> readOutRuns;
+  std::uint16_t shortestIntegrationTime = 0;
   std::vector<std::uint16_t> stepOfTime;     // IT[j] / I_last
   std::vector<std::uint16_t> recordsOfTime;  // L / IT[j]
   std::vector<std::uint16_t> itsPerReadout;  // polarisation slots of readout k of every MDSR
@@ -443,6 +465,7 @@ void MdsDecoder<Geo>::read(Generic::InFile& file, std::uint64_t position) {
 
   const std::uint16_t shortest =
       info.getIntegrationTime(static_cast<std::uint16_t>(info.getIntegrationTimes().size() - 1));
+  shortestIntegrationTime = shortest;
   // In this order: another grouping can round differently.
   readoutSpacing = shortest * SECONDS_PER_TIME_UNIT / SECONDS_PER_DAY;
 
@@ -468,7 +491,7 @@ void MdsDecoder<Geo>::read(Generic::InFile& file, std::uint64_t position) {
     } catch (...) {
       // The readouts of the records after the failing one stay as new ones.
       for (std::size_t g = static_cast<std::size_t>(d + 1) * readouts; g < nObs; ++g) {
-        resetReadout(state.measurements[g], defaultGeolocation, madeAt, decodePixels);
+        resetReadout(g);
       }
       handleRecordFailure(d);
     }
@@ -577,6 +600,21 @@ void MdsDecoder<Geo>::prepare() {
                                 static_cast<std::uint16_t>(cluster.startPixel + cluster.length - 1), cluster.dataType,
                                 cluster.readoutsPerDsr, static_cast<std::uint16_t>(readouts / cluster.readoutsPerDsr)});
   }
+  if (decodePixels && !zeroAllPixels) {
+    readOutRuns.reserve(clusters);
+    for (std::uint16_t c = 0; c < clusters; ++c) {
+      const ClusterConfiguration& cluster = info.getClusterConfiguration(c);
+      const std::uint16_t period = cluster.getReadoutPeriod();
+      // A cluster outside the detector is refused by every reader of its pixels before it reads one.
+      if (period == 0 || cluster.channel < 1 || cluster.channel > Generic::NR_OF_CHANNELS ||
+          cluster.startPixel >= Generic::DETECTOR_PIXELS) {
+        continue;
+      }
+      const std::uint32_t end = std::min<std::uint32_t>(cluster.startPixel + cluster.length, Generic::DETECTOR_PIXELS);
+      readOutRuns.push_back(ReadOutRun{static_cast<std::uint16_t>(cluster.channel - 1), cluster.startPixel,
+                                       static_cast<std::uint16_t>(end), period});
+    }
+  }
   straylightScale.resize(Generic::NR_OF_CHANNELS);
   readoutFlags.resize(readouts);
   redGrassFlags.resize(static_cast<std::size_t>(readouts) * clusters);
@@ -602,6 +640,21 @@ void MdsDecoder<Geo>::prepare() {
 }
 
 template <typename Geo>
+void MdsDecoder<Geo>::resetReadout(std::size_t g) {
+  Measurement<Geo>& readout = state.measurements[g];
+  Level1b::resetReadout(readout, defaultGeolocation, madeAt, decodePixels && zeroAllPixels);
+  if (!decodePixels || zeroAllPixels) return;
+  // The counter of the calibration steps: readout g ends at (g + 1) shortest integration times.
+  const std::uint32_t counter = static_cast<std::uint32_t>(g + 1) * shortestIntegrationTime;
+  for (const ReadOutRun& run : readOutRuns) {
+    if (counter % run.period != 0) continue;
+    zeroRun(readout.signal, run);
+    zeroRun(readout.straylightValues, run);
+    zeroRun(readout.memoryEffectValues, run);
+  }
+}
+
+template <typename Geo>
 void MdsDecoder<Geo>::decodeRecord(std::uint16_t d) {
   const ByteBuffer* data = buffer;
   const std::uint32_t recordStart = offset;
@@ -609,7 +662,7 @@ void MdsDecoder<Geo>::decodeRecord(std::uint16_t d) {
   const std::uint16_t firstPmd = static_cast<std::uint16_t>(d * pmdsPerRecord);
 
   for (std::uint16_t k = 0; k < readouts; ++k) {
-    resetReadout(state.measurements[firstReadout + k], defaultGeolocation, madeAt, decodePixels);
+    resetReadout(static_cast<std::size_t>(firstReadout) + k);
   }
 
   // The fields once more for the readout clock; decode checks them first.
@@ -757,13 +810,13 @@ void Level1bState<Geo>::copyChannelTo(Level1bState& target, std::uint16_t channe
 
 template <typename Geo>
 void Level1bState<Geo>::readMds(Generic::InFile& file, std::uint64_t position) {
-  readMds(file, position, true);
+  readMds(file, position, PixelReading::WHOLE);
 }
 
 template <typename Geo>
-void Level1bState<Geo>::readMds(Generic::InFile& file, std::uint64_t position, bool decodePixels) {
+void Level1bState<Geo>::readMds(Generic::InFile& file, std::uint64_t position, PixelReading pixels) {
   try {
-    MdsDecoder<Geo>(*this, decodePixels).read(file, position);
+    MdsDecoder<Geo>(*this, pixels).read(file, position);
   } catch (const Generic::InvalidL1FileException& e) {
     record(PRODUCT_INVALID, e.getDescription(), e.getAction());
     throw;

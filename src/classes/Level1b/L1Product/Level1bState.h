@@ -15,6 +15,18 @@ class InFile;
 
 namespace Level1b {
 
+// What the state reader leaves in a readout's signals, straylight and memory-effect values.
+enum class PixelReading {
+  // Every pixel: decoded or 0.
+  WHOLE,
+  // Every pixel of the clusters read out in the readout (the readout-period rule): decoded or 0; the other
+  // pixels are left as they are (whatever an earlier state left), for a caller that reads no others.
+  READ_OUT_CLUSTERS,
+  // No pixel: every record is read and checked as ever, the pixels left as they are, for a caller that
+  // reads none of them.
+  NONE
+};
+
 // A state whose readouts carry geolocations of type Geo: L1GeolocationNadir, L1GeolocationLimb or
 // L1GeolocationCalibration, the only instantiations (made in Level1bState.cpp).
 template <typename Geo>
@@ -43,10 +55,8 @@ class Level1bState : public GenericLevel1bState {
   // The readouts and lists come from states destroyed before, kept by the reader: one state is read at a
   // time, on one thread.
   virtual void readMds(Generic::InFile& file, std::uint64_t position);
-  // The same; without decodePixels every record is read and checked as ever, but the readouts' signals,
-  // straylight and memory-effect values are left as they are (whatever an earlier state left), for a
-  // caller that reads none of them.
-  void readMds(Generic::InFile& file, std::uint64_t position, bool decodePixels);
+  // The same with the given pixel reading (readMds above: WHOLE).
+  void readMds(Generic::InFile& file, std::uint64_t position, PixelReading pixels);
 
   // One per readout, in readout order.
   std::vector<Measurement<Geo>> measurements;

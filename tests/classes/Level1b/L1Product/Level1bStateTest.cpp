@@ -11,6 +11,8 @@
 #include "classes/Generic/GenericException.h"
 #include "classes/InputData/Geolocation/Coordinate.h"
 #include "classes/InputData/Geolocation/GroundCorners.h"
+#include "classes/Level1b/L1Product/ClusterConfiguration.h"
+#include "classes/Level1b/L1Product/L1bStateInfo.h"
 #include "classes/Level1b/L1Product/Level1bLimbState.h"
 #include "classes/Level1b/L1Product/Level1bMonitoringState.h"
 #include "classes/Level1b/L1Product/Level1bNadirState.h"
@@ -1096,6 +1098,82 @@ TEST_F(ReadMds, ReadoutsOfAnEarlierStateServeAsNew) {
               readout.geolocation.footprint.getCenter().getLatitude());
     EXPECT_NE(2010, readout.time.getYear());
   }
+}
+
+namespace {
+// The pixels of every readout of a state.
+struct PixelSnapshot {
+  std::vector<ChannelVector<double>> signal;
+  std::vector<ChannelVector<unsigned char>> straylight;
+  std::vector<ChannelVector<signed char>> memory;
+};
+
+template <typename Geo>
+PixelSnapshot snapshotOf(const Level1b::Level1bState<Geo>& state) {
+  PixelSnapshot snapshot;
+  for (const Measurement<Geo>& m : state.measurements) {
+    snapshot.signal.push_back(m.signal);
+    snapshot.straylight.push_back(m.straylightValues);
+    snapshot.memory.push_back(m.memoryEffectValues);
+  }
+  return snapshot;
+}
+}  // namespace
+
+// Reading only the read-out clusters' pixels gives, at every pixel of every cluster read out in a readout (the
+// readout-period rule of the calibration steps and writers), what the whole reading gives, also where the
+// records decode nothing (no memory-effect byte in types 3 and 4, a cluster read 0 times per record), whatever
+// an earlier state left in the readouts.
+TEST_F(ReadMds, ReadOutClustersReadingMatchesTheWholeReadingAtTheReadOutClusters) {
+  // Nadir state 6 gains a cluster of period 4 read 0 times per record (channel 3, pixels 0 to 4), on the
+  // readouts whose counter is a multiple of 4.
+  PelvaneSample::State& nadir = description.states[6];
+  nadir.clusters.push_back({3, 3, 0, 5, 0.25f, 4, 1, 0, 1});
+  PelvaneSample::withPatternRecords(nadir);
+  layout = PelvaneSample::layoutOf(description);
+  open();
+  std::uint64_t undecodedPixels = 0;
+  const auto compare = [&](auto made, std::size_t k) {
+    using State = decltype(made);
+    SCOPED_TRACE(k);
+    PixelSnapshot whole;
+    {
+      State earlier;
+      read(earlier, k);
+      scribble(earlier);
+      State state;
+      read(state, k);
+      whole = snapshotOf(state);
+      scribble(state);
+    }
+    State state;
+    state.stateInfo = &product.getStateInfo(static_cast<std::uint16_t>(k));
+    state.readMds(*file, layout.measurementRecord(k, 0), Level1b::PixelReading::READ_OUT_CLUSTERS);
+    ASSERT_EQ(whole.signal.size(), state.measurements.size());
+    const Level1b::L1bStateInfo& info = *state.stateInfo;
+    const std::uint32_t shortest = info.getIntegrationTimes().back();
+    for (std::size_t g = 0; g < state.measurements.size(); ++g) {
+      const auto& m = state.measurements[g];
+      for (std::uint16_t j = 0; j < info.getNoOfClusters(); ++j) {
+        const Level1b::ClusterConfiguration& cluster = info.getClusterConfiguration(j);
+        if (!cluster.isReadOutAt(static_cast<std::uint32_t>(g + 1) * shortest)) continue;
+        const std::uint16_t c = static_cast<std::uint16_t>(cluster.channel - 1);
+        for (std::uint16_t p = cluster.startPixel; p < cluster.startPixel + cluster.length; ++p) {
+          ASSERT_EQ(whole.signal[g][c][p], m.signal[c][p]) << g << " " << j << " " << p;
+          ASSERT_EQ(whole.straylight[g][c][p], m.straylightValues[c][p]) << g << " " << j << " " << p;
+          ASSERT_EQ(whole.memory[g][c][p], m.memoryEffectValues[c][p]) << g << " " << j << " " << p;
+          if (whole.signal[g][c][p] == 0.0 || whole.memory[g][c][p] == 0) ++undecodedPixels;
+        }
+      }
+    }
+  };
+  compare(Level1bNadirState(), 0);
+  compare(Level1bLimbState(), 1);
+  compare(Level1bMonitoringState(), 3);
+  compare(Level1bNadirState(), 6);
+  compare(Level1bLimbState(), 7);
+  // The cases reach pixels that only the zeroing sets.
+  EXPECT_GT(undecodedPixels, 0u);
 }
 
 // A record that fails among its clusters keeps the cluster readouts decoded before the failure; every other
