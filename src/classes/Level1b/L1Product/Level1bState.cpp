@@ -355,12 +355,19 @@ struct ClusterPlan {
 };
 
 // The pixels of one cluster that the calibration steps and the writers read in the readouts whose counter
-// is a multiple of period.
+// is a multiple of period, and the readouts of an MDSR whose decoding writes them: k with k + 1 a multiple of
+// step, up to readouts x step (step 0: none). Decoding writes the signals and straylight values, and the
+// memory-effect values when withMemoryEffect.
 struct ReadOutRun {
   std::uint16_t channel;  // from 0
   std::uint16_t start;
   std::uint16_t end;
   std::uint16_t period;  // not 0
+  std::uint16_t step;
+  std::uint16_t readouts;
+  bool withMemoryEffect;
+
+  bool decodedAt(std::uint16_t k) const { return step != 0 && (k + 1) % step == 0 && (k + 1) / step <= readouts; }
 };
 
 template <typename T>
@@ -388,7 +395,9 @@ class MdsDecoder {
   void decodeRecord(std::uint16_t d);
   [[noreturn]] void handleRecordFailure(std::uint16_t d);
   void decodePolarisation(std::uint16_t firstReadout);
-  void resetReadout(std::size_t g);
+  // Readout g as new. With decoded, its record is about to be decoded: in the read-out clusters' reading the
+  // pixels that decoding writes are left for it.
+  void resetReadout(std::size_t g, bool decoded);
 
   Level1bState<Geo>& state;
   const L1bStateInfo& info;
@@ -491,7 +500,7 @@ void MdsDecoder<Geo>::read(Generic::InFile& file, std::uint64_t position) {
     } catch (...) {
       // The readouts of the records after the failing one stay as new ones.
       for (std::size_t g = static_cast<std::size_t>(d + 1) * readouts; g < nObs; ++g) {
-        resetReadout(g);
+        resetReadout(g, false);
       }
       handleRecordFailure(d);
     }
@@ -611,8 +620,13 @@ void MdsDecoder<Geo>::prepare() {
         continue;
       }
       const std::uint32_t end = std::min<std::uint32_t>(cluster.startPixel + cluster.length, Generic::DETECTOR_PIXELS);
+      // As the plans above; a cluster whose decoding would fail, or decode nothing, is zeroed whole.
+      const bool decodes = cluster.readoutsPerDsr != 0 && cluster.dataType >= 1 && cluster.dataType <= 4 &&
+                           cluster.length != 0 && cluster.startPixel + cluster.length <= Generic::DETECTOR_PIXELS;
+      const std::uint16_t step = decodes ? static_cast<std::uint16_t>(readouts / cluster.readoutsPerDsr) : 0;
       readOutRuns.push_back(ReadOutRun{static_cast<std::uint16_t>(cluster.channel - 1), cluster.startPixel,
-                                       static_cast<std::uint16_t>(end), period});
+                                       static_cast<std::uint16_t>(end), period, step, cluster.readoutsPerDsr,
+                                       cluster.dataType <= 2});
     }
   }
   straylightScale.resize(Generic::NR_OF_CHANNELS);
@@ -640,17 +654,23 @@ void MdsDecoder<Geo>::prepare() {
 }
 
 template <typename Geo>
-void MdsDecoder<Geo>::resetReadout(std::size_t g) {
+void MdsDecoder<Geo>::resetReadout(std::size_t g, bool decoded) {
   Measurement<Geo>& readout = state.measurements[g];
   Level1b::resetReadout(readout, defaultGeolocation, madeAt, decodePixels && zeroAllPixels);
   if (!decodePixels || zeroAllPixels) return;
   // The counter of the calibration steps: readout g ends at (g + 1) shortest integration times.
   const std::uint32_t counter = static_cast<std::uint32_t>(g + 1) * shortestIntegrationTime;
+  const std::uint16_t k = static_cast<std::uint16_t>(g % readouts);
   for (const ReadOutRun& run : readOutRuns) {
     if (counter % run.period != 0) continue;
-    zeroRun(readout.signal, run);
-    zeroRun(readout.straylightValues, run);
-    zeroRun(readout.memoryEffectValues, run);
+    // What the record's decoding writes is not zeroed first: the readouts are cold, and a second pass over
+    // them costs as much as the decoding.
+    const bool written = decoded && run.decodedAt(k);
+    if (!written) {
+      zeroRun(readout.signal, run);
+      zeroRun(readout.straylightValues, run);
+    }
+    if (!written || !run.withMemoryEffect) zeroRun(readout.memoryEffectValues, run);
   }
 }
 
@@ -662,7 +682,7 @@ void MdsDecoder<Geo>::decodeRecord(std::uint16_t d) {
   const std::uint16_t firstPmd = static_cast<std::uint16_t>(d * pmdsPerRecord);
 
   for (std::uint16_t k = 0; k < readouts; ++k) {
-    resetReadout(static_cast<std::size_t>(firstReadout) + k);
+    resetReadout(static_cast<std::size_t>(firstReadout) + k, true);
   }
 
   // The fields once more for the readout clock; decode checks them first.

@@ -20,7 +20,8 @@ enum class PixelReading {
   // Every pixel: decoded or 0.
   WHOLE,
   // Every pixel of the clusters read out in the readout (the readout-period rule): decoded or 0; the other
-  // pixels are left as they are (whatever an earlier state left), for a caller that reads no others.
+  // pixels are left as they are (whatever an earlier state left), for a caller that reads no others. In the
+  // readouts of a record that fails, the read-out clusters it did not decode may also hold what was there.
   READ_OUT_CLUSTERS,
   // No pixel: every record is read and checked as ever, the pixels left as they are, for a caller that
   // reads none of them.

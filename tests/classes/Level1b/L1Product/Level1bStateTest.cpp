@@ -1133,26 +1133,41 @@ TEST_F(ReadMds, ReadOutClustersReadingMatchesTheWholeReadingAtTheReadOutClusters
   layout = PelvaneSample::layoutOf(description);
   open();
   std::uint64_t undecodedPixels = 0;
-  const auto compare = [&](auto made, std::size_t k) {
+  // Readouts failing to failing + 1 belong to a record that fails to decode and are not compared.
+  const auto compare = [&](auto made, std::size_t k, std::size_t failing = 65535) {
     using State = decltype(made);
     SCOPED_TRACE(k);
+    const bool fails = failing != 65535;
     PixelSnapshot whole;
     {
+      // A state of the same kind that reads whole.
       State earlier;
-      read(earlier, k);
+      read(earlier, fails ? 0 : k);
       scribble(earlier);
       State state;
-      read(state, k);
+      if (fails) {
+        EXPECT_THROW(read(state, k), Generic::GenericException);
+      } else {
+        read(state, k);
+      }
       whole = snapshotOf(state);
       scribble(state);
     }
     State state;
     state.stateInfo = &product.getStateInfo(static_cast<std::uint16_t>(k));
-    state.readMds(*file, layout.measurementRecord(k, 0), Level1b::PixelReading::READ_OUT_CLUSTERS);
+    const auto reading = [&] {
+      state.readMds(*file, layout.measurementRecord(k, 0), Level1b::PixelReading::READ_OUT_CLUSTERS);
+    };
+    if (fails) {
+      EXPECT_THROW(reading(), Generic::GenericException);
+    } else {
+      reading();
+    }
     ASSERT_EQ(whole.signal.size(), state.measurements.size());
     const Level1b::L1bStateInfo& info = *state.stateInfo;
     const std::uint32_t shortest = info.getIntegrationTimes().back();
     for (std::size_t g = 0; g < state.measurements.size(); ++g) {
+      if (g == failing || g == failing + 1) continue;
       const auto& m = state.measurements[g];
       for (std::uint16_t j = 0; j < info.getNoOfClusters(); ++j) {
         const Level1b::ClusterConfiguration& cluster = info.getClusterConfiguration(j);
@@ -1174,6 +1189,10 @@ TEST_F(ReadMds, ReadOutClustersReadingMatchesTheWholeReadingAtTheReadOutClusters
   compare(Level1bLimbState(), 7);
   // The cases reach pixels that only the zeroing sets.
   EXPECT_GT(undecodedPixels, 0u);
+
+  // Record 1 (readouts 2 and 3) of state 6 has a bad length field: the readouts of record 2 stay new.
+  open({Patch::u32(layout.measurementRecord(6, 1) + 12, 1426)});
+  compare(Level1bNadirState(), 6, 2);
 }
 
 // A record that fails among its clusters keeps the cluster readouts decoded before the failure; every other
