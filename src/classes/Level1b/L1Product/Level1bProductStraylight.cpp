@@ -6,6 +6,7 @@
 
 #include "classes/Level1b/L1Product/GenericLevel1bState.h"
 #include "classes/Level1b/L1Product/Level1bProduct.h"
+#include "classes/Level1b/L1Product/ReadoutSweep.h"
 #include "classes/Level1b/L1Product/StepFrame.h"
 #include "classes/Level1b/Measurement/GenericMeasurement.h"
 #include "utilities/General/Util.h"
@@ -83,6 +84,8 @@ void chainRun(const ChainRun& in, std::uint16_t start, std::uint16_t end, double
   }
 }
 
+}  // namespace
+
 bool sameClusters(const StepFrame& a, const StepFrame& b) {
   const std::vector<StepFrame::Cluster>& x = a.getClusters();
   const std::vector<StepFrame::Cluster>& y = b.getClusters();
@@ -92,7 +95,6 @@ bool sameClusters(const StepFrame& a, const StepFrame& b) {
   }
   return true;
 }
-}  // namespace
 
 // Both steps write the error buffer at the signal channel m and read the state's errors at e; the buffer is
 // shared by the measurements of a call and never cleared between them, so a pixel not read out in a
@@ -189,15 +191,11 @@ void Level1bProduct::calculateErrors(GenericLevel1bState& state, bool perChannel
   StepFrame::logEnd(ERRORS_DONE, perChannel, channel);
 }
 
-namespace {
-// The three steps as one sweep (applyPpgStraylightErrors).
-void sweepPpgStraylightErrors(Level1bProduct& product, GenericLevel1bState& state, const StepFrame& frame,
+void checkPpgStraylightErrors(const Level1bProduct& product, GenericLevel1bState& state, const StepFrame& frame,
                               ErrorTarget& target) {
   const std::uint32_t n = frame.getNoOfMeasurements();
   const std::vector<StepFrame::Cluster>& clusters = frame.getClusters();
   const Generic::ChannelVector<double>& factors = product.ppgEtalon.ppgFactor;
-  // Every check of the three steps first, in their order: the first failure is the one the steps one after
-  // the other would raise, before any pixel changes.
   for (int step = 0; step < 3; ++step) {
     std::uint32_t counter = 0;
     for (std::uint32_t i = 0; i < n; ++i) {
@@ -222,34 +220,49 @@ void sweepPpgStraylightErrors(Level1bProduct& product, GenericLevel1bState& stat
         target.check(cluster);
       }
     }
+    // Nothing can fail once the step's checks have passed: its record is where the step would write it.
+    StepFrame::logEnd(step == 0 ? PPG_CHAIN_DONE : step == 1 ? STRAYLIGHT_DONE : ERRORS_DONE, false, 0);
   }
-  // A state without measurements fails here in the steps one after the other; it is not fused.
+}
+
+void ppgStraylightErrorsReadout(const Level1bProduct& product, GenericMeasurement& measurement,
+                                const StepFrame& frame, const std::vector<const StepFrame::Cluster*>& readOut,
+                                const Generic::ChannelVector<double>& noise, Generic::ChannelVector<double>& errors) {
+  const Generic::ChannelVector<double>& factors = product.ppgEtalon.ppgFactor;
   const double straylightRelativeError = product.instrumentParam.straylightRelativeError;
+  for (const StepFrame::Cluster* cluster : readOut) {
+    const std::uint16_t e = frame.errorChannel(cluster->keyChannel);
+    const std::uint16_t m = cluster->signalChannel;
+    const ChainRun in{factors[cluster->keyChannel].data(), measurement.straylightValues[m].data(), noise[e].data(),
+                      product.instrumentParam.ppgRelativeError, static_cast<double>(measurement.getStraylightScale(m)),
+                      straylightRelativeError};
+    chainRun(in, cluster->start, cluster->end, measurement.getSignalRun(m, cluster->end), errors[e].data());
+  }
+}
+
+namespace {
+// The three steps as one sweep (applyPpgStraylightErrors).
+void sweepPpgStraylightErrors(Level1bProduct& product, GenericLevel1bState& state, const StepFrame& frame,
+                              ErrorTarget& target) {
+  // Every check of the three steps first, in their order, with their records: the first failure and the log
+  // are those of the steps one after the other, before any pixel changes.
+  checkPpgStraylightErrors(product, state, frame, target);
+  // A state without measurements fails here in the steps one after the other; it is not fused.
+  const std::vector<StepFrame::Cluster>& clusters = frame.getClusters();
   std::vector<const StepFrame::Cluster*> readOut;
   readOut.reserve(clusters.size());
   std::uint32_t counter = 0;
-  for (std::uint32_t i = 0; i < n; ++i) {
+  for (std::uint32_t i = 0; i < frame.getNoOfMeasurements(); ++i) {
     counter += frame.getShortestIntegrationTime();
     const std::uint16_t index = static_cast<std::uint16_t>(i);
-    GenericMeasurement& measurement = state.getGenericMeasurement(index);
     readOut.clear();
     for (const StepFrame::Cluster& cluster : clusters) {
       if (counter % cluster.period == 0) readOut.push_back(&cluster);
     }
     Generic::ChannelVector<double>& errors = target.open(i, readOut);
-    const Generic::ChannelVector<double>& noise = state.getNoiseError(index);
-    for (const StepFrame::Cluster* cluster : readOut) {
-      const std::uint16_t e = frame.errorChannel(cluster->keyChannel);
-      const std::uint16_t m = cluster->signalChannel;
-      const ChainRun in{factors[cluster->keyChannel].data(), measurement.straylightValues[m].data(), noise[e].data(),
-                        product.instrumentParam.ppgRelativeError, static_cast<double>(measurement.getStraylightScale(m)),
-                        straylightRelativeError};
-      chainRun(in, cluster->start, cluster->end, measurement.getSignalRun(m, cluster->end), errors[e].data());
-    }
+    ppgStraylightErrorsReadout(product, state.getGenericMeasurement(index), frame, readOut, state.getNoiseError(index),
+                               errors);
   }
-  StepFrame::logEnd(PPG_CHAIN_DONE, false, 0);
-  StepFrame::logEnd(STRAYLIGHT_DONE, false, 0);
-  StepFrame::logEnd(ERRORS_DONE, false, 0);
 }
 }  // namespace
 

@@ -315,9 +315,9 @@ TEST(Level1bProductStraylight, PpgStraylightAndErrorsInARow) {
 
 // In one sweep every check of the three steps runs first, step by step: a straylight run too short in
 // measurement 1 fails before a noise vector without channel 2 in measurement 0, as the straylight step
-// fails before the error estimate begins.
+// fails before the error estimate begins, after the PPG step's record.
 TEST(Level1bProductStraylight, PpgStraylightAndErrorsFailAsTheStepsInARow) {
-  LogCapture log;
+  LogCapture log(0);
   Level1bProduct product;
   keyData(product);
   product.readoutErrorsOnly = true;
@@ -329,4 +329,6 @@ TEST(Level1bProductStraylight, PpgStraylightAndErrorsFailAsTheStepsInARow) {
   PelvaneTest::expectAssertion(
       "src/classes/Generic/Container/ChannelVector_179: failed assertion `_pixIdx < getNoOfPixels(_chIdx)'",
       [&] { product.applyPpgStraylightErrors(state.state()); });
+  EXPECT_EQ((std::vector<LogRecord>{{",", ",", "SUCCESS", "PPG applied for current state.", ""}}),
+            logRecords(log.text()));
 }
