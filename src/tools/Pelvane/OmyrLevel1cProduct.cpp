@@ -524,6 +524,10 @@ void MyLevel1bProduct::runPpgStraylightErrors(int type) {
   if (Level1b::GenericLevel1bState* state = stateToCalibrate(type)) applyPpgStraylightErrors(*state);
 }
 
+void MyLevel1bProduct::runDarkAndErrorChain(int type) {
+  if (Level1b::GenericLevel1bState* state = stateToCalibrate(type)) applyDarkAndErrorChain(*state);
+}
+
 void MyLevel1bProduct::runPolarisation(int type) {
   if (Level1b::GenericLevel1bState* state = stateToCalibrate(type)) applyPolarisation(*state, false, 0);
 }

@@ -66,6 +66,8 @@ class MyLevel1bProduct : public Level1b::Level1bProduct {
   void runErrorCalculation(int type);
   // runPpgEtalon (PPG), runStraylight and runErrorCalculation in a row (applyPpgStraylightErrors).
   void runPpgStraylightErrors(int type);
+  // runMemoryEffect, runLeakage and runPpgStraylightErrors in a row (applyDarkAndErrorChain).
+  void runDarkAndErrorChain(int type);
   void runPolarisation(int type);
   void runRadiometric(int type);
   void runRadiometricPmd(int type);

@@ -552,16 +552,23 @@ void Run::processState(MdsKind kind, std::uint32_t stateIndex) {
 void Run::calibrate(MdsKind kind, int type) {
   if (kind == MDS_KIND_FRAC_POL) return;
   const std::vector<bool>& cal = config.vecCalibrations;
-  if (cal[ToolConfig::CAL_MEMORY_EFFECT]) product->runMemoryEffect(type);
-  if (cal[ToolConfig::CAL_LEAKAGE]) product->runLeakage(type);
+  // Nothing runs between the three, nor between the five: they may share one sweep over the readouts.
+  const bool errorChain = cal[ToolConfig::CAL_PPG] && cal[ToolConfig::CAL_STRAYLIGHT] && !cal[ToolConfig::CAL_ETALON];
+  const bool darkChain =
+      kind == MDS_KIND_MAIN && errorChain && cal[ToolConfig::CAL_MEMORY_EFFECT] && cal[ToolConfig::CAL_LEAKAGE];
+  if (darkChain) {
+    product->runDarkAndErrorChain(type);
+  } else {
+    if (cal[ToolConfig::CAL_MEMORY_EFFECT]) product->runMemoryEffect(type);
+    if (cal[ToolConfig::CAL_LEAKAGE]) product->runLeakage(type);
+  }
   if (kind != MDS_KIND_MAIN) {
     // The PMD records are written in this pass: they carry the normalised values only if it normalises.
     if (cal[ToolConfig::CAL_PMD_SUN]) product->runRadiometricPmd(type);
     return;
   }
-  if (cal[ToolConfig::CAL_PPG] && cal[ToolConfig::CAL_STRAYLIGHT] && !cal[ToolConfig::CAL_ETALON]) {
-    // Nothing runs between the three: they may share one sweep over the readouts.
-    product->runPpgStraylightErrors(type);
+  if (errorChain) {
+    if (!darkChain) product->runPpgStraylightErrors(type);
   } else {
     if (cal[ToolConfig::CAL_PPG]) product->runPpgEtalon(type, true);
     if (cal[ToolConfig::CAL_ETALON]) runEtalon(type);

@@ -18,6 +18,7 @@
 #include "classes/Level1b/L1Product/L1bStateInfo.h"
 #include "classes/Level1b/L1Product/Level1bProduct.h"
 #include "classes/Level1b/L1Product/Level1bProductUnit.h"
+#include "classes/Level1b/L1Product/ReadoutSweep.h"
 #include "classes/Level1b/L1Product/StepFrame.h"
 #include "classes/Level1b/Measurement/GenericMeasurement.h"
 #include "utilities/General/Util.h"
@@ -147,46 +148,66 @@ void memoryEffectRun(const signed char* __restrict memory, double gain, double o
                      std::uint16_t start, std::uint16_t end, double* __restrict signal) {
   for (std::uint16_t p = start; p < end; ++p) signal[p] = signal[p] - (memory[p] - offset) * gain * coAdding;
 }
-}  // namespace
 
-void Level1bProduct::applyMemoryEffect(GenericLevel1bState& state, bool perChannel, std::uint16_t channel,
-                                       unsigned char limit) {
-  const Generic::Level1bSPH& sph = productInformation.sph;
+// The table for the product's versions, after the record that names it.
+const MemoryEffectTable& memoryEffectTable(const Level1bProduct& product) {
+  const Generic::Level1bSPH& sph = product.productInformation.sph;
   float version = 0.0f;
-  const bool hasVersion = softwareVersion(productInformation.mph.softwareVersion, version);
+  const bool hasVersion = softwareVersion(product.productInformation.mph.softwareVersion, version);
   // INIT_VERSION is taken as the number it holds, also when its text did not parse cleanly.
   const bool newTable =
       sph.initVersion > NEW_TABLE_INIT_VERSION || (hasVersion && version >= NEW_TABLE_SOFTWARE_VERSION);
   const ErrorSite& choice = newTable ? NEW_MEMORY_EFFECT : OLD_MEMORY_EFFECT;
   record(choice, choice.description);
-  const MemoryEffectTable& table = newTable ? NEW_TABLE : OLD_TABLE;
+  return newTable ? NEW_TABLE : OLD_TABLE;
+}
 
-  const StepFrame frame(*this, state, perChannel, channel, MEMORY_EFFECT_BIT);
-  const std::vector<StepFrame::Cluster>& clusters = frame.getClusters();
-  const std::uint16_t channelLimit = limit != 0 ? LIMITED_CHANNELS : Generic::NR_OF_CHANNELS;
+// The runs the step calibrates in a measurement with this readout counter, after their checks.
+void memoryEffectRuns(GenericMeasurement& measurement, std::uint32_t counter, const StepFrame& frame,
+                      std::uint16_t channelLimit, std::vector<const StepFrame::Cluster*>& readOut) {
+  readOut.clear();
+  for (const StepFrame::Cluster& cluster : frame.getClusters()) {
+    if (counter % cluster.period != 0 || cluster.keyChannel >= channelLimit) continue;
+    measurement.getSignalRun(cluster.signalChannel, cluster.end);
+    measurement.getMemoryEffectRun(cluster.signalChannel, cluster.end);
+    readOut.push_back(&cluster);
+  }
+}
+
+void memoryEffectReadout(GenericMeasurement& measurement, const MemoryEffectTable& table,
+                         const std::vector<const StepFrame::Cluster*>& readOut) {
+  for (const StepFrame::Cluster* cluster : readOut) {
+    double* signal = measurement.getSignalRun(cluster->signalChannel, cluster->end);
+    const signed char* memory = measurement.getMemoryEffectRun(cluster->signalChannel, cluster->end);
+    memoryEffectRun(memory, table.gain[cluster->keyChannel], table.offset[cluster->keyChannel],
+                    cluster->configuration->coAdding, cluster->start, cluster->end, signal);
+  }
+}
+
+// The step after its record and frame: measurement by measurement, every run checked before the first pixel
+// changes, so a failing measurement stays as it was; then the end record.
+void memoryEffectSweep(const Level1bProduct& product, GenericLevel1bState& state, const StepFrame& frame,
+                       const MemoryEffectTable& table, std::uint16_t channelLimit, bool perChannel,
+                       std::uint16_t channel) {
   std::vector<const StepFrame::Cluster*> readOut;
-  readOut.reserve(clusters.size());
+  readOut.reserve(frame.getClusters().size());
   std::uint32_t counter = 0;
   for (std::uint32_t i = 0; i < frame.getNoOfMeasurements(); ++i) {
     counter += frame.getShortestIntegrationTime();
     GenericMeasurement& measurement = state.getGenericMeasurement(static_cast<std::uint16_t>(i));
-    // Every run is checked before the first pixel changes, so a failing measurement stays as it was.
-    readOut.clear();
-    for (const StepFrame::Cluster& cluster : clusters) {
-      if (counter % cluster.period != 0 || cluster.keyChannel >= channelLimit) continue;
-      measurement.getSignalRun(cluster.signalChannel, cluster.end);
-      measurement.getMemoryEffectRun(cluster.signalChannel, cluster.end);
-      readOut.push_back(&cluster);
-    }
-    if (pixelsUnused) continue;
-    for (const StepFrame::Cluster* cluster : readOut) {
-      double* signal = measurement.getSignalRun(cluster->signalChannel, cluster->end);
-      const signed char* memory = measurement.getMemoryEffectRun(cluster->signalChannel, cluster->end);
-      memoryEffectRun(memory, table.gain[cluster->keyChannel], table.offset[cluster->keyChannel],
-                      cluster->configuration->coAdding, cluster->start, cluster->end, signal);
-    }
+    memoryEffectRuns(measurement, counter, frame, channelLimit, readOut);
+    if (!product.pixelsUnused) memoryEffectReadout(measurement, table, readOut);
   }
   StepFrame::logEnd(MEMORY_EFFECT_DONE, perChannel, channel);
+}
+}  // namespace
+
+void Level1bProduct::applyMemoryEffect(GenericLevel1bState& state, bool perChannel, std::uint16_t channel,
+                                       unsigned char limit) {
+  const MemoryEffectTable& table = memoryEffectTable(*this);
+  const StepFrame frame(*this, state, perChannel, channel, MEMORY_EFFECT_BIT);
+  const std::uint16_t channelLimit = limit != 0 ? LIMITED_CHANNELS : Generic::NR_OF_CHANNELS;
+  memoryEffectSweep(*this, state, frame, table, channelLimit, perChannel, channel);
 }
 
 namespace {
@@ -454,21 +475,27 @@ void leakageRun(const ReadoutRun& in, double divisor, bool limb, std::uint16_t s
 }
 }  // namespace
 
-void Level1bProduct::applyLeakage(GenericLevel1bState& state, bool perChannel, std::uint16_t channel) {
-  const StepFrame frame(*this, state, perChannel, channel, LEAKAGE_BIT);
-  const std::uint32_t n = frame.getNoOfMeasurements();
-  if (n == 0) {
-    StepFrame::logEnd(LEAKAGE_DONE, perChannel, channel);
-    return;
-  }
+namespace {
+// What the leakage step works out before its readouts.
+struct LeakagePlan {
+  LeakageModel model;
+  bool limb = false;
+  const LeakageVariable* first = nullptr;
+  const LeakageVariable* second = nullptr;
+  Generic::ChannelVector<double> limbDark{Generic::NR_OF_CHANNELS};
+};
+
+// The step's work before its readouts, for a frame with measurements, with its records and failures.
+void planLeakage(Level1bProduct& product, GenericLevel1bState& state, const StepFrame& frame, bool perChannel,
+                 std::uint16_t channel, LeakagePlan& plan) {
   // The lists indexed by channel below; a record filled in code serves as well as one read.
-  const InstrumentParam& param = instrumentParam;
+  const InstrumentParam& param = product.instrumentParam;
   if (param.variableLeakageMode.size() < VARIABLE_CHANNELS || param.strayLeakageMode.size() < Generic::NR_OF_CHANNELS ||
       param.noiseDivisor.size() < Generic::NR_OF_CHANNELS) {
     ProductUnit::raiseNoInstrumentParams();
   }
   const L1bStateInfo& info = frame.getInfo();
-  LeakageModel model;
+  LeakageModel& model = plan.model;
 
   // Leakage modes.
   const bool limbCategory = info.getCategory() == LIMB_CATEGORY;
@@ -480,9 +507,9 @@ void Level1bProduct::applyLeakage(GenericLevel1bState& state, bool perChannel, s
     for (std::uint16_t c = 0; c < Generic::NR_OF_CHANNELS; ++c)
       model.strayChannel[c] = param.strayLeakageMode[c] == MODE_LIMB;
   }
-  const bool limb = useLimbDark(state);
+  plan.limb = product.useLimbDark(state);
 
-  const std::vector<LeakageVariable>& records = leakageCurrent.variable;
+  const std::vector<LeakageVariable>& records = product.leakageCurrent.variable;
   if (records.empty()) {
     record(NO_VARIABLE_LEAKAGE, NO_VARIABLE_LEAKAGE.description);
     for (std::uint16_t c = 0; c < Generic::NR_OF_CHANNELS; ++c) {
@@ -492,8 +519,10 @@ void Level1bProduct::applyLeakage(GenericLevel1bState& state, bool perChannel, s
   } else {
     model.bracket = bracketOrbitPhase(records, info.getOrbitPhase());
   }
-  const LeakageVariable* first = records.empty() ? nullptr : &records[model.bracket.record1];
-  const LeakageVariable* second = records.empty() ? nullptr : &records[model.bracket.record2];
+  plan.first = records.empty() ? nullptr : &records[model.bracket.record1];
+  plan.second = records.empty() ? nullptr : &records[model.bracket.record2];
+  const LeakageVariable* first = plan.first;
+  const LeakageVariable* second = plan.second;
   const double w = model.bracket.weight;
 
   // Cluster maps, from every cluster of the state; a later cluster wins on shared pixels.
@@ -502,7 +531,7 @@ void Level1bProduct::applyLeakage(GenericLevel1bState& state, bool perChannel, s
     const ClusterConfiguration& cluster = info.getClusterConfiguration(j);
     const std::uint16_t c = static_cast<std::uint16_t>(cluster.channel - 1);
     const double coAdding = cluster.coAdding;
-    const double effective = scaleWithExposureTime(coAdding, cluster.pixelExposureTime, c);
+    const double effective = Level1bProduct::scaleWithExposureTime(coAdding, cluster.pixelExposureTime, c);
     const std::uint32_t end = static_cast<std::uint32_t>(cluster.startPixel) + cluster.length;
     for (std::uint32_t p = cluster.startPixel; p < end; ++p) {
       model.coAdding[c][p] = coAdding;
@@ -517,9 +546,9 @@ void Level1bProduct::applyLeakage(GenericLevel1bState& state, bool perChannel, s
     const double* t = StepFrame::pixels(model.effectiveExposure, c, pixelsAll);
     const double* coAdding = StepFrame::pixels(model.coAdding, c, pixelsAll);
     double* dark = StepFrame::pixels(model.dark, c, pixelsAll);
-    if (perChannel || isSelected(channelMask, c)) {
-      const double* rate = StepFrame::pixels(leakageCurrent.darkRate, c, pixelsAll);
-      const double* offset = StepFrame::pixels(leakageCurrent.darkOffset, c, pixelsAll);
+    if (perChannel || isSelected(product.channelMask, c)) {
+      const double* rate = StepFrame::pixels(product.leakageCurrent.darkRate, c, pixelsAll);
+      const double* offset = StepFrame::pixels(product.leakageCurrent.darkOffset, c, pixelsAll);
       for (std::uint16_t p = 0; p < pixelsAll; ++p) {
         if (t[p] != 0) dark[p] = t[p] * rate[p] + coAdding[p] * offset[p];
       }
@@ -539,8 +568,65 @@ void Level1bProduct::applyLeakage(GenericLevel1bState& state, bool perChannel, s
     }
   }
 
-  Generic::ChannelVector<double> limbDark(Generic::NR_OF_CHANNELS);
-  if (limb) estimateLimbDark(*this, state, frame, perChannel, channel, model.dark, limbDark);
+  if (plan.limb) estimateLimbDark(product, state, frame, perChannel, channel, model.dark, plan.limbDark);
+}
+
+// The runs read out in a measurement with this readout counter, after their checks: the signal and both
+// error targets, then, before any error vector of the measurement changes, the key data.
+void leakageRuns(const Level1bProduct& product, const LeakagePlan& plan, GenericMeasurement& measurement,
+                 std::uint32_t counter, const StepFrame& frame, ErrorTarget& noiseTarget, ErrorTarget& darkErrorTarget,
+                 std::vector<const StepFrame::Cluster*>& readOut) {
+  readOut.clear();
+  for (const StepFrame::Cluster& cluster : frame.getClusters()) {
+    if (counter % cluster.period != 0) continue;
+    measurement.getSignalRun(cluster.signalChannel, cluster.end);
+    noiseTarget.check(cluster);
+    darkErrorTarget.check(cluster);
+    readOut.push_back(&cluster);
+  }
+  for (const StepFrame::Cluster* cluster : readOut) {
+    checkLeakageKeyData(product.leakageCurrent, plan.model, plan.first, plan.second, *cluster);
+  }
+}
+
+// One measurement's runs: corrected signal, noise and dark error from the signal before correction, then the
+// signal. corrected is scratch of 8 channels.
+void leakageReadout(const Level1bProduct& product, const LeakagePlan& plan, const PixelTerms& terms,
+                    GenericMeasurement& measurement, const std::vector<const StepFrame::Cluster*>& readOut,
+                    Generic::ChannelVector<double>& corrected, Generic::ChannelVector<double>& noise,
+                    Generic::ChannelVector<double>& darkError) {
+  for (const StepFrame::Cluster* cluster : readOut) {
+    const std::uint16_t c = cluster->keyChannel;
+    const std::uint16_t m = cluster->signalChannel;
+    const double* signal = measurement.getSignalRun(m, cluster->end);
+    const ReadoutRun in{signal, plan.model.dark[c].data(), terms.noiseVariance[c].data(), terms.offsetCounts[c].data(),
+                        terms.darkError[c].data()};
+    leakageRun(in, product.instrumentParam.noiseDivisor[c], plan.limb, cluster->start, cluster->end,
+               corrected[c].data(), noise[m].data(), darkError[m].data());
+  }
+  for (const StepFrame::Cluster* cluster : readOut) {
+    double* signal = measurement.getSignalRun(cluster->signalChannel, cluster->end);
+    const std::uint16_t c = cluster->keyChannel;
+    if (plan.limb) {
+      const double* limbRun = plan.limbDark[c].data();
+      for (std::uint16_t p = cluster->start; p < cluster->end; ++p) signal[p] = signal[p] - limbRun[p];
+    } else {
+      const double* correctedRun = corrected[c].data();
+      for (std::uint16_t p = cluster->start; p < cluster->end; ++p) signal[p] = correctedRun[p];
+    }
+  }
+}
+}  // namespace
+
+void Level1bProduct::applyLeakage(GenericLevel1bState& state, bool perChannel, std::uint16_t channel) {
+  const StepFrame frame(*this, state, perChannel, channel, LEAKAGE_BIT);
+  const std::uint32_t n = frame.getNoOfMeasurements();
+  if (n == 0) {
+    StepFrame::logEnd(LEAKAGE_DONE, perChannel, channel);
+    return;
+  }
+  LeakagePlan plan;
+  planLeakage(*this, state, frame, perChannel, channel, plan);
 
   // Measurements: corrected signal, noise and dark error from the signal before correction, then the signal.
   const std::uint16_t errorChannels = frame.getErrorChannels();
@@ -558,7 +644,8 @@ void Level1bProduct::applyLeakage(GenericLevel1bState& state, bool perChannel, s
   const bool checksOnly = pixelsUnused && state.noiseError.size() >= n && state.darkSignalSubtractionError.size() >= n;
   const std::vector<StepFrame::Cluster>& clusters = frame.getClusters();
   Generic::ChannelVector<double> corrected(checksOnly ? 0 : Generic::NR_OF_CHANNELS);
-  const PixelTerms terms = checksOnly ? PixelTerms() : pixelTerms(*this, clusters, model, first, second, limb);
+  const PixelTerms terms =
+      checksOnly ? PixelTerms() : pixelTerms(*this, clusters, plan.model, plan.first, plan.second, plan.limb);
   std::vector<const StepFrame::Cluster*> readOut;
   readOut.reserve(clusters.size());
   std::uint32_t counter = 0;
@@ -566,51 +653,98 @@ void Level1bProduct::applyLeakage(GenericLevel1bState& state, bool perChannel, s
     counter += frame.getShortestIntegrationTime();
     const std::uint16_t index = static_cast<std::uint16_t>(i);
     GenericMeasurement& measurement = state.getGenericMeasurement(index);
-    readOut.clear();
-    for (const StepFrame::Cluster& cluster : clusters) {
-      if (counter % cluster.period != 0) continue;
-      measurement.getSignalRun(cluster.signalChannel, cluster.end);
-      noiseTarget.check(cluster);
-      darkErrorTarget.check(cluster);
-      readOut.push_back(&cluster);
-    }
-    // Before any error vector of the measurement changes.
-    for (const StepFrame::Cluster* cluster : readOut) {
-      checkLeakageKeyData(leakageCurrent, model, first, second, *cluster);
-    }
+    leakageRuns(*this, plan, measurement, counter, frame, noiseTarget, darkErrorTarget, readOut);
     if (checksOnly) continue;
     Generic::ChannelVector<double>& noiseBuffer = noiseTarget.open(i, readOut);
     Generic::ChannelVector<double>& darkErrorBuffer = darkErrorTarget.open(i, readOut);
-    for (const StepFrame::Cluster* cluster : readOut) {
-      const std::uint16_t c = cluster->keyChannel;
-      const std::uint16_t m = cluster->signalChannel;
-      const double* signal = measurement.getSignalRun(m, cluster->end);
-      double* correctedRun = corrected[c].data();
-      double* noiseRun = noiseBuffer[m].data();
-      double* darkErrorRun = darkErrorBuffer[m].data();
-      const double* dark = model.dark[c].data();
-      const double* variance0 = terms.noiseVariance[c].data();
-      const double* offsetCounts = terms.offsetCounts[c].data();
-      const double* darkError = terms.darkError[c].data();
-      const double divisor = param.noiseDivisor[c];
-      leakageRun(ReadoutRun{signal, dark, variance0, offsetCounts, darkError}, divisor, limb, cluster->start,
-                 cluster->end, correctedRun, noiseRun, darkErrorRun);
-    }
-    for (const StepFrame::Cluster* cluster : readOut) {
-      double* signal = measurement.getSignalRun(cluster->signalChannel, cluster->end);
-      const std::uint16_t c = cluster->keyChannel;
-      if (limb) {
-        const double* limbRun = limbDark[c].data();
-        for (std::uint16_t p = cluster->start; p < cluster->end; ++p) signal[p] = signal[p] - limbRun[p];
-      } else {
-        const double* correctedRun = corrected[c].data();
-        for (std::uint16_t p = cluster->start; p < cluster->end; ++p) signal[p] = correctedRun[p];
-      }
-    }
+    leakageReadout(*this, plan, terms, measurement, readOut, corrected, noiseBuffer, darkErrorBuffer);
     if (!noiseTarget.isInPlace()) state.setNoiseError(index, noiseBuffer);
     if (!darkErrorTarget.isInPlace()) state.setDarkSignalSubtractionError(index, darkErrorBuffer);
   }
   StepFrame::logEnd(LEAKAGE_DONE, perChannel, channel);
+}
+
+void Level1bProduct::applyDarkAndErrorChain(GenericLevel1bState& state) {
+  const MemoryEffectTable& table = memoryEffectTable(*this);
+  const StepFrame memoryFrame(*this, state, false, 0, MEMORY_EFFECT_BIT);
+  const std::uint32_t n = memoryFrame.getNoOfMeasurements();
+  // The later steps planned now as they would be later: their plans read nothing the earlier steps change.
+  const StepFrame leakageFrame(*this, state, false, 0, LEAKAGE_BIT);
+  const StepFrame ppgFrame(*this, state, false, 0, PPG_BIT);
+  const StepFrame straylightFrame(*this, state, false, 0, STRAYLIGHT_BIT);
+  const StepFrame errorsFrame(*this, state, false, 0, ERRORS_BIT);
+  const std::uint16_t channels = memoryFrame.getErrorChannels();
+  ErrorTarget noiseTarget(leakageFrame, state.noiseError, channels, ErrorTarget::AT_SIGNAL_CHANNEL, false, false);
+  ErrorTarget darkErrorTarget(leakageFrame, state.darkSignalSubtractionError, channels,
+                              ErrorTarget::AT_SIGNAL_CHANNEL, false, false);
+  ErrorTarget chainTarget(ppgFrame, state.darkSignalSubtractionError, channels, ErrorTarget::AT_ERROR_CHANNEL, true,
+                          false);
+  ErrorTarget straylightTarget(straylightFrame, state.darkSignalSubtractionError, channels,
+                               ErrorTarget::AT_SIGNAL_CHANNEL, true, false);
+  const bool fused = readoutErrorsOnly && !pixelsUnused && n > 0 && channels == Generic::NR_OF_CHANNELS &&
+                     sameClusters(memoryFrame, leakageFrame) &&
+                     sameClusters(memoryFrame, ppgFrame) && sameClusters(memoryFrame, straylightFrame) &&
+                     sameClusters(memoryFrame, errorsFrame) && noiseTarget.isInPlace() &&
+                     darkErrorTarget.isInPlace() && chainTarget.isInPlace() && straylightTarget.isInPlace();
+  if (!fused) {
+    memoryEffectSweep(*this, state, memoryFrame, table, Generic::NR_OF_CHANNELS, false, 0);
+    applyLeakage(state, false, 0);
+    applyPpgStraylightErrors(state);
+    return;
+  }
+
+  // Every check and record of the five steps in their order, each step's end record after its checks: the
+  // first failure and the log are those of the steps one after the other, and no pixel has changed yet.
+  const std::vector<StepFrame::Cluster>& clusters = memoryFrame.getClusters();
+  std::vector<const StepFrame::Cluster*> readOut;
+  readOut.reserve(clusters.size());
+  const std::uint16_t shortest = memoryFrame.getShortestIntegrationTime();
+  std::uint32_t counter = 0;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    counter += shortest;
+    memoryEffectRuns(state.getGenericMeasurement(static_cast<std::uint16_t>(i)), counter, memoryFrame,
+                     Generic::NR_OF_CHANNELS, readOut);
+  }
+  StepFrame::logEnd(MEMORY_EFFECT_DONE, false, 0);
+  // The limb dark reads the last 1.5 s of readouts after their memory effect: those get it first.
+  const std::uint32_t window = shortest == 0 ? 0 : LIMB_DARK_WINDOW / shortest;
+  const std::uint32_t memoryDone = useLimbDark(state) && window > 0 && n >= window ? n - window : n;
+  counter = memoryDone * shortest;
+  for (std::uint32_t i = memoryDone; i < n; ++i) {
+    counter += shortest;
+    GenericMeasurement& measurement = state.getGenericMeasurement(static_cast<std::uint16_t>(i));
+    memoryEffectRuns(measurement, counter, memoryFrame, Generic::NR_OF_CHANNELS, readOut);
+    memoryEffectReadout(measurement, table, readOut);
+  }
+  LeakagePlan plan;
+  planLeakage(*this, state, leakageFrame, false, 0, plan);
+  counter = 0;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    counter += shortest;
+    leakageRuns(*this, plan, state.getGenericMeasurement(static_cast<std::uint16_t>(i)), counter, leakageFrame,
+                noiseTarget, darkErrorTarget, readOut);
+  }
+  StepFrame::logEnd(LEAKAGE_DONE, false, 0);
+  checkPpgStraylightErrors(*this, state, ppgFrame, chainTarget);
+
+  // One pass: each readout goes through the five while it is in the cache. The noise errors live only from
+  // the leakage to the error estimate of a readout.
+  const PixelTerms terms =
+      pixelTerms(*this, leakageFrame.getClusters(), plan.model, plan.first, plan.second, plan.limb);
+  Generic::ChannelVector<double> corrected(Generic::NR_OF_CHANNELS);
+  Generic::ChannelVector<double> noise(Generic::NR_OF_CHANNELS);
+  counter = 0;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    counter += shortest;
+    GenericMeasurement& measurement = state.getGenericMeasurement(static_cast<std::uint16_t>(i));
+    readOut.clear();
+    for (const StepFrame::Cluster& cluster : clusters) {
+      if (counter % cluster.period == 0) readOut.push_back(&cluster);
+    }
+    if (i < memoryDone) memoryEffectReadout(measurement, table, readOut);
+    leakageReadout(*this, plan, terms, measurement, readOut, corrected, noise, darkErrorTarget.open(i, readOut));
+    ppgStraylightErrorsReadout(*this, measurement, ppgFrame, readOut, noise, chainTarget.open(i, readOut));
+  }
 }
 
 }  // namespace Level1b

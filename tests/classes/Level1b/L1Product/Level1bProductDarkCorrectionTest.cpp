@@ -753,3 +753,137 @@ TEST(Level1bProductLeakage, ModelDarkFollowsTheChannelMaskOrTheCopysChannel) {
               logRecords(log.text()).back().description);
   }
 }
+
+namespace {
+const LogRecord PPG_DONE{",", ",", "SUCCESS", "PPG applied for current state.", ""};
+const LogRecord STRAYLIGHT_DONE{",", ",", "SUCCESS", "Straylight correction applied for current state.", ""};
+const LogRecord ERRORS_DONE{",", ",", "SUCCESS", "Errors calculated for current state.", ""};
+
+// Key data for the five steps of the chain on channel 1: old memory-effect table (gain 2, offset 0), PPG
+// factor 0.5 with relative error 0.004, straylight relative error 0.5.
+void chainKeyData(Level1bProduct& product) {
+  allSteps(product);
+  instrumentParams(product, "NONE", "NONE");
+  product.instrumentParam.ppgRelativeError = 0.004;
+  product.instrumentParam.straylightRelativeError = 0.5;
+  product.ppgEtalon.ppgFactor[0].assign(1024, 0.5);
+  product.leakageCurrent.variable = {variableRecord(0.5, 0, 0, 0, 0)};
+}
+}  // namespace
+
+// The memory effect, the leakage, the PPG step, the straylight step and the error estimate in a row, as one
+// sweep or one after the other, by hand.
+TEST(Level1bProductDarkAndErrorChain, NadirStateByHand) {
+  struct Case {
+    const char* name;
+    bool readoutErrorsOnly;
+    double noise;  // the state's noise error afterwards
+  };
+  const Case cases[] = {
+      {"one sweep: the state's noise errors stay", true, 0.0},
+      {"one step after the other", false, std::sqrt(316.0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture log(0);
+    Level1bProduct product;
+    chainKeyData(product);
+    product.readoutErrorsOnly = c.readoutErrorsOnly;
+    // Dark offset 100 (error 1), rate 10 (error 0.5), noise 2, divisor 2.
+    constantLeakage(product, 100, 1, 10, 0.5, 2);
+    // Channel 1 pixels 5 to 7: co-adding 4, PET 0.5, period 32 = minIT, read out in both readouts.
+    InMemoryState state(stateDescription(PelvaneSample::NADIR, 1, 0.25f, {32}, {cluster(1, 5, 3, 0.5f, 32, 4)}), 2);
+    for (std::uint16_t i = 0; i < 2; ++i) {
+      state.setSignal(i, 0, 5, 1040.0);
+      state.setMemoryEffect(i, 0, 5, 5);
+      state.setStraylightScale(i, 0, 6);
+      state.setStraylight(i, 0, 5, 10);
+    }
+    product.applyDarkAndErrorChain(state.state());
+    // Memory effect 1040 - 5 x 2 x 4 = 1000; model dark 2 x 10 + 4 x 100 = 420: 580; noise^2 = 2 x 2 x 4 +
+    // |1000 - 400| / 2 = 316, dark error 4 x 0.5 x 0.5 + 2 x 1 = 3. PPG: 1160, error^2 9 + (1160 x 0.004)^2 =
+    // 30.5296. Straylight 6 x 10 / 10 = 6: 1154, error^2 0.25 x 36 + 30.5296. Relative error
+    // sqrt(316 + 39.5296 + 0.25) / 1154.
+    for (std::uint16_t i = 0; i < 2; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(1154.0, state.signal(i, 0, 5));
+      EXPECT_DOUBLE_EQ(std::sqrt(355.7796) / 1154.0, state.darkError(i, 0, 5));
+      if (c.noise == 0.0) {
+        EXPECT_EQ(0.0, state.noiseError(i, 0, 5));
+      } else {
+        EXPECT_DOUBLE_EQ(c.noise, state.noiseError(i, 0, 5));
+      }
+      // A pixel of the cluster without signal: -420 - 0 after the dark, then -840 - 0 and relative error
+      // sqrt(noise^2 + e^2 + 0.25) / -840.
+      EXPECT_EQ(-840.0, state.signal(i, 0, 6));
+    }
+    EXPECT_EQ((std::vector<LogRecord>{OLD_TABLE, MEMORY_DONE, LEAKAGE_DONE, PPG_DONE, STRAYLIGHT_DONE, ERRORS_DONE}),
+              logRecords(log.text()));
+  }
+}
+
+// With the limb dark the window's readouts are averaged after their memory effect: channel 1 pixel 0, minIT
+// 8, window 24 / 8 = 3 of the 4 readouts.
+TEST(Level1bProductDarkAndErrorChain, LimbDarkSeesTheMemoryEffect) {
+  for (bool sweep : {true, false}) {
+    SCOPED_TRACE(sweep ? "one sweep" : "one step after the other");
+    LogCapture log(0);
+    Level1bProduct product;
+    chainKeyData(product);
+    product.readoutErrorsOnly = sweep;
+    product.instrumentParam.do_use_limb_dark = true;
+    constantLeakage(product, 50, 0, 0, 0, 1);
+    InMemoryState state(stateDescription(PelvaneSample::LIMB, 2, 0.5f, {8}, {cluster(1, 0, 1, 0.5f, 8, 1)}), 4);
+    // After the memory effect (10 x 2 x 1 = 20 less): 1000, then the window 100, 900, 300.
+    const double signal[] = {1020, 120, 920, 320};
+    for (std::uint16_t i = 0; i < 4; ++i) {
+      state.setSignal(i, 0, 0, signal[i]);
+      state.setMemoryEffect(i, 0, 0, 10);
+    }
+    product.applyDarkAndErrorChain(state.state());
+    // Sorted 100, 300, 900: threshold 800, limb dark (100 + 300) / 2 = 200. Readout 0: 800, PPG 1600, no
+    // straylight. noise^2 = 1 + |1000 - 50| / 2 = 476, dark error 2 x noise; PPG error^2 4 x 476 + 6.4^2.
+    const double expected[] = {1600, -200, 1400, 200};
+    for (std::uint16_t i = 0; i < 4; ++i) EXPECT_EQ(expected[i], state.signal(i, 0, 0)) << i;
+    EXPECT_DOUBLE_EQ(std::sqrt(476 + 1904 + 40.96 + 0.25) / 1600, state.darkError(0, 0, 0));
+    EXPECT_EQ((std::vector<LogRecord>{OLD_TABLE, MEMORY_DONE, LEAKAGE_DONE, PPG_DONE, STRAYLIGHT_DONE, ERRORS_DONE}),
+              logRecords(log.text()));
+  }
+}
+
+// In one sweep every check of the five runs first, step by step, each step's end record after its checks: a
+// failure is the one of the steps one after the other, after the same records.
+TEST(Level1bProductDarkAndErrorChain, FailsAsTheStepsInARow) {
+  const std::string pixelAssertion =
+      "src/classes/Generic/Container/ChannelVector_179: failed assertion `_pixIdx < getNoOfPixels(_chIdx)'";
+  struct Case {
+    const char* name;
+    void (*spoil)(Level1bProduct&, InMemoryState&);
+    std::vector<LogRecord> records;
+  };
+  const Case cases[] = {
+      {"leakage noise key data too short",
+       [](Level1bProduct& product, InMemoryState&) { product.leakageCurrent.noise[0].resize(6); },
+       {OLD_TABLE, MEMORY_DONE}},
+      {"straylight values of readout 1 too short",
+       [](Level1bProduct&, InMemoryState& state) {
+         state.state().getGenericMeasurement(1).straylightValues[0].resize(6);
+       },
+       {OLD_TABLE, MEMORY_DONE, LEAKAGE_DONE, PPG_DONE}},
+  };
+  for (const Case& c : cases) {
+    for (bool sweep : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (sweep ? ", one sweep" : ", one step after the other"));
+      LogCapture log(0);
+      Level1bProduct product;
+      chainKeyData(product);
+      product.readoutErrorsOnly = sweep;
+      constantLeakage(product, 100, 1, 10, 0.5, 2);
+      InMemoryState state(stateDescription(PelvaneSample::NADIR, 1, 0.25f, {32}, {cluster(1, 5, 3, 0.5f, 32, 4)}),
+                          2);
+      c.spoil(product, state);
+      PelvaneTest::expectAssertion(pixelAssertion, [&] { product.applyDarkAndErrorChain(state.state()); });
+      EXPECT_EQ(c.records, logRecords(log.text()));
+    }
+  }
+}
