@@ -219,6 +219,14 @@ class ReadMds : public ::testing::Test {
     log.clear();
   }
 
+  // Nadir state 6 gains a third cluster, channel 3 pixels 0 to 4, of period 4, read 0 times per record.
+  void addClusterReadZeroTimes() {
+    PelvaneSample::State& nadir = description.states[6];
+    nadir.clusters.push_back({3, 3, 0, 5, 0.25f, 4, 1, 0, 1});
+    PelvaneSample::withPatternRecords(nadir);
+    layout = PelvaneSample::layoutOf(description);
+  }
+
   template <typename State>
   void read(State& state, std::size_t k) {
     state.stateInfo = &product.getStateInfo(static_cast<std::uint16_t>(k));
@@ -779,12 +787,8 @@ TEST_F(ReadMds, LimbStateWithTheNumbersThatFailANadirStateReadsNormally) {
 }
 
 TEST_F(ReadMds, ClusterReadZeroTimesPerRecordContributesNothing) {
-  // Nadir state 6 gains a third cluster, channel 3 pixels 0 to 4, read 0 times per record: it adds a
-  // red-grass flag per readout and no pixel data.
-  PelvaneSample::State& nadir = description.states[6];
-  nadir.clusters.push_back({3, 3, 0, 5, 0.25f, 4, 1, 0, 1});
-  PelvaneSample::withPatternRecords(nadir);
-  layout = PelvaneSample::layoutOf(description);
+  // The cluster read 0 times per record adds a red-grass flag per readout and no pixel data.
+  addClusterReadZeroTimes();
   open();
   Level1bNadirState state;
   read(state, 6);
@@ -1125,12 +1129,8 @@ PixelSnapshot snapshotOf(const Level1b::Level1bState<Geo>& state) {
 // records decode nothing (no memory-effect byte in types 3 and 4, a cluster read 0 times per record), whatever
 // an earlier state left in the readouts.
 TEST_F(ReadMds, ReadOutClustersReadingMatchesTheWholeReadingAtTheReadOutClusters) {
-  // Nadir state 6 gains a cluster of period 4 read 0 times per record (channel 3, pixels 0 to 4), on the
-  // readouts whose counter is a multiple of 4.
-  PelvaneSample::State& nadir = description.states[6];
-  nadir.clusters.push_back({3, 3, 0, 5, 0.25f, 4, 1, 0, 1});
-  PelvaneSample::withPatternRecords(nadir);
-  layout = PelvaneSample::layoutOf(description);
+  // The cluster read 0 times per record is read out by the period rule where the counter is a multiple of 4.
+  addClusterReadZeroTimes();
   open();
   std::uint64_t undecodedPixels = 0;
   // Readouts failing to failing + 1 belong to a record that fails to decode and are not compared.
