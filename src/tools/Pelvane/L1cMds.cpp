@@ -598,19 +598,14 @@ void L1cMds::fillCluster(MyLevel1bProduct& product, const ToolConfig& config, st
     const std::uint16_t readout = static_cast<std::uint16_t>(j);
     // The signal accessor's own check, once per readout.
     const double* values = state.getGenericMeasurement(readout).getSignalRun(channelIndex, end);
-    // The next observation's pixels lie in another readout's storage, beyond the reach of the hardware's
-    // prefetch: ask for them now, so that they arrive while this one is converted and co-added.
+    // The next observation's pixels and errors lie in another readout's storage, beyond the reach of the
+    // hardware's prefetch: ask for them now, so that they arrive while this one is converted and co-added.
     if (j + window.ratio < nMeas) {
       const std::uint16_t nextReadout = static_cast<std::uint16_t>(j + window.ratio);
-      const Generic::ChannelVector<double>& next = state.getGenericMeasurement(nextReadout).signal;
-      if (channelIndex < next.size() && next[channelIndex].size() >= end) {
-        const double* pixels = next[channelIndex].data() + startPixel;
-        for (std::uint16_t i = 0; i < nPix; i += 8) __builtin_prefetch(pixels + i);
-      }
-      // Its errors as well, where a calibration has written them.
-      const Generic::ChannelVector<double>& nextErrors = state.getDarkSignalSubtractionError(nextReadout);
-      if (channelIndex < nextErrors.size() && nextErrors[channelIndex].size() >= end) {
-        const double* pixels = nextErrors[channelIndex].data() + startPixel;
+      for (const Generic::ChannelVector<double>* next : {&state.getGenericMeasurement(nextReadout).signal,
+                                                         &state.getDarkSignalSubtractionError(nextReadout)}) {
+        if (channelIndex >= next->size() || (*next)[channelIndex].size() < end) continue;
+        const double* pixels = (*next)[channelIndex].data() + startPixel;
         for (std::uint16_t i = 0; i < nPix; i += 8) __builtin_prefetch(pixels + i);
       }
     }

@@ -695,9 +695,8 @@ void Level1bProduct::applyDarkAndErrorChain(GenericLevel1bState& state) {
 
   // Every check and record of the five steps in their order, each step's end record after its checks: the
   // first failure and the log are those of the steps one after the other, and no pixel has changed yet.
-  const std::vector<StepFrame::Cluster>& clusters = memoryFrame.getClusters();
   std::vector<const StepFrame::Cluster*> readOut;
-  readOut.reserve(clusters.size());
+  readOut.reserve(memoryFrame.getClusters().size());
   const std::uint16_t shortest = memoryFrame.getShortestIntegrationTime();
   std::uint32_t counter = 0;
   for (std::uint32_t i = 0; i < n; ++i) {
@@ -737,10 +736,7 @@ void Level1bProduct::applyDarkAndErrorChain(GenericLevel1bState& state) {
   for (std::uint32_t i = 0; i < n; ++i) {
     counter += shortest;
     GenericMeasurement& measurement = state.getGenericMeasurement(static_cast<std::uint16_t>(i));
-    readOut.clear();
-    for (const StepFrame::Cluster& cluster : clusters) {
-      if (counter % cluster.period == 0) readOut.push_back(&cluster);
-    }
+    memoryFrame.readOutAt(counter, readOut);
     if (i < memoryDone) memoryEffectReadout(measurement, table, readOut);
     leakageReadout(*this, plan, terms, measurement, readOut, corrected, noise, darkErrorTarget.open(i, readOut));
     ppgStraylightErrorsReadout(*this, measurement, ppgFrame, readOut, noise, chainTarget.open(i, readOut));

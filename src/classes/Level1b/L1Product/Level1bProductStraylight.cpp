@@ -248,17 +248,13 @@ void sweepPpgStraylightErrors(Level1bProduct& product, GenericLevel1bState& stat
   // are those of the steps one after the other, before any pixel changes.
   checkPpgStraylightErrors(product, state, frame, target);
   // A state without measurements fails here in the steps one after the other; it is not fused.
-  const std::vector<StepFrame::Cluster>& clusters = frame.getClusters();
   std::vector<const StepFrame::Cluster*> readOut;
-  readOut.reserve(clusters.size());
+  readOut.reserve(frame.getClusters().size());
   std::uint32_t counter = 0;
   for (std::uint32_t i = 0; i < frame.getNoOfMeasurements(); ++i) {
     counter += frame.getShortestIntegrationTime();
     const std::uint16_t index = static_cast<std::uint16_t>(i);
-    readOut.clear();
-    for (const StepFrame::Cluster& cluster : clusters) {
-      if (counter % cluster.period == 0) readOut.push_back(&cluster);
-    }
+    frame.readOutAt(counter, readOut);
     Generic::ChannelVector<double>& errors = target.open(i, readOut);
     ppgStraylightErrorsReadout(product, state.getGenericMeasurement(index), frame, readOut, state.getNoiseError(index),
                                errors);

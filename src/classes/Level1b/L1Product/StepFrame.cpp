@@ -77,6 +77,13 @@ const L1bStateInfo& StepFrame::checkState(const GenericLevel1bState& _state) {
   return record;
 }
 
+void StepFrame::readOutAt(std::uint32_t counter, std::vector<const Cluster*>& readOut) const {
+  readOut.clear();
+  for (const Cluster& cluster : clusters) {
+    if (counter % cluster.period == 0) readOut.push_back(&cluster);
+  }
+}
+
 std::uint16_t StepFrame::getErrorChannels() const {
   if (errorChannels < 0) {
     errorChannels = noOfMeasurements == 0 ? 0 : state.getDarkSignalSubtractionError(0).getNoOfChannels();

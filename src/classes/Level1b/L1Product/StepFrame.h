@@ -47,6 +47,8 @@ class StepFrame {
   // In 1/16 s; the counter of measurement i is (i + 1) times it.
   std::uint16_t getShortestIntegrationTime() const { return shortestIntegrationTime; }
   const std::vector<Cluster>& getClusters() const { return clusters; }
+  // The clusters read out in the measurement with this readout counter, in plan order, replacing readOut.
+  void readOutAt(std::uint32_t counter, std::vector<const Cluster*>& readOut) const;
   // The state's STATES record; only when there are measurements.
   const L1bStateInfo& getInfo() const { return *info; }
   // Channels of the state's error vectors, from measurement 0; 0 without measurements. Asked only by the
