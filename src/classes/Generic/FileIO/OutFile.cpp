@@ -1,9 +1,12 @@
 #include "classes/Generic/FileIO/OutFile.h"
 
-#include <algorithm>
-#include <cstddef>
-
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
 
 #include "classes/Generic/GenericException.h"
 #include "classes/Generic/Log/DebugUnit.h"
@@ -19,6 +22,10 @@ const char* const SOURCE_PATH = "src/classes/Generic/FileIO/OutFile";
 
 // The largest piece a buffer is handed to the system in.
 constexpr std::size_t WRITE_PIECE = 1 << 20;
+// Writes shorter than this wait in the buffer while it has room; longer ones go out at once, together with
+// what waits before them.
+constexpr std::size_t SMALL_WRITE = 1024;
+constexpr std::size_t BUFFER_SIZE = 8192;
 
 // logLine 0: the exception is raised without a record. "%s" marks the pieces filled in at the raise.
 const ErrorSite OPEN_FAILED{424, 429, SEVERITY_ERROR, "File open failed \nFile name = %s",
@@ -29,20 +36,16 @@ const ErrorSite SEEK_FAILED{609, 614, SEVERITY_ERROR, "Seek operation in file %s
 const ErrorSite SEEK_UNKNOWN{644, 645, SEVERITY_ERROR, "Unknown exception caught", ""};
 
 const ErrorSite WRITE_FAILED{312, 316, SEVERITY_ERROR, "Write to file failed, file name = %s", "Check file system"};
-const ErrorSite WRITE_POSITION_FAILED{333, 338, SEVERITY_ERROR, "File access failed, file name = %s",
-                                      "Check file system"};
 const ErrorSite WRITE_FILE_ERROR{0, 365, SEVERITY_ERROR, "File I/O error",
                                  "Evaluate error log for detailed information"};
 const ErrorSite WRITE_UNKNOWN{376, 377, SEVERITY_ERROR, "Unknown exception caught", ""};
 const ErrorSite WRITE_CURRENT_UNKNOWN{241, 242, SEVERITY_ERROR, "Unknown exception caught", ""};
-// Our own: a state's records that cannot be taken back out of the file.
-const ErrorSite CUT_BACK_FAILED{391, 392, SEVERITY_ERROR, "Cutting back file failed, file name = %s",
+// Our own: a state's records that cannot be taken back out of the file; the system's reason follows.
+const ErrorSite CUT_BACK_FAILED{391, 392, SEVERITY_ERROR, "Cutting back file failed, file name = %s: %s",
                                 "Check file system"};
 
 const ErrorSite WRITE_BYTES_FAILED{501, 506, SEVERITY_ERROR, "Writing file failed, file name = %s",
                                    "Check file system and disk space"};
-const ErrorSite WRITE_BYTES_POSITION_FAILED{521, 525, SEVERITY_ERROR, "File access failed, file name = %s",
-                                            "Check file system"};
 const ErrorSite WRITE_BYTES_UNKNOWN{552, 553, SEVERITY_ERROR, "Unknown exception caught", ""};
 
 const ErrorSite CLOSE_FAILED{90, 94, SEVERITY_ERROR, "Close operation failed, File name = %s", "Check file system"};
@@ -66,7 +69,19 @@ template <typename E>
   throw E(LOGGER_NAME, errNum(site.raiseLine), site.severity, description, site.action);
 }
 
+// A failure's description with the system's reason after it.
+std::string withReason(const std::string& description, int error) { return description + ": " + std::strerror(error); }
+
 std::streamoff offsetOf(std::streampos position) { return static_cast<std::streamoff>(position); }
+
+// The descriptor flags of a file stream's open mode, output added.
+int openFlags(std::ios::openmode mode) {
+  int flags = O_WRONLY | O_CLOEXEC;
+  if ((mode & std::ios::app) != 0) return flags | O_CREAT | O_APPEND;
+  // A stream opened for input too keeps an existing file and creates none, unless it truncates.
+  if ((mode & std::ios::in) != 0 && (mode & std::ios::trunc) == 0) return flags;
+  return flags | O_CREAT | O_TRUNC;
+}
 
 // A write at the current end: the file's own failures pass as they are, anything else is the unit's own.
 template <class Write>
@@ -84,15 +99,21 @@ void atCurrentEnd(Write write) {
 }  // namespace
 
 OutFile::OutFile(const std::string& _nameAndPath, std::ios::openmode mode)
-    : File(_nameAndPath), filePos(0), fileSize(0) {
+    : File(_nameAndPath), fd(-1), failed(false), filePos(0), fileSize(0) {
   DebugUnit::setDebugLevel(LOGGER_NAME, DEBUG_LEVEL);
   open(mode);
 }
 
 OutFile::OutFile(const std::string& _name, const std::string& _path, std::ios::openmode mode)
-    : File(_name, _path), filePos(0), fileSize(0) {
+    : File(_name, _path), fd(-1), failed(false), filePos(0), fileSize(0) {
   DebugUnit::setDebugLevel(LOGGER_NAME, DEBUG_LEVEL);
   open(mode);
+}
+
+OutFile::OutFile(const std::string& _nameAndPath, int descriptor)
+    : File(_nameAndPath), fd(descriptor), failed(false), filePos(0), fileSize(0) {
+  DebugUnit::setDebugLevel(LOGGER_NAME, DEBUG_LEVEL);
+  pending.reserve(BUFFER_SIZE);
 }
 
 OutFile::~OutFile() {
@@ -105,13 +126,43 @@ OutFile::~OutFile() {
 
 void OutFile::open(std::ios::openmode mode) {
   try {
-    stream.open(nameAndPath, mode | std::ios::out);
-    if (!stream.is_open()) raiseSite<FileOpenException>(OPEN_FAILED, {nameAndPath});
+    fd = ::open(nameAndPath.c_str(), openFlags(mode), 0666);
+    if (fd < 0) raiseSite<FileOpenException>(OPEN_FAILED, {nameAndPath});
+    pending.reserve(BUFFER_SIZE);
   } catch (const FileOpenException&) {
     throw;
   } catch (...) {
     raiseSite<GenericException>(OPEN_UNKNOWN);
   }
+}
+
+void OutFile::noteFailure(const std::string& text) {
+  if (!failed) failure = text;
+  failed = true;
+}
+
+bool OutFile::sendAll(const unsigned char* bytes, std::size_t n) {
+  // In pieces: the system copies a large buffer into the file slower than the same bytes a piece at a time.
+  std::size_t done = 0;
+  while (done < n) {
+    const ssize_t sent = ::write(fd, bytes + done, std::min(WRITE_PIECE, n - done));
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent <= 0) {
+      // A regular file that takes nothing more without an error is as full as one that says so.
+      const int error = sent < 0 ? errno : ENOSPC;
+      noteFailure(withReason(fillText(WRITE_FAILED.description, {name}), error));
+      return false;
+    }
+    done += static_cast<std::size_t>(sent);
+  }
+  return true;
+}
+
+bool OutFile::sendBuffered() {
+  if (pending.empty()) return true;
+  const bool sent = sendAll(pending.data(), pending.size());
+  pending.clear();
+  return sent;
 }
 
 void OutFile::write(std::streampos position, const ByteBuffer& buffer) {
@@ -134,17 +185,14 @@ void OutFile::write(std::streampos position, const ByteBuffer& buffer) {
 void OutFile::writeAt(std::streampos position, const unsigned char* source, std::size_t size) {
   if (size == 0) return;
   if (offsetOf(position) != offsetOf(filePos)) seek(position);
-  // In pieces: the system copies a large buffer into the file slower than the same bytes a piece at a time.
-  const char* bytes = reinterpret_cast<const char*>(source);
-  for (std::size_t done = 0; done < size && !stream.fail(); done += WRITE_PIECE) {
-    const std::size_t n = std::min(WRITE_PIECE, size - done);
-    stream.write(bytes + done, static_cast<std::streamsize>(n));
+  if (failed) raiseSite<FileWriteException>(WRITE_FAILED, {name});
+  if (size < std::min(SMALL_WRITE, BUFFER_SIZE - pending.size())) {
+    pending.insert(pending.end(), source, source + size);
+  } else if (!sendBuffered() || !sendAll(source, size)) {
+    raiseSite<FileWriteException>(WRITE_FAILED, {name});
   }
-  if (stream.fail()) raiseSite<FileWriteException>(WRITE_FAILED, {name});
   fileSize += size;
-  const std::streampos where = stream.tellp();
-  if (offsetOf(where) < 0) raiseSite<FileWriteException>(WRITE_POSITION_FAILED, {name});
-  filePos = where;
+  filePos = offsetOf(filePos) + static_cast<std::streamoff>(size);
 }
 
 void OutFile::write(const ByteBuffer& buffer) {
@@ -152,33 +200,47 @@ void OutFile::write(const ByteBuffer& buffer) {
 }
 
 void OutFile::write(const unsigned char* bytes, std::size_t n) {
+  atCurrentEnd([&] { writeAt(filePos, bytes, n); });
+}
+
+void OutFile::flush() {
   atCurrentEnd([&] {
-    stream.flush();
-    writeAt(filePos, bytes, n);
+    if (!sendBuffered()) raiseSite<FileWriteException>(WRITE_FAILED, {name});
   });
 }
 
 void OutFile::cutBack(std::streampos position, std::uint64_t size) {
-  // The stream's own bytes first: they would otherwise land past the cut.
-  if (!stream.fail()) stream.flush();
-  if (::truncate(nameAndPath.c_str(), offsetOf(position)) != 0) {
-    raiseSite<FileWriteException>(CUT_BACK_FAILED, {name});
+  // The bytes still waiting first: they would otherwise land past the cut. A failure here is the file's
+  // own; the cut goes on all the same.
+  if (!failed) sendBuffered();
+  pending.clear();
+  if (::ftruncate(fd, offsetOf(position)) != 0) {
+    const std::string reason = std::strerror(errno);
+    noteFailure(fillText(CUT_BACK_FAILED.description, {name, reason}));
+    raiseSite<FileWriteException>(CUT_BACK_FAILED, {name, reason});
   }
   fileSize = size;
-  if (stream.fail()) return;
-  stream.seekp(position);
-  if (stream.fail()) raiseSite<FileAccessException>(SEEK_FAILED, {name});
+  if (failed) return;
+  if (::lseek(fd, offsetOf(position), SEEK_SET) < 0) {
+    const int error = errno;
+    noteFailure(withReason(fillText(SEEK_FAILED.description, {name}), error));
+    raiseSite<FileAccessException>(SEEK_FAILED, {name});
+  }
   filePos = position;
 }
 
 void OutFile::appendHole(std::uint64_t n) {
   if (n == 0) return;
+  if (failed || !sendBuffered()) raiseSite<FileWriteException>(WRITE_FAILED, {name});
   // The last byte of the hole is written, so that the file's length takes it in.
-  stream.seekp(static_cast<std::streamoff>(offsetOf(filePos) + n - 1));
-  stream.put('\0');
-  if (stream.fail()) raiseSite<FileWriteException>(WRITE_FAILED, {name});
+  const unsigned char zero = 0;
+  if (::lseek(fd, static_cast<off_t>(offsetOf(filePos) + n - 1), SEEK_SET) < 0 || !sendAll(&zero, 1)) {
+    const int error = errno;
+    noteFailure(withReason(fillText(WRITE_FAILED.description, {name}), error));
+    raiseSite<FileWriteException>(WRITE_FAILED, {name});
+  }
   fileSize += n;
-  filePos = stream.tellp();
+  filePos = offsetOf(filePos) + static_cast<std::streamoff>(n);
 }
 
 void OutFile::seek(std::streampos position) {
@@ -196,8 +258,12 @@ void OutFile::seek(std::streampos position) {
 
 void OutFile::seekStream(std::streampos position) {
   if (offsetOf(position) == offsetOf(filePos)) return;
-  stream.seekp(position);
-  if (stream.fail()) raiseSite<FileAccessException>(SEEK_FAILED, {name});
+  if (failed || !sendBuffered()) raiseSite<FileAccessException>(SEEK_FAILED, {name});
+  if (::lseek(fd, offsetOf(position), SEEK_SET) < 0) {
+    const int error = errno;
+    noteFailure(withReason(fillText(SEEK_FAILED.description, {name}), error));
+    raiseSite<FileAccessException>(SEEK_FAILED, {name});
+  }
   filePos = position;
 }
 
@@ -214,20 +280,30 @@ void OutFile::writeBytes(const void* source, std::uint32_t n) {
 }
 
 void OutFile::writeRaw(const void* source, std::uint32_t n) {
-  stream.write(static_cast<const char*>(source), static_cast<std::streamsize>(n));
-  if (stream.fail()) raiseSite<FileWriteException>(WRITE_BYTES_FAILED, {name});
+  if (failed) raiseSite<FileWriteException>(WRITE_BYTES_FAILED, {name});
+  const unsigned char* bytes = static_cast<const unsigned char*>(source);
+  if (n < std::min(SMALL_WRITE, BUFFER_SIZE - pending.size())) {
+    pending.insert(pending.end(), bytes, bytes + n);
+  } else if (!sendBuffered() || !sendAll(bytes, n)) {
+    raiseSite<FileWriteException>(WRITE_BYTES_FAILED, {name});
+  }
   fileSize += n;
-  const std::streampos where = stream.tellp();
-  if (offsetOf(where) < 0) raiseSite<FileWriteException>(WRITE_BYTES_POSITION_FAILED, {name});
-  filePos = where;
+  filePos = offsetOf(filePos) + static_cast<std::streamoff>(n);
 }
 
 void OutFile::close() {
-  if (!stream.is_open()) return;
+  if (fd < 0) return;
   try {
-    // Writes out the buffered bytes first: a full disk often shows only here.
-    stream.close();
-    if (stream.fail()) raiseSite<FileAccessException>(CLOSE_FAILED, {nameAndPath});
+    // Hands over the waiting bytes first: a full disk often shows only here.
+    if (!failed) sendBuffered();
+    pending.clear();
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0) {
+      const int error = errno;
+      noteFailure(withReason(fillText(CLOSE_FAILED.description, {nameAndPath}), error));
+    }
+    if (failed) raiseSite<FileAccessException>(CLOSE_FAILED, {nameAndPath});
   } catch (const FileAccessException&) {
     throw;
   } catch (...) {
