@@ -304,6 +304,7 @@ class L1cMds::Sink {
   }
   void flush() {
     if (out == nullptr || offset == 0) return;
+    handedOver = true;
     out->write(buffer.data(), offset);
     sent += offset;
     offset = 0;
@@ -316,6 +317,9 @@ class L1cMds::Sink {
   }
   // Bytes put in so far.
   std::uint64_t count() const { return sent + offset; }
+  // Whether any bytes went to the file, or were on their way when a write failed: only then is there
+  // anything to cut back.
+  bool reachedFile() const { return handedOver; }
 
   ByteBuffer& buffer;
   std::uint32_t offset = 0;
@@ -323,6 +327,7 @@ class L1cMds::Sink {
  private:
   Generic::OutFile* out;
   std::uint64_t sent = 0;
+  bool handedOver = false;
 };
 
 std::uint16_t L1cMds::shortestIntegrationTime(const Level1b::L1bStateInfo& info, std::uint16_t stateIndex) {
@@ -525,7 +530,8 @@ void L1cMds::build(MyLevel1bProduct& product, const ToolConfig& config, Generic:
 
   // A state is written whole or not at all: later records are found from the STATES records alone. Its
   // records go out in pieces as they are built, so that no buffer holds them all; a failure once a piece is
-  // out, while they are built or of a write, cuts the file back to where the state began.
+  // out, while they are built or of a write, cuts the file back to where the state began. The last piece is
+  // handed to the system before the state is done, so that a failed write is this state's.
   const std::streampos start = out.getPosition();
   const std::uint64_t sizeBefore = out.getSize();
   Sink sink(keptPiece(), &out);
@@ -539,8 +545,19 @@ void L1cMds::build(MyLevel1bProduct& product, const ToolConfig& config, Generic:
       ++count;
     }
     sink.flush();
+    out.flush();
+  } catch (const Generic::FileWriteException&) {
+    // The run ends with the write failure whatever the cut-back does; a failed cut-back has its own record,
+    // after the write failure's.
+    try {
+      if (sink.reachedFile()) out.cutBack(start, sizeBefore);
+    } catch (const Generic::GenericException&) {
+    }
+    throw;
   } catch (...) {
-    if (sink.count() > 0) out.cutBack(start, sizeBefore);
+    // A cut-back that fails leaves part of the state in the file: its failure ends the run in place of
+    // this one.
+    if (sink.reachedFile()) out.cutBack(start, sizeBefore);
     throw;
   }
   if (count == 0) return;

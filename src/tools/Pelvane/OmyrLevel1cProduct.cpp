@@ -1,13 +1,8 @@
 #include "tools/Pelvane/OmyrLevel1cProduct.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <ios>
 #include <limits>
 #include <random>
 #include <set>
@@ -25,6 +20,7 @@
 #include "classes/Level1b/L1Product/Level1bNadirState.h"
 #include "tools/Pelvane/L1cMds.h"
 #include "tools/Pelvane/OmyrLevel1cProductUnit.h"
+#include "tools/Pelvane/OutputFileSetup.h"
 #include "tools/Pelvane/RunSignals.h"
 #include "tools/Pelvane/ToolConfig.h"
 #include "utilities/General/Util.h"
@@ -72,12 +68,7 @@ const ErrorSite LAYOUT_MISMATCH{
 // Our own: the complete file cannot take its final name (raised as Generic::FileAccessException).
 const ErrorSite RENAME_FAILED{0, 1720, Generic::SEVERITY_ERROR, "Cannot rename the level-1c file ",
                               "Check the output directory and its permissions."};
-// Our own, raised as Generic::FileOpenException when the output is opened; the file name and the system's
-// reason follow the description.
-const ErrorSite TEMPORARY_NOT_CREATED{0, 1706, Generic::SEVERITY_ERROR, "Cannot create the temporary level-1c file ",
-                                      "Check the output directory and its permissions."};
-const ErrorSite OLD_PRODUCT_KEPT{0, 1708, Generic::SEVERITY_ERROR, "Cannot remove the existing level-1c file ",
-                                 "Check the output directory and its permissions."};
+// Lines 1706 and 1708: the output's set-up (OutputFileSetup).
 
 
 const Generic::AssertSite CURRENT_STATE_CHECK{2371, "pState != 0"};
@@ -113,9 +104,6 @@ const char* const LABEL_RECURSIVE = "Recursive Call";
 // Per stage; stage 1 has no work and keeps the label it finds.
 const char* const STAGE_LABELS[] = {"PreProcessing", nullptr, "FracPol Processed", "Mds Processed", "PostProcessing"};
 
-const char* const TEMPORARY_SUFFIX = ".part";
-// Random temporary names tried while each one is taken already.
-const int TEMPORARY_NAME_ATTEMPTS = 100;
 const char* const PRODUCT_TYPE = "OMY_NLC_1C";
 const char* const SOFTWARE_VERSION = "Pelvane/3.2   ";
 const std::size_t PRODUCT_TYPE_LENGTH = 10;
@@ -157,48 +145,6 @@ void logInHandler(Log log) {
     log();
   } catch (const Generic::LoggingException&) {
   }
-}
-
-[[noreturn]] void raiseOpenFailure(const ErrorSite& site, const std::string& name, int error) {
-  throw Generic::FileOpenException(LOGGER_NAME, errNum(site.raiseLine), site.severity,
-                                   site.description + name + ": " + std::strerror(error), site.action);
-}
-
-// An older product goes when the run opens its output, so that a run that fails from here on leaves no file
-// under the name, neither the old one nor a part of the new one. A directory there is left alone: the final
-// rename refuses it.
-void removeOldProduct(const std::string& name) {
-  // No file, or no directory to hold one: creating the temporary file says why.
-  if (unlink(name.c_str()) == 0 || errno == ENOENT || errno == ENOTDIR) return;
-  const int error = errno;
-  struct stat status;
-  if (lstat(name.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) return;
-  raiseOpenFailure(OLD_PRODUCT_KEPT, name, error);
-}
-
-// A name of the run's own in the output directory, whatever other runs write there: the process id and a
-// random number, and the file created exclusively. It is recorded for the signal handler before it exists,
-// with the signals held back until both are done, so that a signal finds either no file or a recorded one.
-std::string createTemporaryFile(const std::string& finalName) {
-  std::random_device entropy;
-  const std::string stem = finalName + "." + std::to_string(getpid()) + ".";
-  std::string name;
-  int error = EEXIST;
-  for (int attempt = 0; attempt < TEMPORARY_NAME_ATTEMPTS && error == EEXIST; ++attempt) {
-    char random[9];
-    std::snprintf(random, sizeof random, "%08x", static_cast<unsigned int>(entropy()));
-    name = stem + random + TEMPORARY_SUFFIX;
-    const RunSignals::Deferral deferral;
-    if (!RunSignals::recordTemporaryFile(name)) raiseOpenFailure(TEMPORARY_NOT_CREATED, name, ENAMETOOLONG);
-    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      close(fd);
-      return name;
-    }
-    error = errno;
-    RunSignals::forgetTemporaryFile();
-  }
-  raiseOpenFailure(TEMPORARY_NOT_CREATED, name, error);
 }
 
 const std::string& dataSetName(Generic::L1DataSetId id) { return Level1bDSD::getDataSetName(id); }
@@ -542,12 +488,15 @@ void MyLevel1bProduct::runRadiometricPmd(int type) {
 
 std::unique_ptr<Generic::OutFile> MyLevel1bProduct::createOutputFile() {
   const std::string& finalName = m_pConfig->strOutputFile;
-  removeOldProduct(finalName);
-  temporaryName = createTemporaryFile(finalName);
+  OutputFileSetup::removeOldProduct(finalName);
+  std::random_device entropy;
+  const OutputFileSetup::TemporaryOutput made =
+      OutputFileSetup::createTemporaryOutput(finalName, [&entropy] { return static_cast<std::uint32_t>(entropy()); });
+  temporaryName = made.name;
   outputComplete = false;
-  // Opened again by its name, which no other run uses, and not truncated: the file is new and empty, and on
-  // ext4 a truncating open makes the close write every page of the product out before the run can end.
-  std::unique_ptr<Generic::OutFile> out(new Generic::OutFile(temporaryName, std::ios::binary | std::ios::in));
+  // Written through the descriptor it was made with: the name is never opened again, so nothing put there
+  // in between (a link) can take the bytes.
+  std::unique_ptr<Generic::OutFile> out(new Generic::OutFile(temporaryName, made.descriptor));
   temporaryOutput = out.get();
   return out;
 }
@@ -1081,6 +1030,8 @@ void MyLevel1bProduct::writeStateRecord(const Level1b::GenericLevel1bState* stat
   writeGeolocations(state, type, nObs, buffer, offset);
   Generic::check(offset == mdsrSize, SOURCE_PATH, fractionalPolarisation ? FRAC_POL_SIZE_CHECK : PMD_SIZE_CHECK);
   out.write(buffer);
+  // A small record waits in the file's buffer: handed over now, a failed write is this state's.
+  out.flush();
   dsd.setSize(dsd.getSize() + mdsrSize);
   dsd.setNumDsr(dsd.getNumDsr() + 1);
   dsd.setDsrSize(-1);

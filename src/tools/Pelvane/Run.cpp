@@ -95,6 +95,8 @@ const ErrorSite FILE_FAILED{1774, 0, Generic::SEVERITY_ERROR, "Generic file oper
 const ErrorSite ASSERTION_CAUGHT{1785, 0, Generic::SEVERITY_ERROR, "Assertion caught", ""};
 const ErrorSite GENERIC_CAUGHT{1796, 0, Generic::SEVERITY_ERROR, "Generic Exception caught", ""};
 const ErrorSite UNDEFINED_CAUGHT{1806, 0, Generic::SEVERITY_ERROR, "Undefined Exception caught", ""};
+// Our own: the failure of the level-1c file with the system's reason, logged before the handler's record.
+const ErrorSite OUTPUT_FAILED{1815, 0, Generic::SEVERITY_ERROR, "", "Check file system and disk space"};
 
 const Generic::AssertSite D0_ID_CHECK{1296, "l1b->testMfSmrId(nD0Index, \"D0\")"};
 const Generic::AssertSite CATEGORY_CHECK{1458, "wMeasCatIndex>0 && wMeasCatIndex<=config.vecCategory.size()"};
@@ -646,9 +648,14 @@ void Run::finish() {
 int Run::fail(const ErrorSite& site, const GenericException* exception) {
   std::string text = site.description;
   if (inStateLoop) text += IN_STATE_SUFFIX + std::to_string(currentState + 1) + FROM_ONE;
+  // What the system said of a failed level-1c file ("No space left on device"), which no handler's text
+  // tells, goes before it.
+  const std::string outputFailure = out ? out->getFailure() : std::string();
+  if (!outputFailure.empty()) std::cout << ERROR_PREFIX << outputFailure << std::endl;
   std::cout << ERROR_PREFIX << text << std::endl;
   logInHandler([&] {
     if (exception != nullptr) Generic::globalLogger.logException(*exception);
+    if (!outputFailure.empty()) logSite(OUTPUT_FAILED, outputFailure);
     logSite(site, text);
   });
   status += 2;

@@ -36,6 +36,9 @@ void endRun(int number) {
 }  // namespace
 
 void install() {
+  // A write past the file size limit then fails with "File too large", which the run reports and cleans up
+  // after, instead of ending the process where it stands.
+  signal(SIGXFSZ, SIG_IGN);
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
   action.sa_handler = endRun;

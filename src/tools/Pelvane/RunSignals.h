@@ -9,7 +9,8 @@
 // one is recorded, then ends the process by the same signal with its default action: status 128 + N.
 namespace RunSignals {
 
-// Installs the handler for the four signals.
+// Installs the handler for the four signals, and ignores SIGXFSZ: a write past the file size limit fails
+// like one to a full device.
 void install();
 
 // The file the handler removes. The handler may not allocate, so the path is copied into a plain character

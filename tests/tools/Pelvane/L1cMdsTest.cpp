@@ -18,6 +18,7 @@
 #include "classes/Generic/GenericException.h"
 #include "support/ExpectThrown.h"
 #include "support/FileSizeLimit.h"
+#include "support/LogRecords.h"
 #include "support/HexBytes.h"
 #include "support/InMemoryState.h"
 #include "support/RecordBytes.h"
@@ -351,6 +352,47 @@ TEST(L1cMdsRecords, AFailureAfterTheFirstPieceLeavesNothingOfTheState) {
   ByteBuffer expected = pieces.earlier;
   expected.insert(expected.end(), {1, 2, 3});
   EXPECT_EQ(expected, fileBytes(run.outputPath));
+}
+
+// On a device where even the cut-back fails (a character device cannot be truncated), a state's failure stays
+// the one reported. A write that fails is the error, and the failed cut-back's record follows its record.
+// A state that fails before any of its bytes reached the file is not cut back at all.
+TEST(L1cMdsRecords, TheStatesOwnFailureStaysTheOneReported) {
+  const std::string writeFailed = "Write to file failed, file name = full";
+  const std::string cutBackFailed = "Cutting back file failed, file name = full: Invalid argument";
+  {
+    SCOPED_TRACE("the first piece fails on a full device");
+    PelvaneTest::LogCapture log;
+    PiecesRun pieces({PelvaneTest::cluster(1, 0, 1024, 0.25f, 4, 1)});
+    OneStateRun& run = pieces.run;
+    Generic::InFile in(run.inputPath, std::ios::binary);
+    Generic::OutFile out("/dev/full", std::ios::binary);
+    PelvaneTest::expectThrown<Generic::FileWriteException>(
+        [&] { run.product.writeStateMds(in, out, 0, run.dsd); }, writeFailed);
+    const std::vector<PelvaneTest::LogRecord> records = PelvaneTest::logRecords(log.text());
+    ASSERT_EQ(2u, records.size());
+    EXPECT_EQ(writeFailed, records[0].description);
+    EXPECT_EQ(cutBackFailed, records[1].description);
+    EXPECT_EQ("$Revision: 7913 $_src/classes/Generic/FileIO/OutFile_391", records[1].errnum);
+    EXPECT_EQ(0u, run.dsd.getNumDsr());
+  }
+  {
+    SCOPED_TRACE("the second record fails while the first waits in the piece");
+    PelvaneTest::LogCapture log;
+    OneStateRun run(PelvaneTest::stateDescription(PelvaneSample::NADIR, 1, 0.5f, {4},
+                                                  {PelvaneTest::cluster(1, 0, 4, 0.25f, 4, 1),
+                                                   PelvaneTest::cluster(8, 0, 100, 0.25f, 4, 1)}),
+                    2);
+    run.memory.nadir()->measurements[1].signal.resize(1);
+    Generic::InFile in(run.inputPath, std::ios::binary);
+    Generic::OutFile out("/dev/full", std::ios::binary);
+    PelvaneTest::expectAssertion(
+        "src/classes/Level1b/Measurement/GenericMeasurement_208: failed assertion "
+        "`_channel < signal.getNoOfChannels() && _pixel < signal.getNoOfPixels()'",
+        [&] { run.product.writeStateMds(in, out, 0, run.dsd); });
+    EXPECT_EQ(0, log.count());
+    EXPECT_EQ("", out.getFailure());
+  }
 }
 
 // Pieces join up to the state's records: the same bytes as one record written whole from the same fields.

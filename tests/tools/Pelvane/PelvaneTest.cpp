@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -492,40 +493,63 @@ std::uint64_t firstRecordOfState(const std::vector<unsigned char>& file, const P
   return 0;
 }
 
-// The output device fills up inside the records of nadir state 7 (a file size limit stands in for it): the run
-// ends there with status 2 and names the state; no later state is read, and neither the level-1c file nor its
-// temporary file is left.
+// The output device fills up inside a state's records (a file size limit stands in for it): the run ends there
+// with status 2, names that state and what the system said, reads no later state, and leaves neither the
+// level-1c file nor its temporary file. A limb state's PMD record of 927 bytes waits in the file's buffer while
+// it is written: the failure is still that state's.
 TEST(Pelvane, AFailedWriteEndsTheRunAtOnce) {
   const PelvaneTest::RemoveTempDir removeTempDir;
   const std::string dir = PelvaneTest::tempDir();
   writeInput(PelvaneSample::calibratedProduct());
-  const std::vector<std::string> arguments = withInput({"-type", "all", "-clearlog"});
-  const PelvaneTest::ProgramRun whole = PelvaneTest::runPelvane(arguments, dir);
-  ASSERT_EQ(0, whole.status);
-  const std::vector<unsigned char> output = fileBytes(dir + "/" + OUTPUT);
-  const ParsedFile f = PelvaneTest::parseLevel1c(output);
-  const ParsedDsd* nadir = PelvaneTest::findDsd(f, "NADIR");
-  ASSERT_NE(nullptr, nadir);
-  const std::uint64_t state7 = firstRecordOfState(output, *nadir, 16);
-  ASSERT_LT(nadir->offset, state7);
-  unlink((dir + "/" + OUTPUT).c_str());
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* dataSet;
+    std::uint16_t stateId;  // the state whose first record the limit cuts
+    std::string lines;      // the state lines up to that state
+    int state;              // its number (from 1)
+  };
+  const Case cases[] = {
+      {"nadir state 7 of the main pass", {"-type", "all"}, "NADIR", 16, nadirLines(), 7},
+      {"limb state 8 of the PMD pass", {"-type", "all", "-pmd"}, "LIMB_PMD", 17,
+       nadirLines() + STATE_LINES[2] + STATE_LINES[8], 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> arguments = withInput(c.arguments);
+    arguments.insert(arguments.begin(), "-clearlog");
+    const PelvaneTest::ProgramRun whole = PelvaneTest::runPelvane(arguments, dir);
+    ASSERT_EQ(0, whole.status);
+    const std::vector<unsigned char> output = fileBytes(dir + "/" + OUTPUT);
+    const ParsedFile f = PelvaneTest::parseLevel1c(output);
+    const ParsedDsd* dataSet = PelvaneTest::findDsd(f, c.dataSet);
+    ASSERT_NE(nullptr, dataSet);
+    const std::uint64_t record = firstRecordOfState(output, *dataSet, c.stateId);
+    ASSERT_LT(dataSet->offset, record);
+    unlink((dir + "/" + OUTPUT).c_str());
 
-  PelvaneTest::ProgramRun run;
-  {
-    const PelvaneTest::FileSizeLimit limit(state7 + 100);
-    run = PelvaneTest::runPelvane(arguments, dir);
+    PelvaneTest::ProgramRun run;
+    {
+      const PelvaneTest::FileSizeLimit limit(record + 100);
+      run = PelvaneTest::runPelvane(arguments, dir);
+    }
+    EXPECT_EQ(2, run.status);
+    const std::string handler =
+        "Generic file operation failed while processing state " + std::to_string(c.state) + " (from 1)";
+    const std::regex reason("Write to file failed, file name = input\\.child\\.[0-9]+\\.[0-9a-f]{8}\\.part: File too large");
+    const std::string head = START + c.lines + "ERROR: ";
+    ASSERT_EQ(head, run.output.substr(0, head.size())) << run.output;
+    const std::string tail = "\nERROR: " + handler + "\n";
+    ASSERT_TRUE(endsWith(run.output, tail)) << run.output;
+    const std::string said = run.output.substr(head.size(), run.output.size() - head.size() - tail.size());
+    EXPECT_TRUE(std::regex_match(said, reason)) << said;
+
+    const std::vector<LogRecord> records = toolRecords(dir);
+    ASSERT_LE(2u, records.size());
+    EXPECT_EQ(toolRecord(1815, "ERROR", said, "Check file system and disk space"), records[records.size() - 2]);
+    EXPECT_EQ(toolRecord(1774, "ERROR", handler, ""), records.back());
+    EXPECT_EQ((std::vector<std::string>{INPUT, "pelvane-main.log"}), entriesOf(dir));
   }
-  EXPECT_EQ(2, run.status);
-  EXPECT_EQ(START + nadirLines() + "ERROR: Generic file operation failed while processing state 7 (from 1)\n",
-            run.output);
-  const std::vector<LogRecord> records = toolRecords(dir);
-  ASSERT_FALSE(records.empty());
-  EXPECT_EQ(toolRecord(1774, "ERROR", "Generic file operation failed while processing state 7 (from 1)", ""),
-            records.back());
-  std::vector<std::string> left;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) left.push_back(entry.path().filename());
-  std::sort(left.begin(), left.end());
-  EXPECT_EQ((std::vector<std::string>{INPUT, "pelvane-main.log"}), left);
 }
 
 // The finished file cannot take its name (a directory holds it): the run ends through the handler of file

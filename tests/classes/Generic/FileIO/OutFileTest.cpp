@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -259,4 +261,60 @@ TEST(OutFile, EveryConstructionRegistersItsDebugLevel) {
   Generic::DebugUnit::setDebugLevel("Generic.FileIO.OutFile", 9);
   OutFile file(PelvaneTest::tempPath("registered.dat"), RAW);
   EXPECT_EQ(3, Generic::DebugUnit::getDebugLevel("Generic.FileIO.OutFile"));
+}
+
+// The first failure of a file is kept with the system's reason, whichever operation met it; a small write
+// meets a full device only when it is handed over.
+TEST(OutFile, TheFirstFailureKeepsTheSystemsReason) {
+  LogCapture log(1);
+  const std::string full = "Write to file failed, file name = full: No space left on device";
+  struct Case {
+    const char* name;
+    void (*act)(OutFile& file);
+  };
+  const Case cases[] = {
+      {"a large write", [](OutFile& file) { EXPECT_THROW(file.write(filled(65536, 1)), Generic::FileWriteException); }},
+      {"a small write handed over by flush",
+       [](OutFile& file) {
+         file.write(filled(10, 1));
+         EXPECT_EQ("", file.getFailure());
+         EXPECT_THROW(file.flush(), Generic::FileWriteException);
+       }},
+      {"typed values handed over at the close",
+       [](OutFile& file) {
+         file << std::uint32_t(1);
+         EXPECT_THROW(file.close(), Generic::FileAccessException);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OutFile file("/dev/full", RAW);
+    c.act(file);
+    EXPECT_EQ(full, file.getFailure());
+    // Failed for good: a later write fails at once, and the reason stays the first one's.
+    EXPECT_THROW(file.write(filled(1, 2)), Generic::FileWriteException);
+    EXPECT_EQ(full, file.getFailure());
+  }
+}
+
+// A file taken over by its descriptor is cut back through it: a link put in place of its name meanwhile is
+// never followed, and the link's target keeps its bytes.
+TEST(OutFile, ACutBackNeverFollowsTheName) {
+  const std::string path = PelvaneTest::tempPath("taken-over.dat");
+  const std::string target = PelvaneTest::tempPath("target.dat");
+  PelvaneTest::writeFile(target, "the target\n");
+  const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  ASSERT_LE(0, descriptor);
+  OutFile file(path, descriptor);
+  file.write(filled(100, 'a'));
+  ASSERT_EQ(0, ::rename(path.c_str(), (path + ".moved").c_str()));
+  ASSERT_EQ(0, ::symlink(target.c_str(), path.c_str()));
+  file.cutBack(40, 40);
+  file.write(filled(2, 'b'));
+  file.close();
+  EXPECT_EQ("the target\n", PelvaneTest::readFile(target));
+  EXPECT_EQ(std::string(40, 'a') + "bb", PelvaneTest::readFile(path + ".moved"));
+  EXPECT_EQ(42u, file.getSize());
+  ::unlink(path.c_str());
+  ::unlink((path + ".moved").c_str());
 }
