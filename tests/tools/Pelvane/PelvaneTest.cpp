@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -1438,6 +1442,116 @@ TEST(Pelvane, ProductWithMoreStatesThanTheRunCounts) {
   }
   EXPECT_TRUE(refused);
   expectNoOutput(dir + "/" + OUTPUT);
+}
+
+}  // namespace
+
+namespace {
+
+// A product name of 255 bytes, the most a directory entry holds, from an input base name of 249: the run
+// writes it under a temporary name of its own that fits as well, and leaves nothing else.
+TEST(Pelvane, TheLongestProductNameIsWritten) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
+  const std::string dir = PelvaneTest::tempDir();
+  const std::string input(249, 'n');
+  PelvaneSample::writeProduct(PelvaneSample::calibratedProduct(), dir + "/" + input);
+  const ProgramRun run = PelvaneTest::runPelvane({"-noclus", input}, dir);
+  EXPECT_EQ(0, run.status) << run.output;
+  EXPECT_TRUE(endsWith(run.output, UPDATING)) << run.output;
+  EXPECT_EQ((std::vector<std::string>{input, input + ".child", "pelvane-main.log"}), entriesOf(dir));
+}
+
+// A read-only file system mounted for the test, removed again when it ends; false when this machine lets the
+// test mount none (only a privileged user can).
+class ReadOnlyMount {
+ public:
+  explicit ReadOnlyMount(const std::string& where) : path(where) {
+    std::filesystem::create_directories(path);
+    mounted = mount("none", path.c_str(), "tmpfs", 0, "size=64k") == 0;
+  }
+  ~ReadOnlyMount() {
+    if (mounted) umount2(path.c_str(), MNT_DETACH);
+  }
+  ReadOnlyMount(const ReadOnlyMount&) = delete;
+  ReadOnlyMount& operator=(const ReadOnlyMount&) = delete;
+
+  bool isMounted() const { return mounted; }
+  bool makeReadOnly() { return mount(nullptr, path.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0; }
+
+ private:
+  std::string path;
+  bool mounted;
+};
+
+// -out on a read-only file system: without a file under the name the failure is the temporary file's
+// creation; only a file that is there is reported as one that cannot be removed, and it stays.
+TEST(Pelvane, AReadOnlyOutputDirectorySaysWhatFailed) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
+  const std::string dir = PelvaneTest::tempDir();
+  writeInput(PelvaneSample::calibratedProduct());
+  struct Case {
+    const char* name;
+    bool olderProduct;
+    std::string description;  // of the run's failure, as a pattern
+  };
+  const Case cases[] = {
+      {"no file under the name", false,
+       "Cannot create the temporary level-1c file ro/input\\.child\\.[0-9]+\\.[0-9a-f]{8}\\.part: Read-only file "
+       "system"},
+      {"an older product under the name", true, "Cannot remove the existing level-1c file ro/input\\.child: Read-only "
+                                                "file system"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReadOnlyMount readOnly(dir + "/ro");
+    if (!readOnly.isMounted()) GTEST_SKIP() << "no file system can be mounted here: " << std::strerror(errno);
+    if (c.olderProduct) PelvaneTest::writeFile(dir + "/ro/" + OUTPUT, "older\n");
+    ASSERT_TRUE(readOnly.makeReadOnly());
+    std::remove((dir + "/pelvane-main.log").c_str());
+    const ProgramRun run = PelvaneTest::runPelvane(withInput({"-out", "ro", "-noclus"}), dir);
+    EXPECT_EQ(2, run.status);
+    EXPECT_TRUE(endsWith(run.output, "ERROR: File open operation failed\n")) << run.output;
+    bool said = false;
+    for (const LogRecord& r : logOf(dir)) {
+      if (r.subsystem != "Tools.Pelvane.OmyrLevel1cProduct") continue;
+      EXPECT_TRUE(std::regex_match(r.description, std::regex(c.description))) << r.description;
+      said = true;
+    }
+    EXPECT_TRUE(said);
+    EXPECT_EQ(c.olderProduct ? std::vector<std::string>{OUTPUT} : std::vector<std::string>{}, entriesOf(dir + "/ro"));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A signal that comes once the product has its name (sent by a library loaded into the run, right after the
+// rename) waits until the run ends: the run still ends 0 and the product stays, byte for byte a run's own.
+TEST(Pelvane, ASignalOnceTheProductHasItsNameChangesNothing) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
+  const std::string dir = PelvaneTest::tempDir();
+  writeInput(PelvaneSample::calibratedProduct());
+  ASSERT_EQ(0, PelvaneTest::runPelvane(withInput({}), dir).status);
+  const std::vector<unsigned char> alone = fileBytes(dir + "/" + OUTPUT);
+  ASSERT_FALSE(alone.empty());
+  const struct {
+    const char* name;
+    int signal;
+  } cases[] = {{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"SIGPIPE", SIGPIPE}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProgramRun run = PelvaneTest::runPelvane(
+        withInput({}), dir,
+        {{"LD_PRELOAD", PELVANE_RENAME_SIGNAL},
+         {"PELVANE_TEST_SIGNAL_AFTER_RENAME", std::to_string(c.signal)},
+         // The library comes before the sanitizers' runtime, which would otherwise refuse to start.
+         {"ASAN_OPTIONS", "detect_leaks=1:verify_asan_link_order=0"}});
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ(START + nadirLines() + UPDATING, run.output);
+    EXPECT_TRUE(alone == fileBytes(dir + "/" + OUTPUT));
+    EXPECT_EQ((std::vector<std::string>{INPUT, OUTPUT, "pelvane-main.log"}), entriesOf(dir));
+  }
 }
 
 }  // namespace
