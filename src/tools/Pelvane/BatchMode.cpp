@@ -1,6 +1,7 @@
 #include "tools/Pelvane/BatchMode.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,14 +43,94 @@ bool asksForBatch(const std::vector<std::string>& words) {
                      [](const std::string& word) { return isBatchOption(std::string(word.c_str())); });
 }
 
+// The signals that end batch mode from outside. SIGPIPE is not one: batch mode writes little, and an output
+// that went away is the business of the run that writes to it.
+const int FORWARDED[] = {SIGINT, SIGTERM, SIGHUP};
+const std::size_t FORWARDED_COUNT = sizeof FORWARDED / sizeof FORWARDED[0];
+
+static_assert(sizeof(pid_t) <= sizeof(sig_atomic_t), "the handler reads the run's process id in one access");
+// The run of the current line from its fork until it has ended; 0 otherwise. Changed only with the forwarded
+// signals held back.
+volatile sig_atomic_t runningChild = 0;
+// The first forwarded signal that came; 0 while none did.
+volatile sig_atomic_t receivedSignal = 0;
+
+sigset_t forwardedSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int number : FORWARDED) sigaddset(&set, number);
+  return set;
+}
+
+// Only async-signal-safe calls. The signal ends the run it reaches with the run's own handler, which removes
+// its temporary file; batch mode ends by it once the run has ended.
+void forward(int number) {
+  const int savedErrno = errno;
+  if (receivedSignal == 0) receivedSignal = number;
+  const pid_t child = runningChild;
+  if (child > 0) kill(child, number);
+  errno = savedErrno;
+}
+
+// Ends the process by the signal with its default action, so that its parent sees it killed by the signal
+// (status 128 + N), as a run ends. What is still buffered for the output is lost, as it would be without the
+// handler: a flush could wait for good on a reader that no longer reads.
+[[noreturn]] void endBySignal(int number) {
+  signal(number, SIG_DFL);
+  sigset_t self;
+  sigemptyset(&self);
+  sigaddset(&self, number);
+  sigprocmask(SIG_UNBLOCK, &self, nullptr);
+  raise(number);
+  _exit(128 + number);
+}
+
+// Installs forward for the forwarded signals while batch mode runs and puts the previous actions back when it
+// ends. The handler has no SA_RESTART: a read of the batch file that waits, on a named pipe, ends with the
+// signal instead of waiting on.
+class SignalForwarding {
+ public:
+  SignalForwarding() {
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = forward;
+    action.sa_mask = forwardedSet();
+    for (std::size_t i = 0; i < FORWARDED_COUNT; ++i) {
+      // A signal the caller ignores stays ignored, for batch mode and its runs: a batch under nohup keeps
+      // running after a hangup.
+      installed[i] = sigaction(FORWARDED[i], nullptr, &previous[i]) == 0 && previous[i].sa_handler != SIG_IGN &&
+                     sigaction(FORWARDED[i], &action, nullptr) == 0;
+    }
+  }
+  ~SignalForwarding() {
+    for (std::size_t i = 0; i < FORWARDED_COUNT; ++i) {
+      if (installed[i]) sigaction(FORWARDED[i], &previous[i], nullptr);
+    }
+  }
+  SignalForwarding(const SignalForwarding&) = delete;
+  SignalForwarding& operator=(const SignalForwarding&) = delete;
+
+  // In the child between fork and exec: the run installs its own handlers, and until then a signal has its
+  // default action. Ignored signals stay ignored.
+  void resetInChild() const {
+    for (std::size_t i = 0; i < FORWARDED_COUNT; ++i) {
+      if (installed[i]) signal(FORWARDED[i], SIG_DFL);
+    }
+  }
+
+ private:
+  struct sigaction previous[FORWARDED_COUNT];
+  bool installed[FORWARDED_COUNT];
+};
+
 void reportNotStarted(std::ostream& out, unsigned long lineNumber, int error) {
   out << NOT_STARTED_START << lineNumber << NOT_STARTED_END << std::strerror(error) << std::endl;
 }
 
-// Starts one run and waits for its end. The exec failure comes back through a pipe that closes itself on
-// a successful exec.
+// Starts one run and waits for its end, unless a forwarded signal has come. The exec failure comes back
+// through a pipe that closes itself on a successful exec.
 void runLine(const char* programName, const std::vector<std::string>& words, unsigned long lineNumber,
-             std::ostream& out) {
+             const SignalForwarding& forwarding, std::ostream& out) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(programName));
   for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
@@ -63,15 +144,29 @@ void runLine(const char* programName, const std::vector<std::string>& words, uns
   // The child would print what is still buffered a second time.
   out.flush();
   std::fflush(stdout);
+  // Held back from the last look at receivedSignal until the child is recorded: a signal in between is
+  // handled once it is, and reaches the run.
+  const sigset_t forwarded = forwardedSet();
+  sigset_t previousMask;
+  sigprocmask(SIG_BLOCK, &forwarded, &previousMask);
+  if (receivedSignal != 0) {
+    sigprocmask(SIG_SETMASK, &previousMask, nullptr);
+    close(report[0]);
+    close(report[1]);
+    return;
+  }
   const pid_t child = fork();
   if (child < 0) {
     const int error = errno;
+    sigprocmask(SIG_SETMASK, &previousMask, nullptr);
     close(report[0]);
     close(report[1]);
     reportNotStarted(out, lineNumber, error);
     return;
   }
   if (child == 0) {
+    forwarding.resetInChild();
+    sigprocmask(SIG_SETMASK, &previousMask, nullptr);
     close(report[0]);
     execv(SELF, argv.data());
     const int error = errno;
@@ -79,6 +174,8 @@ void runLine(const char* programName, const std::vector<std::string>& words, uns
     static_cast<void>(written);
     _exit(127);
   }
+  runningChild = child;
+  sigprocmask(SIG_SETMASK, &previousMask, nullptr);
   close(report[1]);
   int execError = 0;
   ssize_t got = 0;
@@ -86,10 +183,58 @@ void runLine(const char* programName, const std::vector<std::string>& words, uns
     got = read(report[0], &execError, sizeof execError);
   } while (got < 0 && errno == EINTR);
   close(report[0]);
+  // Waited for without reaping it: until it is reaped, its process id cannot pass to another process that a
+  // signal forwarded meanwhile would reach.
+  siginfo_t ended;
+  while (waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+  }
+  sigprocmask(SIG_BLOCK, &forwarded, nullptr);
+  runningChild = 0;
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
+  sigprocmask(SIG_SETMASK, &previousMask, nullptr);
   if (got == static_cast<ssize_t>(sizeof execError)) reportNotStarted(out, lineNumber, execError);
+}
+
+int runLines(const std::string& fileName, const char* programName, const SignalForwarding& forwarding,
+             std::ostream& out) {
+  // "e": close-on-exec, so that the runs do not inherit it.
+  std::FILE* file = std::fopen(fileName.c_str(), "re");
+  if (file == nullptr) {
+    // An open of a named pipe that a signal broke off is no failure of the file: batch mode ends by the signal.
+    if (receivedSignal == 0) out << CANNOT_OPEN << fileName << ": " << std::strerror(errno) << '\n';
+    return EXIT_USAGE;
+  }
+  char* buffer = nullptr;
+  std::size_t capacity = 0;
+  unsigned long lineNumber = 0;
+  // No further line once a signal has come.
+  for (ssize_t length; receivedSignal == 0 && (length = getline(&buffer, &capacity, file)) >= 0;) {
+    ++lineNumber;
+    std::string line(buffer, static_cast<std::size_t>(length));
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    if (line.empty() || line[0] == '#' || isBlank(line)) continue;
+    const std::vector<std::string> words = splitBatchLine(line);
+    if (asksForBatch(words)) {
+      // Such a line could start an endless chain of runs.
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      out << RECURSIVE_LINE_START << lineNumber << RECURSIVE_LINE_END << line << '\n';
+      continue;
+    }
+    runLine(programName, words, lineNumber, forwarding, out);
+  }
+  // A directory opens but cannot be read; that is no success either.
+  const int readError = errno;
+  const bool failed = std::ferror(file) != 0;
+  std::free(buffer);
+  std::fclose(file);
+  // A read that a signal broke off is no failure of the file either.
+  if (failed && receivedSignal == 0) {
+    out << CANNOT_READ << fileName << ": " << std::strerror(readError) << '\n';
+    return EXIT_USAGE;
+  }
+  return EXIT_BATCH;
 }
 }  // namespace
 
@@ -132,37 +277,12 @@ bool isBatchOption(const std::string& word) {
 }
 
 int runBatchFile(const std::string& fileName, const char* programName, std::ostream& out) {
-  // "e": close-on-exec, so that the runs do not inherit it.
-  std::FILE* file = std::fopen(fileName.c_str(), "re");
-  if (file == nullptr) {
-    out << CANNOT_OPEN << fileName << ": " << std::strerror(errno) << '\n';
-    return EXIT_USAGE;
+  int status = EXIT_BATCH;
+  {
+    const SignalForwarding forwarding;
+    status = runLines(fileName, programName, forwarding, out);
   }
-  char* buffer = nullptr;
-  std::size_t capacity = 0;
-  unsigned long lineNumber = 0;
-  for (ssize_t length; (length = getline(&buffer, &capacity, file)) >= 0;) {
-    ++lineNumber;
-    std::string line(buffer, static_cast<std::size_t>(length));
-    if (!line.empty() && line.back() == '\n') line.pop_back();
-    if (line.empty() || line[0] == '#' || isBlank(line)) continue;
-    const std::vector<std::string> words = splitBatchLine(line);
-    if (asksForBatch(words)) {
-      // Such a line could start an endless chain of runs.
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      out << RECURSIVE_LINE_START << lineNumber << RECURSIVE_LINE_END << line << '\n';
-      continue;
-    }
-    runLine(programName, words, lineNumber, out);
-  }
-  // A directory opens but cannot be read; that is no success either.
-  const int readError = errno;
-  const bool failed = std::ferror(file) != 0;
-  std::free(buffer);
-  std::fclose(file);
-  if (failed) {
-    out << CANNOT_READ << fileName << ": " << std::strerror(readError) << '\n';
-    return EXIT_USAGE;
-  }
-  return EXIT_BATCH;
+  // Looked at after the previous actions are back, so that no signal slips in between the look and the return.
+  if (receivedSignal != 0) endBySignal(receivedSignal);
+  return status;
 }

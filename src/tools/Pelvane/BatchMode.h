@@ -16,4 +16,7 @@ bool isBatchOption(const std::string& word);
 // Runs the program once per command line of the batch file, one run after the other, each through
 // /proc/self/exe with programName as its first word and without a command interpreter. Returns the exit
 // status of batch mode: 0, or EXIT_USAGE when the file cannot be opened or read.
+// SIGINT, SIGTERM and SIGHUP, unless the caller ignores them, end batch mode instead: the signal is passed on
+// to the running line's run, which ends by it, no further line starts, and the process ends by the same
+// signal (status 128 + N) without returning.
 int runBatchFile(const std::string& fileName, const char* programName, std::ostream& out);

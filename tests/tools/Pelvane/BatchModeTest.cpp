@@ -1,9 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
 #include <regex>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "SampleProduct/SampleProduct.h"
+#include "support/HeldRun.h"
 #include "support/LogRecords.h"
 #include "support/PelvaneBinary.h"
 #include "support/RemoveTempDir.h"
@@ -177,6 +185,105 @@ TEST(BatchMode, CompleteLinesRunAndLogInOrder) {
   const std::string program = "Program startup information follows...\nArgument 0: " + std::string(PELVANE_BINARY);
   EXPECT_EQ(program + "\nArgument 1: first.dat", records[0].description);
   EXPECT_EQ(program + "\nArgument 1: -list\nArgument 2: second.dat", records[1].description);
+}
+
+// The names in dir, sorted; none when dir is not there.
+Words entriesOf(const std::string& dir) {
+  Words names;
+  std::error_code error;
+  for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(dir, error)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
+
+const struct EndingSignal {
+  const char* name;
+  int number;
+} ENDING_SIGNALS[] = {{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
+
+// A scheduler's kill of the batch process, while the run of a line is held within its states or while batch
+// mode itself waits between two lines: the run ends by the same signal, its handler removing its temporary
+// file; no further line starts; then the batch process ends by the signal as well (status 128 + N).
+TEST(BatchMode, SignalEndsTheRunningLineAndTheBatch) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
+  const std::string dir = PelvaneTest::tempDir();
+  PelvaneSample::writeProduct(PelvaneTest::manyStatesProduct(), dir + "/first");
+  PelvaneSample::writeProduct(PelvaneSample::calibratedProduct(), dir + "/second");
+  // 300 lines that batch mode refuses itself print more than the output pipe and the output buffer hold: it
+  // waits in its own write, with no run started, until the test reads on.
+  std::string refusedLines;
+  for (int i = 0; i < 300; ++i) refusedLines += "-b lines.txt\n";
+  struct Case {
+    const char* name;
+    std::string lines;     // of the batch file
+    std::string heldAt;    // the output that has come when the batch is held
+    bool temporaryFile;    // of the first line's run, while held
+    const char* goneOn;    // a text that comes only when the held run or batch mode goes on
+    Words entries;         // of the working directory at the end
+  };
+  const Case cases[] = {
+      {"held in the run of the first line", dir + "/first\n" + dir + "/second\n", PelvaneTest::FIRST_STATE_LINE,
+       true, "Updating Level 1c header information.", {"lines.txt", "pelvane-main.log"}},
+      {"held between two lines", refusedLines + dir + "/second\n",
+       "ERROR: Line 1 of the batch file is not run, because it asks for batch mode again: -b lines.txt\n", false,
+       "ERROR: Line 300 ", {"lines.txt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const EndingSignal& s : ENDING_SIGNALS) {
+      SCOPED_TRACE(s.name);
+      const std::string work = dir + "/" + c.name + " " + s.name;
+      std::filesystem::create_directories(work);
+      PelvaneTest::writeFile(work + "/lines.txt", c.lines);
+      PelvaneTest::RunningProgram::Options options;
+      options.outputPipeSize = PelvaneTest::HOLDING_PIPE_SIZE;
+      std::unique_ptr<PelvaneTest::RunningProgram> batch =
+          PelvaneTest::startPelvane({"-b", "lines.txt"}, work, options);
+      ASSERT_TRUE(batch->readUntil(c.heldAt)) << batch->output();
+      if (c.temporaryFile) {
+        const Words held = entriesOf(work);
+        ASSERT_EQ(3u, held.size());
+        EXPECT_EQ(0u, held[0].find("first.child.")) << held[0];
+      }
+      batch->signal(s.number);
+      const PelvaneTest::ProgramRun run = batch->finish();
+      EXPECT_EQ(128 + s.number, run.status);
+      EXPECT_EQ(std::string::npos, run.output.find(c.goneOn)) << run.output;
+      EXPECT_EQ(std::string::npos, run.output.find("Opening Level 1b file: " + dir + "/second")) << run.output;
+      // Neither a product nor a temporary file of the first line; nothing of the second.
+      EXPECT_EQ(c.entries, entriesOf(work));
+    }
+  }
+}
+
+// Under nohup: a hangup that the caller ignores stays ignored by batch mode and by the runs of its lines, and
+// batch mode runs to its end.
+TEST(BatchMode, IgnoredHangupLeavesTheBatchRunning) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
+  const std::string dir = PelvaneTest::tempDir();
+  PelvaneSample::writeProduct(PelvaneTest::manyStatesProduct(), dir + "/first");
+  PelvaneSample::writeProduct(PelvaneSample::calibratedProduct(), dir + "/second");
+  PelvaneTest::writeFile(dir + "/lines.txt", "first\nsecond\n");
+  PelvaneTest::RunningProgram::Options options;
+  options.outputPipeSize = PelvaneTest::HOLDING_PIPE_SIZE;
+  // The shell ignores the hangup and then becomes the batch process, with the same process id.
+  PelvaneTest::RunningProgram batch("/bin/sh", {"-c", "trap '' HUP; exec \"$0\" -b lines.txt", PELVANE_BINARY}, dir,
+                                    options);
+  ASSERT_TRUE(batch.readUntil(PelvaneTest::FIRST_STATE_LINE)) << batch.output();
+  batch.signal(SIGHUP);
+  const PelvaneTest::ProgramRun run = batch.finish();
+  EXPECT_EQ(0, run.status);
+  // Both runs went through to their last line.
+  EXPECT_EQ(2u, occurrences(run.output, "\nUpdating Level 1c header information.\n")) << run.output;
+  EXPECT_EQ((Words{"first", "first.child", "lines.txt", "pelvane-main.log", "second", "second.child"}), entriesOf(dir));
 }
 
 TEST(BatchMode, UnreadableBatchFileEndsWithStatusTwo) {
