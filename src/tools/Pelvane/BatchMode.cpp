@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "tools/Pelvane/CommandLine.h"
+#include "tools/Pelvane/RunSignals.h"
 
 namespace {
 // The running program itself; a bare name could find another program in the working directory.
@@ -70,19 +71,6 @@ void forward(int number) {
   const pid_t child = runningChild;
   if (child > 0) kill(child, number);
   errno = savedErrno;
-}
-
-// Ends the process by the signal with its default action, so that its parent sees it killed by the signal
-// (status 128 + N), as a run ends. What is still buffered for the output is lost, as it would be without the
-// handler: a flush could wait for good on a reader that no longer reads.
-[[noreturn]] void endBySignal(int number) {
-  signal(number, SIG_DFL);
-  sigset_t self;
-  sigemptyset(&self);
-  sigaddset(&self, number);
-  sigprocmask(SIG_UNBLOCK, &self, nullptr);
-  raise(number);
-  _exit(128 + number);
 }
 
 // Installs forward for the forwarded signals while batch mode runs and puts the previous actions back when it
@@ -283,6 +271,8 @@ int runBatchFile(const std::string& fileName, const char* programName, std::ostr
     status = runLines(fileName, programName, forwarding, out);
   }
   // Looked at after the previous actions are back, so that no signal slips in between the look and the return.
-  if (receivedSignal != 0) endBySignal(receivedSignal);
+  // What batch mode still holds for its output is lost, as without a handler: a flush could wait for good on
+  // a reader that no longer reads.
+  if (receivedSignal != 0) RunSignals::endBySignal(receivedSignal);
   return status;
 }

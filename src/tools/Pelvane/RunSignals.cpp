@@ -25,6 +25,11 @@ sigset_t runSignals() {
 // Only async-signal-safe calls: the signal may have stopped the run anywhere, inside the allocator included.
 void endRun(int number) {
   if (temporaryRecorded != 0) unlink(temporaryPath);
+  endBySignal(number);
+}
+}  // namespace
+
+void endBySignal(int number) {
   signal(number, SIG_DFL);
   sigset_t self;
   sigemptyset(&self);
@@ -33,7 +38,6 @@ void endRun(int number) {
   raise(number);
   _exit(128 + number);
 }
-}  // namespace
 
 void install() {
   // A write past the file size limit then fails with "File too large", which the run reports and cleans up

@@ -13,6 +13,10 @@ namespace RunSignals {
 // like one to a full device.
 void install();
 
+// Ends the process by the signal with its default action, so that its parent sees it killed by the signal
+// (status 128 + N). Async-signal-safe; what is still buffered for the output is lost.
+[[noreturn]] void endBySignal(int number);
+
 // The file the handler removes. The handler may not allocate, so the path is copied into a plain character
 // array; false, recording nothing, when it does not fit there (PATH_MAX bytes with its terminator).
 bool recordTemporaryFile(const std::string& path);

@@ -22,6 +22,7 @@
 #include "SampleProduct/SampleProduct.h"
 #include "support/CalibratedSample.h"
 #include "support/FileSizeLimit.h"
+#include "support/HeldRun.h"
 #include "support/Level1cFile.h"
 #include "support/LogRecords.h"
 #include "support/PelvaneBinary.h"
@@ -140,30 +141,12 @@ void expectNoOutput(const std::string& path) {
   EXPECT_EQ(std::vector<std::string>(), temporaryFiles(std::filesystem::path(path).parent_path().string())) << path;
 }
 
-// The calibrated sample with 300 nadir states more, copies of state 5, which has no records: each prints its
-// line and logs a record. After its first state line a run still has far more to print than a pipe of one
-// page holds, so a test that stops reading there holds the run, its temporary file made, until it reads on.
-PelvaneSample::ProductDescription manyStatesProduct() {
-  const std::size_t more = 300;
-  PelvaneSample::ProductDescription description = PelvaneSample::calibratedProduct();
-  const PelvaneSample::State withoutRecords = description.states[4];
-  description.states.insert(description.states.end(), more, withoutRecords);
-  // One SUMMARY_QUALITY record per state, as the level-1c file copies them.
-  for (PelvaneSample::DataSet& dataSet : description.dataSets) {
-    if (dataSet.name != "SUMMARY_QUALITY") continue;
-    const PelvaneSample::Bytes record(dataSet.records.begin(), dataSet.records.begin() + dataSet.dsrSize);
-    for (std::size_t i = 0; i < more; ++i) dataSet.records.insert(dataSet.records.end(), record.begin(), record.end());
-    dataSet.numDsr += more;
-  }
-  return description;
-}
-
 // Starts pelvane in dir and holds it after its first state line (see manyStatesProduct).
 std::unique_ptr<RunningProgram> startHeld(const std::vector<std::string>& arguments, const std::string& dir,
                                           RunningProgram::Options options = RunningProgram::Options()) {
-  options.outputPipeSize = 4096;
+  options.outputPipeSize = PelvaneTest::HOLDING_PIPE_SIZE;
   std::unique_ptr<RunningProgram> run = PelvaneTest::startPelvane(arguments, dir, options);
-  EXPECT_TRUE(run->readUntil(STATE_LINES[1])) << run->output();
+  EXPECT_TRUE(run->readUntil(PelvaneTest::FIRST_STATE_LINE)) << run->output();
   return run;
 }
 
@@ -1251,7 +1234,7 @@ TEST(Pelvane, SixteenRunsOfOneInputInOneDirectory) {
 TEST(Pelvane, TwoRunsOfOneInputInOneDirectory) {
   const PelvaneTest::RemoveTempDir removeTempDir;
   const std::string dir = PelvaneTest::tempDir();
-  writeInput(manyStatesProduct());
+  writeInput(PelvaneTest::manyStatesProduct());
   mkdir((dir + "/alone").c_str(), 0755);
   // The second run works in a directory of its own, so that its file size limit leaves the shared log alone.
   mkdir((dir + "/other").c_str(), 0755);
@@ -1286,7 +1269,7 @@ TEST(Pelvane, TwoRunsOfOneInputInOneDirectory) {
 TEST(Pelvane, SignalsThatEndARunRemoveItsTemporaryFile) {
   const PelvaneTest::RemoveTempDir removeTempDir;
   const std::string dir = PelvaneTest::tempDir();
-  writeInput(manyStatesProduct());
+  writeInput(PelvaneTest::manyStatesProduct());
   const struct {
     const char* name;
     int signal;
@@ -1311,7 +1294,7 @@ TEST(Pelvane, SignalsThatEndARunRemoveItsTemporaryFile) {
 TEST(Pelvane, ALogThatCanNoLongerBeWrittenEndsTheRun) {
   const PelvaneTest::RemoveTempDir removeTempDir;
   const std::string dir = PelvaneTest::tempDir();
-  writeInput(manyStatesProduct());
+  writeInput(PelvaneTest::manyStatesProduct());
   const std::string work = dir + "/work";
   const std::string log = work + "/pelvane-main.log";
   const struct {
