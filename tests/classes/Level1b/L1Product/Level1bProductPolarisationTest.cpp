@@ -179,6 +179,10 @@ TEST(Level1bProductPolarisation, PointsAndModelMakeTheCurves) {
       // The 0.01 taken off first: -98.995 - 0.01 truncates to -99, -98.985 - 0.01 to -98.
       {"P2 -98.995 marks the model absent", model(26.0, -98.995), 1.0},
       {"P2 -98.985 is present, y = 26 - 24.74625", model(26.0, -98.985), 1.0 / (1.0 + 0.5 * 1.25375 + 0.25 * 0.626875)},
+      // Closer to the margin: -98.992 - 0.01 = -99.002 truncates to -99, -98.988 - 0.01 = -98.998 to -98. A margin
+      // of 0.005 would keep -98.992 (-98.997 truncates to -98).
+      {"P2 -98.992 marks the model absent", model(26.0, -98.992), 1.0},
+      {"P2 -98.988 is present, y = 26 - 24.747", model(26.0, -98.988), 1.0 / (1.0 + 0.5 * 1.253 + 0.25 * 0.6265)},
       {"q[0] = 0: no model",
        [&](PolarisationValues& pv, Level1b::InstrumentParam& param) {
          model(1.0, 2.0)(pv, param);
