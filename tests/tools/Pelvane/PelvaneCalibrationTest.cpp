@@ -490,6 +490,61 @@ TEST(PelvaneCalibration, DeselectedClusterWithoutReadoutsDoesNotFailTheState) {
   }
 }
 
+// A nadir state (integration times 4 and 2) whose selected cluster 2 of channel 1 has an exposure time of 0.5 s
+// and co-adding 1, period floor(1 x 0.5 x 16 + 0.5) = 8: no pass of the polarisation and radiometric steps
+// reads it out. The state fails, is reported and leaves no record; the run goes on to its end.
+TEST(PelvaneCalibration, ClusterOfNoIntegrationTimeFailsItsState) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
+  const std::string dir = PelvaneTest::tempDir();
+  Cluster noPass = everyReadout(2, 1, 4, NADIR_READOUTS, 1);
+  noPass.pixelExposureTime = 0.5f;
+  noPass.integrationTime = 8;
+  PelvaneSample::writeProduct(
+      productOf({withClusters(PelvaneSample::NADIR, 0, {everyReadout(1, 8, 4, NADIR_READOUTS, 3), noPass})}),
+      PelvaneTest::tempPath(INPUT));
+  // withClusters at minute 0 gives the state id 10.
+  const PelvaneTest::LogRecord refusal{
+      "Level1b.L1Product.Level1bProduct", "$Revision: 8165 $_src/classes/Level1b/L1Product/Level1bProduct_3160",
+      "ERROR", "Readout period 8 of cluster 1 (from 0) is none of the integration times of state id 10: 4, 2 (1/16 s)",
+      "Check input file."};
+  const PelvaneTest::LogRecord handler{"Tools.Pelvane", "$Revision: 8248 $_src/tools/Pelvane/Pelvane_1688", "ERROR",
+                                       "Exception caught while processing state 1 (from 1)", ""};
+  // Polarisation and radiance each refuse it on their own.
+  const char* const calibrations[] = {"0,1,2,4,6,7", "4,6", "4,7"};
+  for (const char* c : calibrations) {
+    SCOPED_TRACE(c);
+    std::remove((dir + "/pelvane-main.log").c_str());
+    const PelvaneTest::ProgramRun run = PelvaneTest::runPelvane(withInput({"-cal", c}), dir);
+    EXPECT_EQ(0, run.status) << run.output;
+    EXPECT_EQ(
+        "Opening Level 1b file: input\n"
+        "Reading product headers (MPH, SPH and DSDs).\n"
+        "Reading STATES ADS.\n"
+        "Verifying software version.\n"
+        "Number of states in the product is 1.\n"
+        "Reading calibration data.\n"
+        "Applying sun spectrum.\n"
+        "Applying slit function parameters.\n"
+        "Opening Level 1c file: input.child\n"
+        "index 1 id 10 cat 1 dur 12 oph 0.5 date 05-MAR-2004 07:08:09.250000\n"
+        "ERROR: Exception caught while processing state 1 (from 1)\n"
+        "Updating Level 1c header information.\n\n",
+        run.output);
+    // The step's own record, then the handler's, last in the log.
+    const std::vector<PelvaneTest::LogRecord> records =
+        PelvaneTest::logRecords(PelvaneTest::readFile(dir + "/pelvane-main.log"));
+    ASSERT_LE(2u, records.size());
+    EXPECT_EQ(refusal, records[records.size() - 2]);
+    EXPECT_EQ(handler, records.back());
+    const std::vector<unsigned char> file = fileBytes(dir + "/" + OUTPUT);
+    const ParsedFile parsed = PelvaneTest::parseLevel1c(file);
+    const ParsedDsd* nadir = PelvaneTest::findDsd(parsed, "NADIR");
+    ASSERT_NE(nullptr, nadir);
+    EXPECT_EQ(0u, nadir->numDsr);
+    EXPECT_EQ(0u, nadir->size);
+  }
+}
+
 // Without ASCII files the PMD and fractional-polarisation passes neither decode nor calibrate the detector
 // pixels, which nothing they write holds. The level-1c file and every log record after the start-up record
 // are those of a run that writes ASCII files, also with the limb dark, which reads the pixels.

@@ -32,6 +32,8 @@ const ErrorSite ZERO_SHORTEST_TIME{0, 3150, SEVERITY_ERROR, "Shortest integratio
 const ErrorSite EMPTY_GROUP{0, 3152, SEVERITY_ERROR, "Integration time ", CHECK_INPUT_FILE};
 // "Readout period 0 of cluster <j> (from 0): co-adding <n>, exposure time <t> s"
 const ErrorSite ZERO_PERIOD{0, 3154, SEVERITY_ERROR, "Readout period 0 of cluster ", CHECK_INPUT_FILE};
+// "Readout period <P> of cluster <j> (from 0) is none of the integration times of state id <id>: <IT>, ... (1/16 s)"
+const ErrorSite NO_INTEGRATION_TIME{0, 3160, SEVERITY_ERROR, "Readout period ", CHECK_INPUT_FILE};
 // A state object whose geolocation type holds no reading the state's MDS type needs.
 const Generic::AssertSite NO_ASM_READING{3156, "limbState != nullptr"};
 const Generic::AssertSite UNKNOWN_STATE_KIND{
@@ -88,7 +90,10 @@ IntegrationTimeGroups::IntegrationTimeGroups(const GenericLevel1bState& state, d
 void IntegrationTimeGroups::checkReadoutPeriods(const Level1bProduct& product, bool perChannel, std::uint16_t channel,
                                                 std::uint16_t stepBit) const {
   for (std::uint16_t j = 0; j < periods.size(); ++j) {
-    if (periods[j] != 0) continue;
+    const std::uint16_t period = periods[j];
+    // A period among the integration times is read out in the pass of that time.
+    if (period != 0 && std::find(integrationTimes.begin(), integrationTimes.end(), period) != integrationTimes.end())
+      continue;
     if (j >= product.clusterMask.size() || !product.clusterMask[j]) continue;
     const ClusterConfiguration& cluster = info->getClusterConfiguration(j);
     const std::uint16_t c = static_cast<std::uint16_t>(cluster.channel - 1);
@@ -98,9 +103,18 @@ void IntegrationTimeGroups::checkReadoutPeriods(const Level1bProduct& product, b
       const std::map<std::uint16_t, std::uint16_t>::const_iterator word = product.channelFlagWords.find(c);
       if (word == product.channelFlagWords.end() || !Level1bProduct::testFlagBit(word->second, stepBit)) continue;
     }
-    Generic::raiseInvalidL1File(UNIT, ZERO_PERIOD,
-                                std::to_string(j) + " (from 0): co-adding " + std::to_string(cluster.coAdding) +
-                                    ", exposure time " + std::to_string(cluster.pixelExposureTime) + " s");
+    if (period == 0) {
+      Generic::raiseInvalidL1File(UNIT, ZERO_PERIOD,
+                                  std::to_string(j) + " (from 0): co-adding " + std::to_string(cluster.coAdding) +
+                                      ", exposure time " + std::to_string(cluster.pixelExposureTime) + " s");
+    }
+    // No pass would calibrate it, and its records would still claim the steps.
+    std::string times;
+    for (const std::uint16_t time : integrationTimes) times += (times.empty() ? "" : ", ") + std::to_string(time);
+    Generic::raiseInvalidL1File(UNIT, NO_INTEGRATION_TIME,
+                                std::to_string(period) + " of cluster " + std::to_string(j) +
+                                    " (from 0) is none of the integration times of state id " +
+                                    std::to_string(info->getStateId()) + ": " + times + " (1/16 s)");
   }
 }
 

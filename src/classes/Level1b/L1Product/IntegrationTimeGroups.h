@@ -56,10 +56,11 @@ class IntegrationTimeGroups {
   // looked at.
   IntegrationTimeGroups(const GenericLevel1bState& state, double esmOffset, double asmOffset);
 
-  // Refuses with Generic::InvalidL1FileException a cluster whose readout period is 0 among the clusters the
-  // step uses: set in clusterMask and of a chosen channel (perChannel: the channel argument; otherwise a
-  // channel whose flag word has stepBit, looked up without adding it). Other clusters of period 0 are never
-  // calibrated. The steps call it before they change anything.
+  // Refuses with Generic::InvalidL1FileException a cluster that no pass reads out, of readout period 0 or of a
+  // period that is none of the state's integration times, among the clusters the step uses: set in clusterMask
+  // and of a chosen channel (perChannel: the channel argument; otherwise a channel whose flag word has stepBit,
+  // looked up without adding it). Other such clusters are never calibrated. The steps call it before they
+  // change anything.
   void checkReadoutPeriods(const Level1bProduct& product, bool perChannel, std::uint16_t channel,
                            std::uint16_t stepBit) const;
 

@@ -216,8 +216,9 @@ class Level1bProduct : public Level1bProductBase {
   // Multiplies every readout by 1 / (1 + mu2 Q + mu3 U): sensitivities at the group's mean mirror angles, Q
   // and U from the group's polarisation record and model curve, all on currentWavelength. MONITORING states
   // are skipped with an INFO record. Needs the flags of INSTRUMENT_PARAMS and the sun spectra of the selected
-  // channels; integration times or readout periods that leave the groups undefined raise
-  // Generic::InvalidL1FileException before anything changes.
+  // channels; integration times that leave the groups undefined, or a used cluster that no pass reads out
+  // (readout period 0 or none of the integration times), raise Generic::InvalidL1FileException before anything
+  // changes.
   void applyPolarisation(GenericLevel1bState& state, bool perChannel, std::uint16_t channel);
   // Divides every readout by the radiance sensitivity at the group's mean mirror angles (divided first by the
   // state's m-factors where the run uses them) on currentWavelength, and by co-adding x effective exposure

@@ -148,10 +148,27 @@ TEST(IntegrationTimeGroups, RefusesGroupsItCannotForm) {
   }
 }
 
-// A cluster of readout period 0 (co-adding 0) is refused only where the step would use it: selected in
-// clusterMask and of a chosen channel. Elsewhere it is never calibrated, and no flag word is added for it.
-TEST(IntegrationTimeGroups, ReadoutPeriodZeroIsRefusedOnlyWhereTheStepUsesIt) {
+// A cluster the step cannot calibrate, of readout period 0 (co-adding 0) or of a period that is none of the
+// state's integration times, is refused only where the step would use it: selected in clusterMask and of a
+// chosen channel. Elsewhere it is never calibrated, and no flag word is added for it.
+TEST(IntegrationTimeGroups, UnusableReadoutPeriodIsRefusedOnlyWhereTheStepUsesIt) {
   using Word = std::map<std::uint16_t, std::uint16_t>;
+  struct Unusable {
+    const char* name;
+    PelvaneSample::Cluster cluster;
+    std::string description;
+    std::string errorNumber;
+  };
+  // The state of stateDescription has id 8 and here the one integration time 4.
+  const Unusable unusables[] = {
+      {"period 0", cluster(2, 0, 1, 0.25f, 4, 0),
+       "Readout period 0 of cluster 1 (from 0): co-adding 0, exposure time 0.250000 s",
+       "$Revision: 8165 $_src/classes/Level1b/L1Product/Level1bProduct_3154"},
+      // floor(1 x 0.5 x 16 + 0.5) = 8
+      {"period 8, no integration time", cluster(2, 0, 1, 0.5f, 8, 1),
+       "Readout period 8 of cluster 1 (from 0) is none of the integration times of state id 8: 4 (1/16 s)",
+       "$Revision: 8165 $_src/classes/Level1b/L1Product/Level1bProduct_3160"},
+  };
   struct Case {
     const char* name;
     bool selected;
@@ -170,40 +187,45 @@ TEST(IntegrationTimeGroups, ReadoutPeriodZeroIsRefusedOnlyWhereTheStepUsesIt) {
       {"per channel, another channel", true, {}, true, 0, false},
   };
   PelvaneTest::LogCapture log;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    InMemoryState state(stateDescription(PelvaneSample::NADIR, 1, 0.5f, {4},
-                                         {cluster(1, 0, 1, 0.25f, 4, 1), cluster(2, 0, 1, 0.25f, 4, 0)}),
-                        2);
-    Level1bProduct product;
-    product.clusterMask[1] = c.selected;
-    product.channelFlagWords = c.words;
-    const IntegrationTimeGroups groups(state.state(), 360.0, 360.0);
-    const auto check = [&] {
-      groups.checkReadoutPeriods(product, c.perChannel, c.channel, Level1bProduct::POLARISATION_BIT);
-    };
-    if (c.refused) {
-      const Generic::GenericException e = PelvaneTest::expectThrown<Generic::InvalidL1FileException>(
-          check, "Readout period 0 of cluster 1 (from 0): co-adding 0, exposure time 0.250000 s");
-      EXPECT_EQ("$Revision: 8165 $_src/classes/Level1b/L1Product/Level1bProduct_3154", e.getErrNum());
-      EXPECT_EQ("Check input file.", e.getAction());
-      continue;
-    }
-    check();
-    EXPECT_EQ(c.words, product.channelFlagWords);
-    std::vector<int> calibrated;
-    groups.forEachGroup([&](const IntegrationTimeGroups::Group& g) {
-      for (std::uint16_t j = 0; j < 2; ++j) {
-        std::uint16_t channel = 0;
-        std::uint16_t m = 0;
-        if (groups.calibrates(product, j, g, c.perChannel, c.channel, Level1bProduct::POLARISATION_BIT, channel, m)) {
-          calibrated.push_back(j);
-        }
+  for (const Unusable& u : unusables) {
+    SCOPED_TRACE(u.name);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      InMemoryState state(
+          stateDescription(PelvaneSample::NADIR, 1, 0.5f, {4}, {cluster(1, 0, 1, 0.25f, 4, 1), u.cluster}), 2);
+      Level1bProduct product;
+      product.clusterMask[1] = c.selected;
+      product.channelFlagWords = c.words;
+      const IntegrationTimeGroups groups(state.state(), 360.0, 360.0);
+      const auto check = [&] {
+        groups.checkReadoutPeriods(product, c.perChannel, c.channel, Level1bProduct::POLARISATION_BIT);
+      };
+      if (c.refused) {
+        const Generic::GenericException e =
+            PelvaneTest::expectThrown<Generic::InvalidL1FileException>(check, u.description);
+        EXPECT_EQ("Level1b.L1Product.Level1bProduct", e.getSubsystem());
+        EXPECT_EQ(u.errorNumber, e.getErrNum());
+        EXPECT_EQ("Check input file.", e.getAction());
+        EXPECT_EQ(Generic::SEVERITY_ERROR, e.getSeverity());
+        continue;
       }
-    });
-    // Cluster 0 (period 4) at both readouts where its channel is chosen; cluster 1 never.
-    const bool firstChosen = c.perChannel ? c.channel == 0 : true;
-    EXPECT_EQ(firstChosen ? std::vector<int>({0, 0}) : std::vector<int>(), calibrated);
+      check();
+      EXPECT_EQ(c.words, product.channelFlagWords);
+      std::vector<int> calibrated;
+      groups.forEachGroup([&](const IntegrationTimeGroups::Group& g) {
+        for (std::uint16_t j = 0; j < 2; ++j) {
+          std::uint16_t channel = 0;
+          std::uint16_t m = 0;
+          if (groups.calibrates(product, j, g, c.perChannel, c.channel, Level1bProduct::POLARISATION_BIT, channel,
+                                m)) {
+            calibrated.push_back(j);
+          }
+        }
+      });
+      // Cluster 0 (period 4) at both readouts where its channel is chosen; cluster 1 never.
+      const bool firstChosen = c.perChannel ? c.channel == 0 : true;
+      EXPECT_EQ(firstChosen ? std::vector<int>({0, 0}) : std::vector<int>(), calibrated);
+    }
   }
 }
 

@@ -179,6 +179,10 @@ TEST(Level1bProductPolarisation, PointsAndModelMakeTheCurves) {
       // The 0.01 taken off first: -98.995 - 0.01 truncates to -99, -98.985 - 0.01 to -98.
       {"P2 -98.995 marks the model absent", model(26.0, -98.995), 1.0},
       {"P2 -98.985 is present, y = 26 - 24.74625", model(26.0, -98.985), 1.0 / (1.0 + 0.5 * 1.25375 + 0.25 * 0.626875)},
+      // Closer to the margin: -98.992 - 0.01 = -99.002 truncates to -99, -98.988 - 0.01 = -98.998 to -98. A margin
+      // of 0.005 would keep -98.992 (-98.997 truncates to -98).
+      {"P2 -98.992 marks the model absent", model(26.0, -98.992), 1.0},
+      {"P2 -98.988 is present, y = 26 - 24.747", model(26.0, -98.988), 1.0 / (1.0 + 0.5 * 1.253 + 0.25 * 0.6265)},
       {"q[0] = 0: no model",
        [&](PolarisationValues& pv, Level1b::InstrumentParam& param) {
          model(1.0, 2.0)(pv, param);
@@ -498,6 +502,57 @@ TEST(Level1bProductPolarisation, RefusesAStateBeforeChangingIt) {
           [&] { f.product.applyPolarisation(state.state(), false, 0); }, r.description);
     }
     EXPECT_EQ(1.0, state.signal(0, 0, 0));
+  }
+}
+
+// A nadir state of integration times 4 and 2 with a cluster of 0.5 s and co-adding 1, period
+// floor(1 x 0.5 x 16 + 0.5) = 8: no pass reads it out. Where the step would use it the state is refused before
+// anything changes; where not, the other cluster is corrected and the one of period 8 keeps its counts.
+TEST(Level1bProductPolarisation, ClusterOfNoIntegrationTimeIsRefusedOnlyWhereUsed) {
+  struct Case {
+    const char* name;
+    std::function<void(Level1bProduct&)> edit;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"selected, with the polarisation bit", [](Level1bProduct&) {}, true},
+      {"deselected in clusterMask", [](Level1bProduct& p) { p.clusterMask[1] = false; }, false},
+      {"its channel without the polarisation bit", [](Level1bProduct& p) { p.channelFlagWords[1] = 0x0008; }, false},
+  };
+  LogCapture log;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    c.edit(f.product);
+    // Cluster 0: channel 1, co-adding 1 of 1/8 s, period 2 (the shortest).
+    InMemoryState state(stateDescription(PelvaneSample::NADIR, 1, 0.5f, {4, 2},
+                                         {cluster(1, 0, 1, 0.125f, 2, 1), cluster(2, 0, 1, 0.5f, 8, 1)}),
+                        2);
+    state.fillSignal(0, 0, 1, 1.0);
+    state.fillSignal(1, 0, 1, 1.0);
+    fillRecords(state, 2, 2, [](std::uint16_t, std::uint16_t) { return pointRecord(0.4, 0.8); });
+    // stateDescription gives the state id 8.
+    if (c.refused) {
+      const Generic::GenericException e = PelvaneTest::expectThrown<Generic::InvalidL1FileException>(
+          [&] { f.product.applyPolarisation(state.state(), false, 0); },
+          "Readout period 8 of cluster 1 (from 0) is none of the integration times of state id 8: 4, 2 (1/16 s)");
+      EXPECT_EQ("Level1b.L1Product.Level1bProduct", e.getSubsystem());
+      EXPECT_EQ("$Revision: 8165 $_src/classes/Level1b/L1Product/Level1bProduct_3160", e.getErrNum());
+      EXPECT_EQ("Check input file.", e.getAction());
+      EXPECT_EQ(Generic::SEVERITY_ERROR, e.getSeverity());
+    } else {
+      f.product.applyPolarisation(state.state(), false, 0);
+    }
+    // Q 0.4, U 0.8: 1 / (1 + 0.5 x 0.4 + 0.25 x 0.8) in each readout.
+    for (std::uint16_t i = 0; i < 2; ++i) {
+      SCOPED_TRACE(i);
+      if (c.refused) {
+        EXPECT_EQ(1.0, state.signal(i, 0, 0));
+      } else {
+        EXPECT_DOUBLE_EQ(1.0 / 1.4, state.signal(i, 0, 0));
+      }
+      EXPECT_EQ(1.0, state.signal(i, 1, 0));
+    }
   }
 }
 

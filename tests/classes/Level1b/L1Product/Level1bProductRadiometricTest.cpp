@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -306,6 +307,54 @@ TEST(Level1bProductRadiometric, RefusesAStateBeforeChangingIt) {
     }
     EXPECT_EQ(1.0, state.signal(0, 0, 0));
     EXPECT_EQ(1.0, state.signal(1, 0, 0));
+  }
+}
+
+// A nadir state of integration times 4 and 2 with a cluster of 0.5 s and co-adding 1, period
+// floor(1 x 0.5 x 16 + 0.5) = 8: no pass reads it out. Where the step would use it the state is refused before
+// anything changes; where not, the other cluster is calibrated and the one of period 8 keeps its counts.
+TEST(Level1bProductRadiometric, ClusterOfNoIntegrationTimeIsRefusedOnlyWhereUsed) {
+  struct Case {
+    const char* name;
+    std::function<void(Level1bProduct&)> edit;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"selected, with the radiometric bit", [](Level1bProduct&) {}, true},
+      {"deselected in clusterMask", [](Level1bProduct& p) { p.clusterMask[1] = false; }, false},
+      {"its channel without the radiometric bit", [](Level1bProduct& p) { p.channelFlagWords[1] = M_FACTOR_WORD; },
+       false},
+  };
+  LogCapture log;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    c.edit(f.product);
+    // Cluster 0: channel 1, co-adding 1 of 1/8 s, period 2 (the shortest), exposure 0.125.
+    InMemoryState state(stateDescription(PelvaneSample::NADIR, 1, 0.5f, {4, 2},
+                                         {cluster(1, 0, 1, 0.125f, 2, 1), cluster(2, 0, 1, 0.5f, 8, 1)}),
+                        2);
+    f.bind(state.state());
+    state.fillSignal(0, 0, 1, 1.0);
+    state.fillSignal(1, 0, 1, 1.0);
+    // stateDescription gives the state id 8.
+    if (c.refused) {
+      const Generic::GenericException e = PelvaneTest::expectThrown<Generic::InvalidL1FileException>(
+          [&] { f.product.applyRadiometric(state.state(), false, 0); },
+          "Readout period 8 of cluster 1 (from 0) is none of the integration times of state id 8: 4, 2 (1/16 s)");
+      EXPECT_EQ("Level1b.L1Product.Level1bProduct", e.getSubsystem());
+      EXPECT_EQ("$Revision: 8165 $_src/classes/Level1b/L1Product/Level1bProduct_3160", e.getErrNum());
+      EXPECT_EQ("Check input file.", e.getAction());
+      EXPECT_EQ(Generic::SEVERITY_ERROR, e.getSeverity());
+    } else {
+      f.product.applyRadiometric(state.state(), false, 0);
+    }
+    // Every reading 0: sensitivity 2, so (1 / 2) / 0.125 = 4 in each readout.
+    for (std::uint16_t i = 0; i < 2; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(c.refused ? 1.0 : 4.0, state.signal(i, 0, 0));
+      EXPECT_EQ(1.0, state.signal(i, 1, 0));
+    }
   }
 }
 
