@@ -523,4 +523,153 @@ TEST(PelvaneCalibration, PassesWithoutAsciiFilesWriteWhatTheyWriteWithThem) {
   }
 }
 
+// One cluster section of an ASCII state file: the readout (its scan number, from 1) it follows, its
+// "CHANNEL CLUSTER NPIXELS INTTIME" line, and the pixel numbers and signals of its spectrum lines.
+struct SpectrumSection {
+  std::uint32_t readout;
+  std::string cluster;
+  std::vector<int> pixels;
+  std::vector<double> signals;
+};
+
+std::vector<SpectrumSection> spectrumSections(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<SpectrumSection> sections;
+  std::uint32_t readout = 0;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line == "! SCAN_NUMBER ") {
+      std::getline(in, line);
+      readout = static_cast<std::uint32_t>(std::stoul(line));
+    } else if (line == "! CHANNEL CLUSTER NPIXELS INTTIME") {
+      sections.push_back(SpectrumSection{readout, "", {}, {}});
+      std::getline(in, sections.back().cluster);
+    } else if (line == "! SPECTRUM") {
+      if (sections.empty()) {
+        ADD_FAILURE() << "a spectrum before any cluster line";
+        return sections;
+      }
+      while (std::getline(in, line) && !line.empty()) {
+        std::istringstream items(line);
+        int pixel = -1;
+        double wavelength = 0.0;
+        double signal = 0.0;
+        items >> pixel >> wavelength >> signal;
+        sections.back().pixels.push_back(pixel);
+        sections.back().signals.push_back(signal);
+      }
+    }
+  }
+  return sections;
+}
+
+// A cluster of a pattern state as its ASCII file shows it before any calibration: its cluster line (channel,
+// id, pixels, period P), the step of the readouts j (from 1) whose counter j x S ends a period (P / S), its
+// first pixel number (channel index x 1024 + start pixel), its pixels, and its signal at readout j, pixel i.
+struct RawCluster {
+  std::string line;
+  std::uint32_t every;
+  int firstPixel;
+  std::uint32_t pixels;
+  std::function<double(std::uint32_t, std::uint32_t)> signal;
+};
+
+struct RawState {
+  int number;              // from 1
+  std::uint32_t readouts;  // N: records x R
+  std::vector<RawCluster> clusters;
+};
+
+// The PMD pass decodes the detector pixels when ASCII files are asked for. Etalon with complete m-factors
+// fails every state in the main pass before its ASCII file is written, so each file left is the one of the
+// PMD pass, which calibrates nothing here (neither id 0 nor id 1 is asked for): its spectra are the signals as
+// the builder wrote them.
+//
+// The builder's pattern signal of cluster c (table order) in its readout r of record d, pixel i, is
+// 4096d + 256c + 16r + i, plus 65536(c + 1) in data types 2 and 4. A cluster read n times in a record of R
+// readouts lands its readout r on the state's readout m = dR + (r + 1)R/n - 1; the ASCII file shows readout
+// j = m + 1. The period P is co-adding x exposure x 16 and S the state's last integration time.
+TEST(PelvaneCalibration, PmdPassDecodesThePixelsOfTheAsciiFiles) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
+  const std::string dir = PelvaneTest::tempDir();
+  PelvaneSample::writeProduct(PelvaneSample::calibratedProduct(), PelvaneTest::tempPath(INPUT));
+  const std::string mFactorFile = PelvaneSample::coveringMFactorFileName();
+  PelvaneSample::writeProduct(PelvaneSample::mFactorProduct(PelvaneSample::MFactorKind::VALID, mFactorFile),
+                              PelvaneTest::tempPath(mFactorFile));
+  const RawState states[] = {
+      // NADIR, R = 2, 3 records, S = 2. Cluster 1 (channel 1, type 3) read twice a record, cluster 2
+      // (channel 2, type 1) once, on the record's last readout.
+      {7,
+       6,
+       {{"1 1 4 2", 1, 0, 4,
+         [](std::uint32_t j, std::uint32_t i) { return 4096.0 * ((j - 1) / 2) + 16.0 * ((j - 1) % 2) + i; }},
+        {"2 2 4 4", 2, 1024, 4, [](std::uint32_t j, std::uint32_t i) { return 4096.0 * ((j - 1) / 2) + 256.0 + i; }}}},
+      // LIMB, R = 4, 3 records, S = 2. Cluster 1 (channel 3, type 2) read four times a record, cluster 2
+      // (channel 4 from pixel 1018, type 4) once.
+      {2,
+       12,
+       {{"3 1 6 2", 1, 2048, 6,
+         [](std::uint32_t j, std::uint32_t i) {
+           return 65536.0 + 4096.0 * ((j - 1) / 4) + 16.0 * ((j - 1) % 4) + i;
+         }},
+        {"4 2 6 8", 4, 4090, 6,
+         [](std::uint32_t j, std::uint32_t i) { return 131072.0 + 4096.0 * ((j - 1) / 4) + 256.0 + i; }}}},
+      // OCCULTATION, R = 2, 2 records, S = 2: cluster 1 (channel 6 from pixel 500, type 1) read twice a record.
+      {3,
+       4,
+       {{"6 1 8 2", 1, 5620, 8,
+         [](std::uint32_t j, std::uint32_t i) { return 4096.0 * ((j - 1) / 2) + 16.0 * ((j - 1) % 2) + i; }}}},
+      // MONITORING, R = 2, 2 records, S = 8. Cluster 1 (channel 7 from pixel 1000, type 3) read twice a record,
+      // cluster 2 (channel 1, type 2) once.
+      {4,
+       4,
+       {{"7 1 24 8", 1, 7144, 24,
+         [](std::uint32_t j, std::uint32_t i) { return 4096.0 * ((j - 1) / 2) + 16.0 * ((j - 1) % 2) + i; }},
+        {"1 2 2 16", 2, 0, 2,
+         [](std::uint32_t j, std::uint32_t i) { return 131072.0 + 4096.0 * ((j - 1) / 2) + 256.0 + i; }}}},
+  };
+  const PelvaneTest::ProgramRun run = PelvaneTest::runPelvane(
+      withInput({"-type", "all", "-state", "2,3,4,7", "-pmd", "-cal", "3", "-mfactorfile", mFactorFile, "-compat",
+                 "4", "-ascii", "state"}),
+      dir);
+  EXPECT_EQ(0, run.status) << run.output;
+  for (const RawState& state : states) {
+    const std::string number = std::to_string(state.number);
+    SCOPED_TRACE("state " + number);
+    // Written once, in the PMD pass; the main pass refuses the state before its file.
+    const std::string name = "state00" + number + ".dat";
+    const std::string written = "writing " + name + "\n";
+    const std::string failed = "ERROR: Exception caught while processing state " + number + " (from 1)\n";
+    const std::size_t writtenAt = run.output.find(written);
+    EXPECT_NE(std::string::npos, writtenAt) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find(written, writtenAt + 1)) << run.output;
+    EXPECT_LT(writtenAt, run.output.find(failed)) << run.output;
+
+    const std::vector<SpectrumSection> sections = spectrumSections(PelvaneTest::readFile(dir + "/" + name));
+    std::size_t next = 0;
+    std::size_t differing = 0;
+    for (std::uint32_t j = 1; j <= state.readouts; ++j) {
+      for (const RawCluster& cluster : state.clusters) {
+        if (j % cluster.every != 0) continue;
+        SCOPED_TRACE("readout " + std::to_string(j) + ", cluster " + cluster.line);
+        ASSERT_LT(next, sections.size());
+        const SpectrumSection& section = sections[next++];
+        EXPECT_EQ(j, section.readout);
+        EXPECT_EQ(cluster.line, section.cluster);
+        ASSERT_EQ(cluster.pixels, section.signals.size());
+        for (std::uint32_t i = 0; i < cluster.pixels; ++i) {
+          EXPECT_EQ(cluster.firstPixel + static_cast<int>(i), section.pixels[i]);
+          // Whole numbers below 2^18, which nine significant digits carry exactly.
+          if (section.signals[i] == cluster.signal(j, i)) continue;
+          if (differing++ == 0) {
+            ADD_FAILURE() << "pixel " << i << ": " << section.signals[i] << " for " << cluster.signal(j, i);
+          }
+        }
+      }
+    }
+    EXPECT_EQ(sections.size(), next);
+    EXPECT_EQ(0u, differing);
+  }
+}
+
 }  // namespace
