@@ -5,9 +5,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -669,6 +672,186 @@ TEST(PelvaneCalibration, PmdPassDecodesThePixelsOfTheAsciiFiles) {
     }
     EXPECT_EQ(sections.size(), next);
     EXPECT_EQ(0u, differing);
+  }
+}
+
+// The data sets whose records belong to one state each: measurements, PMD and fractional polarisation.
+const char* const STATE_DATA_SETS[] = {"NADIR",          "LIMB",          "OCCULTATION",         "MONITORING",
+                                       "NADIR_PMD",      "LIMB_PMD",      "OCCULTATION_PMD",
+                                       "NADIR_FRAC_POL", "LIMB_FRAC_POL", "OCCULTATION_FRAC_POL"};
+
+// One state's records: by data set, its records in file order, each as written.
+typedef std::map<std::string, std::vector<std::vector<unsigned char>>> StateRecords;
+
+// The whole file, read through its stream buffer at once: under the sanitizers many times faster than a
+// byte iterator, which counts for files of some 650 kB read 35 times.
+std::vector<unsigned char> wholeFile(const std::string& path) {
+  const std::string text = PelvaneTest::readFile(path);
+  return std::vector<unsigned char>(text.begin(), text.end());
+}
+
+// Every record of those data sets, by the state id at byte 23 of all three record layouts; a record's size
+// is its field at byte 12. The records must fill each data set exactly. count: the records read.
+std::map<std::uint16_t, StateRecords> recordsByState(const std::vector<unsigned char>& file, std::size_t& count) {
+  const ParsedFile parsed = PelvaneTest::parseLevel1c(file);
+  std::map<std::uint16_t, StateRecords> states;
+  count = 0;
+  for (const char* name : STATE_DATA_SETS) {
+    const ParsedDsd* dsd = PelvaneTest::findDsd(parsed, name);
+    if (dsd == nullptr) {
+      ADD_FAILURE() << "no " << name;
+      continue;
+    }
+    std::uint64_t at = dsd->offset;
+    for (std::uint64_t r = 0; r < dsd->numDsr; ++r) {
+      const std::uint32_t size = u32(file, at + 12);
+      if (size < 25 || at + size > dsd->offset + dsd->size) {
+        ADD_FAILURE() << name << " record " << r << " of " << size << " bytes at " << at << " leaves its data set";
+        break;
+      }
+      states[u16(file, at + 23)][name].emplace_back(file.begin() + at, file.begin() + at + size);
+      ++count;
+      at += size;
+    }
+    EXPECT_EQ(dsd->offset + dsd->size, at) << name;
+  }
+  return states;
+}
+
+// Names the first record and byte where two states' records differ.
+void expectSameRecords(const StateRecords& alone, const StateRecords& together) {
+  for (const char* name : STATE_DATA_SETS) {
+    const auto a = alone.find(name);
+    const auto t = together.find(name);
+    const std::size_t aloneCount = a == alone.end() ? 0 : a->second.size();
+    const std::size_t togetherCount = t == together.end() ? 0 : t->second.size();
+    EXPECT_EQ(aloneCount, togetherCount) << name << " records";
+    for (std::size_t r = 0; r < std::min(aloneCount, togetherCount); ++r) {
+      const std::vector<unsigned char>& x = a->second[r];
+      const std::vector<unsigned char>& y = t->second[r];
+      if (x == y) continue;
+      std::size_t at = 0;
+      while (at < std::min(x.size(), y.size()) && x[at] == y[at]) ++at;
+      ADD_FAILURE() << name << " record " << r << " (" << x.size() << " bytes alone, " << y.size()
+                    << " together) differs from byte " << at;
+    }
+  }
+}
+
+// Each state's records are the same whether the state is written alone or after states of other types and
+// channels: nothing of the per-state calibration bookkeeping (channel entries, flag words, steps done,
+// selections, pixel wavelengths, error vectors) leaks from one state into the next. The readable states in the
+// order of -type all, with the channels they select: nadir 1 (1, 2, 5, 8), nadir 7 (1, 8), limb 2 and 8 (3, 4),
+// occultation 3 (6), monitoring 4 (7, 1); each later type brings channels that no earlier state selected.
+// The calibrated sample is changed so that a leak has something to show:
+// - state 7 reads its second cluster on channel 8, which state 1 meets only in a deselected cluster under
+//   -nadirclus 1,2;
+// - state 8 lies at orbit phase 0.25, the others at 0.5, so its pixel wavelengths come from another spectral
+//   calibration record;
+// - state 8 has a third cluster of co-adding 0 (no readout period), which every run deselects with
+//   -limbclus 1,2. A deselected cluster is none of the steps' business; left selected from state 1, whose
+//   third cluster most cases select, it would make the polarisation and radiometric steps refuse the state.
+TEST(PelvaneCalibration, StatesRunTogetherWriteTheRecordsTheyWriteAlone) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
+  const std::string dir = PelvaneTest::tempDir();
+  const std::string input = PelvaneTest::tempPath(INPUT);
+  ProductDescription description = PelvaneSample::calibratedProduct();
+  description.states[6].clusters[1].channel = 8;
+  State& limb = description.states[7];
+  limb.orbitPhase = 0.25f;
+  Cluster neverRead = everyReadout(3, 5, 2, LIMB_READOUTS, 1);
+  neverRead.coAdding = 0;
+  limb.clusters.push_back(neverRead);
+  PelvaneSample::withPatternRecords(limb);
+  PelvaneSample::writeProduct(description, input);
+  const std::string mFactorFile = PelvaneTest::tempPath(PelvaneSample::coveringMFactorFileName());
+  PelvaneSample::writeProduct(
+      PelvaneSample::mFactorProduct(PelvaneSample::MFactorKind::VALID, PelvaneSample::coveringMFactorFileName()),
+      mFactorFile);
+
+  struct WrittenState {
+    int number;           // from 1; its id is 9 + number
+    const char* dataSet;  // of its measurement records
+    bool polarisation;    // PMD and fractional-polarisation records in those passes
+  };
+  const WrittenState states[] = {{1, "NADIR", true},        {2, "LIMB", true},  {3, "OCCULTATION", true},
+                                 {4, "MONITORING", false}, {7, "NADIR", true}, {8, "LIMB", true}};
+  // Measurement records of the states above, in that order: one per selected cluster.
+  const std::vector<std::uint32_t> everyCluster = {4, 2, 1, 2, 2, 2};
+  const std::vector<std::uint32_t> nadirClustersOneAndTwo = {2, 2, 1, 2, 2, 2};
+  struct Case {
+    std::vector<std::string> options;
+    bool pmd;
+    bool fracPol;
+    std::vector<std::uint32_t> clusterRecords;
+  };
+  const Case cases[] = {
+      {{"-cal", "all"}, false, false, everyCluster},
+      {{"-allcal", "-mfactorfile", mFactorFile, "-compat", "4"}, false, false, everyCluster},
+      {{"-cal", "0,1,4", "-darkflag", "LIMB"}, false, false, everyCluster},
+      {{"-cal", "all", "-pmd", "-fracpol"}, true, true, everyCluster},
+      {{"-cal", "0,1,2,4,5", "-nadirclus", "1,2"}, false, false, nadirClustersOneAndTwo},
+  };
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    const Case& c = cases[k];
+    std::string optionText;
+    for (const std::string& option : c.options) optionText += " " + option;
+    SCOPED_TRACE(optionText);
+
+    // Every run in a directory of its own, all at once: the run of every state, then each state alone.
+    std::vector<std::string> runDirs;
+    std::vector<std::unique_ptr<PelvaneTest::RunningProgram>> runs;
+    for (std::size_t s = 0; s <= std::size(states); ++s) {
+      std::vector<std::string> arguments = {"-type", "all", "-limbclus", "1,2"};
+      arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+      if (s > 0) arguments.insert(arguments.end(), {"-state", std::to_string(states[s - 1].number)});
+      arguments.push_back(input);
+      runDirs.push_back(dir + "/" + std::to_string(k) + "-" + std::to_string(s));
+      std::filesystem::create_directories(runDirs.back());
+      runs.push_back(PelvaneTest::startPelvane(arguments, runDirs.back()));
+    }
+    std::vector<std::map<std::uint16_t, StateRecords>> written;
+    std::vector<std::size_t> counts;
+    for (std::size_t s = 0; s < runs.size(); ++s) {
+      const PelvaneTest::ProgramRun run = runs[s]->finish();
+      EXPECT_EQ(0, run.status) << run.output;
+      EXPECT_EQ(std::string::npos, run.output.find("ERROR")) << run.output;
+      counts.push_back(0);
+      written.push_back(recordsByState(wholeFile(runDirs[s] + "/" + OUTPUT), counts.back()));
+    }
+
+    std::size_t compared = 0;
+    for (std::size_t s = 0; s < std::size(states); ++s) {
+      const WrittenState& state = states[s];
+      SCOPED_TRACE("state " + std::to_string(state.number));
+      const std::uint16_t id = static_cast<std::uint16_t>(9 + state.number);
+      const std::map<std::uint16_t, StateRecords>& alone = written[s + 1];
+      // The run of the state alone writes its records and no other state's.
+      if (alone.size() != 1 || alone.begin()->first != id) {
+        ADD_FAILURE() << "the run of the state alone wrote records of " << alone.size() << " states";
+        continue;
+      }
+      const StateRecords& records = alone.begin()->second;
+      std::size_t expected = c.clusterRecords[s];
+      EXPECT_EQ(expected, records.count(state.dataSet) ? records.at(state.dataSet).size() : 0u) << state.dataSet;
+      for (const auto& pass : {std::make_pair(c.pmd, "_PMD"), std::make_pair(c.fracPol, "_FRAC_POL")}) {
+        const std::string name = state.dataSet + std::string(pass.second);
+        const std::size_t count = state.polarisation && pass.first ? 1 : 0;
+        EXPECT_EQ(count, records.count(name) ? records.at(name).size() : 0u) << name;
+        expected += count;
+      }
+      EXPECT_EQ(expected, counts[s + 1]);
+
+      const auto together = written[0].find(id);
+      if (together == written[0].end()) {
+        ADD_FAILURE() << "no records in the run of every state";
+        continue;
+      }
+      expectSameRecords(records, together->second);
+      for (const auto& dataSet : together->second) compared += dataSet.second.size();
+    }
+    // Every record of the run of every state belongs to a state compared above.
+    EXPECT_EQ(counts[0], compared);
   }
 }
 
