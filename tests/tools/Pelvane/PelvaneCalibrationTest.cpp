@@ -5,9 +5,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -575,6 +578,335 @@ TEST(PelvaneCalibration, PassesWithoutAsciiFilesWriteWhatTheyWriteWithThem) {
     EXPECT_FALSE(files[0].empty());
     EXPECT_TRUE(files[0] == files[1]);
     EXPECT_EQ(records[1], records[0]);
+  }
+}
+
+// One cluster section of an ASCII state file: the readout (its scan number, from 1) it follows, its
+// "CHANNEL CLUSTER NPIXELS INTTIME" line, and the pixel numbers and signals of its spectrum lines.
+struct SpectrumSection {
+  std::uint32_t readout;
+  std::string cluster;
+  std::vector<int> pixels;
+  std::vector<double> signals;
+};
+
+std::vector<SpectrumSection> spectrumSections(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<SpectrumSection> sections;
+  std::uint32_t readout = 0;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line == "! SCAN_NUMBER ") {
+      std::getline(in, line);
+      readout = static_cast<std::uint32_t>(std::stoul(line));
+    } else if (line == "! CHANNEL CLUSTER NPIXELS INTTIME") {
+      sections.push_back(SpectrumSection{readout, "", {}, {}});
+      std::getline(in, sections.back().cluster);
+    } else if (line == "! SPECTRUM") {
+      if (sections.empty()) {
+        ADD_FAILURE() << "a spectrum before any cluster line";
+        return sections;
+      }
+      while (std::getline(in, line) && !line.empty()) {
+        std::istringstream items(line);
+        int pixel = -1;
+        double wavelength = 0.0;
+        double signal = 0.0;
+        items >> pixel >> wavelength >> signal;
+        sections.back().pixels.push_back(pixel);
+        sections.back().signals.push_back(signal);
+      }
+    }
+  }
+  return sections;
+}
+
+// A cluster of a pattern state as its ASCII file shows it before any calibration: its cluster line (channel,
+// id, pixels, period P), the step of the readouts j (from 1) whose counter j x S ends a period (P / S), its
+// first pixel number (channel index x 1024 + start pixel), its pixels, and its signal at readout j, pixel i.
+struct RawCluster {
+  std::string line;
+  std::uint32_t every;
+  int firstPixel;
+  std::uint32_t pixels;
+  std::function<double(std::uint32_t, std::uint32_t)> signal;
+};
+
+struct RawState {
+  int number;              // from 1
+  std::uint32_t readouts;  // N: records x R
+  std::vector<RawCluster> clusters;
+};
+
+// The PMD pass decodes the detector pixels when ASCII files are asked for. Etalon with complete m-factors
+// fails every state in the main pass before its ASCII file is written, so each file left is the one of the
+// PMD pass, which calibrates nothing here (neither id 0 nor id 1 is asked for): its spectra are the signals as
+// the builder wrote them.
+//
+// The builder's pattern signal of cluster c (table order) in its readout r of record d, pixel i, is
+// 4096d + 256c + 16r + i, plus 65536(c + 1) in data types 2 and 4. A cluster read n times in a record of R
+// readouts lands its readout r on the state's readout m = dR + (r + 1)R/n - 1; the ASCII file shows readout
+// j = m + 1. The period P is co-adding x exposure x 16 and S the state's last integration time.
+TEST(PelvaneCalibration, PmdPassDecodesThePixelsOfTheAsciiFiles) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
+  const std::string dir = PelvaneTest::tempDir();
+  PelvaneSample::writeProduct(PelvaneSample::calibratedProduct(), PelvaneTest::tempPath(INPUT));
+  const std::string mFactorFile = PelvaneSample::coveringMFactorFileName();
+  PelvaneSample::writeProduct(PelvaneSample::mFactorProduct(PelvaneSample::MFactorKind::VALID, mFactorFile),
+                              PelvaneTest::tempPath(mFactorFile));
+  const RawState states[] = {
+      // NADIR, R = 2, 3 records, S = 2. Cluster 1 (channel 1, type 3) read twice a record, cluster 2
+      // (channel 2, type 1) once, on the record's last readout.
+      {7,
+       6,
+       {{"1 1 4 2", 1, 0, 4,
+         [](std::uint32_t j, std::uint32_t i) { return 4096.0 * ((j - 1) / 2) + 16.0 * ((j - 1) % 2) + i; }},
+        {"2 2 4 4", 2, 1024, 4, [](std::uint32_t j, std::uint32_t i) { return 4096.0 * ((j - 1) / 2) + 256.0 + i; }}}},
+      // LIMB, R = 4, 3 records, S = 2. Cluster 1 (channel 3, type 2) read four times a record, cluster 2
+      // (channel 4 from pixel 1018, type 4) once.
+      {2,
+       12,
+       {{"3 1 6 2", 1, 2048, 6,
+         [](std::uint32_t j, std::uint32_t i) {
+           return 65536.0 + 4096.0 * ((j - 1) / 4) + 16.0 * ((j - 1) % 4) + i;
+         }},
+        {"4 2 6 8", 4, 4090, 6,
+         [](std::uint32_t j, std::uint32_t i) { return 131072.0 + 4096.0 * ((j - 1) / 4) + 256.0 + i; }}}},
+      // OCCULTATION, R = 2, 2 records, S = 2: cluster 1 (channel 6 from pixel 500, type 1) read twice a record.
+      {3,
+       4,
+       {{"6 1 8 2", 1, 5620, 8,
+         [](std::uint32_t j, std::uint32_t i) { return 4096.0 * ((j - 1) / 2) + 16.0 * ((j - 1) % 2) + i; }}}},
+      // MONITORING, R = 2, 2 records, S = 8. Cluster 1 (channel 7 from pixel 1000, type 3) read twice a record,
+      // cluster 2 (channel 1, type 2) once.
+      {4,
+       4,
+       {{"7 1 24 8", 1, 7144, 24,
+         [](std::uint32_t j, std::uint32_t i) { return 4096.0 * ((j - 1) / 2) + 16.0 * ((j - 1) % 2) + i; }},
+        {"1 2 2 16", 2, 0, 2,
+         [](std::uint32_t j, std::uint32_t i) { return 131072.0 + 4096.0 * ((j - 1) / 2) + 256.0 + i; }}}},
+  };
+  const PelvaneTest::ProgramRun run = PelvaneTest::runPelvane(
+      withInput({"-type", "all", "-state", "2,3,4,7", "-pmd", "-cal", "3", "-mfactorfile", mFactorFile, "-compat",
+                 "4", "-ascii", "state"}),
+      dir);
+  EXPECT_EQ(0, run.status) << run.output;
+  for (const RawState& state : states) {
+    const std::string number = std::to_string(state.number);
+    SCOPED_TRACE("state " + number);
+    // Written once, in the PMD pass; the main pass refuses the state before its file.
+    const std::string name = "state00" + number + ".dat";
+    const std::string written = "writing " + name + "\n";
+    const std::string failed = "ERROR: Exception caught while processing state " + number + " (from 1)\n";
+    const std::size_t writtenAt = run.output.find(written);
+    EXPECT_NE(std::string::npos, writtenAt) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find(written, writtenAt + 1)) << run.output;
+    EXPECT_LT(writtenAt, run.output.find(failed)) << run.output;
+
+    const std::vector<SpectrumSection> sections = spectrumSections(PelvaneTest::readFile(dir + "/" + name));
+    std::size_t next = 0;
+    std::size_t differing = 0;
+    for (std::uint32_t j = 1; j <= state.readouts; ++j) {
+      for (const RawCluster& cluster : state.clusters) {
+        if (j % cluster.every != 0) continue;
+        SCOPED_TRACE("readout " + std::to_string(j) + ", cluster " + cluster.line);
+        ASSERT_LT(next, sections.size());
+        const SpectrumSection& section = sections[next++];
+        EXPECT_EQ(j, section.readout);
+        EXPECT_EQ(cluster.line, section.cluster);
+        ASSERT_EQ(cluster.pixels, section.signals.size());
+        for (std::uint32_t i = 0; i < cluster.pixels; ++i) {
+          EXPECT_EQ(cluster.firstPixel + static_cast<int>(i), section.pixels[i]);
+          // Whole numbers below 2^18, which nine significant digits carry exactly.
+          if (section.signals[i] == cluster.signal(j, i)) continue;
+          if (differing++ == 0) {
+            ADD_FAILURE() << "pixel " << i << ": " << section.signals[i] << " for " << cluster.signal(j, i);
+          }
+        }
+      }
+    }
+    EXPECT_EQ(sections.size(), next);
+    EXPECT_EQ(0u, differing);
+  }
+}
+
+// The data sets whose records belong to one state each: measurements, PMD and fractional polarisation.
+const char* const STATE_DATA_SETS[] = {"NADIR",          "LIMB",          "OCCULTATION",         "MONITORING",
+                                       "NADIR_PMD",      "LIMB_PMD",      "OCCULTATION_PMD",
+                                       "NADIR_FRAC_POL", "LIMB_FRAC_POL", "OCCULTATION_FRAC_POL"};
+
+// One state's records: by data set, its records in file order, each as written.
+typedef std::map<std::string, std::vector<std::vector<unsigned char>>> StateRecords;
+
+// The whole file, read through its stream buffer at once: under the sanitizers many times faster than a
+// byte iterator, which counts for files of some 650 kB read 35 times.
+std::vector<unsigned char> wholeFile(const std::string& path) {
+  const std::string text = PelvaneTest::readFile(path);
+  return std::vector<unsigned char>(text.begin(), text.end());
+}
+
+// Every record of those data sets, by the state id at byte 23 of all three record layouts; a record's size
+// is its field at byte 12. The records must fill each data set exactly. count: the records read.
+std::map<std::uint16_t, StateRecords> recordsByState(const std::vector<unsigned char>& file, std::size_t& count) {
+  const ParsedFile parsed = PelvaneTest::parseLevel1c(file);
+  std::map<std::uint16_t, StateRecords> states;
+  count = 0;
+  for (const char* name : STATE_DATA_SETS) {
+    const ParsedDsd* dsd = PelvaneTest::findDsd(parsed, name);
+    if (dsd == nullptr) {
+      ADD_FAILURE() << "no " << name;
+      continue;
+    }
+    std::uint64_t at = dsd->offset;
+    for (std::uint64_t r = 0; r < dsd->numDsr; ++r) {
+      const std::uint32_t size = u32(file, at + 12);
+      if (size < 25 || at + size > dsd->offset + dsd->size) {
+        ADD_FAILURE() << name << " record " << r << " of " << size << " bytes at " << at << " leaves its data set";
+        break;
+      }
+      states[u16(file, at + 23)][name].emplace_back(file.begin() + at, file.begin() + at + size);
+      ++count;
+      at += size;
+    }
+    EXPECT_EQ(dsd->offset + dsd->size, at) << name;
+  }
+  return states;
+}
+
+// Names the first record and byte where two states' records differ.
+void expectSameRecords(const StateRecords& alone, const StateRecords& together) {
+  for (const char* name : STATE_DATA_SETS) {
+    const auto a = alone.find(name);
+    const auto t = together.find(name);
+    const std::size_t aloneCount = a == alone.end() ? 0 : a->second.size();
+    const std::size_t togetherCount = t == together.end() ? 0 : t->second.size();
+    EXPECT_EQ(aloneCount, togetherCount) << name << " records";
+    for (std::size_t r = 0; r < std::min(aloneCount, togetherCount); ++r) {
+      const std::vector<unsigned char>& x = a->second[r];
+      const std::vector<unsigned char>& y = t->second[r];
+      if (x == y) continue;
+      std::size_t at = 0;
+      while (at < std::min(x.size(), y.size()) && x[at] == y[at]) ++at;
+      ADD_FAILURE() << name << " record " << r << " (" << x.size() << " bytes alone, " << y.size()
+                    << " together) differs from byte " << at;
+    }
+  }
+}
+
+// Each state's records are the same whether the state is written alone or after states of other types and
+// channels: nothing of the per-state calibration bookkeeping (channel entries, flag words, steps done,
+// selections, pixel wavelengths, error vectors) leaks from one state into the next. The readable states in the
+// order of -type all, with the channels they select: nadir 1 (1, 2, 5, 8), nadir 7 (1, 8), limb 2 and 8 (3, 4),
+// occultation 3 (6), monitoring 4 (7, 1); each later type brings channels that no earlier state selected.
+// The calibrated sample is changed so that a leak has something to show:
+// - state 7 reads its second cluster on channel 8, which state 1 meets only in a deselected cluster under
+//   -nadirclus 1,2;
+// - state 8 lies at orbit phase 0.25, the others at 0.5, so its pixel wavelengths come from another spectral
+//   calibration record;
+// - state 8 has a third cluster of co-adding 0 (no readout period), which every run deselects with
+//   -limbclus 1,2. A deselected cluster is none of the steps' business; left selected from state 1, whose
+//   third cluster most cases select, it would make the polarisation and radiometric steps refuse the state.
+TEST(PelvaneCalibration, StatesRunTogetherWriteTheRecordsTheyWriteAlone) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
+  const std::string dir = PelvaneTest::tempDir();
+  const std::string input = PelvaneTest::tempPath(INPUT);
+  ProductDescription description = PelvaneSample::calibratedProduct();
+  description.states[6].clusters[1].channel = 8;
+  State& limb = description.states[7];
+  limb.orbitPhase = 0.25f;
+  Cluster neverRead = everyReadout(3, 5, 2, LIMB_READOUTS, 1);
+  neverRead.coAdding = 0;
+  limb.clusters.push_back(neverRead);
+  PelvaneSample::withPatternRecords(limb);
+  PelvaneSample::writeProduct(description, input);
+  const std::string mFactorFile = PelvaneTest::tempPath(PelvaneSample::coveringMFactorFileName());
+  PelvaneSample::writeProduct(
+      PelvaneSample::mFactorProduct(PelvaneSample::MFactorKind::VALID, PelvaneSample::coveringMFactorFileName()),
+      mFactorFile);
+
+  struct WrittenState {
+    int number;           // from 1; its id is 9 + number
+    const char* dataSet;  // of its measurement records
+    bool polarisation;    // PMD and fractional-polarisation records in those passes
+  };
+  const WrittenState states[] = {{1, "NADIR", true},        {2, "LIMB", true},  {3, "OCCULTATION", true},
+                                 {4, "MONITORING", false}, {7, "NADIR", true}, {8, "LIMB", true}};
+  // Measurement records of the states above, in that order: one per selected cluster.
+  const std::vector<std::uint32_t> everyCluster = {4, 2, 1, 2, 2, 2};
+  const std::vector<std::uint32_t> nadirClustersOneAndTwo = {2, 2, 1, 2, 2, 2};
+  struct Case {
+    std::vector<std::string> options;
+    bool pmd;
+    bool fracPol;
+    std::vector<std::uint32_t> clusterRecords;
+  };
+  const Case cases[] = {
+      {{"-cal", "all"}, false, false, everyCluster},
+      {{"-allcal", "-mfactorfile", mFactorFile, "-compat", "4"}, false, false, everyCluster},
+      {{"-cal", "0,1,4", "-darkflag", "LIMB"}, false, false, everyCluster},
+      {{"-cal", "all", "-pmd", "-fracpol"}, true, true, everyCluster},
+      {{"-cal", "0,1,2,4,5", "-nadirclus", "1,2"}, false, false, nadirClustersOneAndTwo},
+  };
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    const Case& c = cases[k];
+    std::string optionText;
+    for (const std::string& option : c.options) optionText += " " + option;
+    SCOPED_TRACE(optionText);
+
+    // Every run in a directory of its own, all at once: the run of every state, then each state alone.
+    std::vector<std::string> runDirs;
+    std::vector<std::unique_ptr<PelvaneTest::RunningProgram>> runs;
+    for (std::size_t s = 0; s <= std::size(states); ++s) {
+      std::vector<std::string> arguments = {"-type", "all", "-limbclus", "1,2"};
+      arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+      if (s > 0) arguments.insert(arguments.end(), {"-state", std::to_string(states[s - 1].number)});
+      arguments.push_back(input);
+      runDirs.push_back(dir + "/" + std::to_string(k) + "-" + std::to_string(s));
+      std::filesystem::create_directories(runDirs.back());
+      runs.push_back(PelvaneTest::startPelvane(arguments, runDirs.back()));
+    }
+    std::vector<std::map<std::uint16_t, StateRecords>> written;
+    std::vector<std::size_t> counts;
+    for (std::size_t s = 0; s < runs.size(); ++s) {
+      const PelvaneTest::ProgramRun run = runs[s]->finish();
+      EXPECT_EQ(0, run.status) << run.output;
+      EXPECT_EQ(std::string::npos, run.output.find("ERROR")) << run.output;
+      counts.push_back(0);
+      written.push_back(recordsByState(wholeFile(runDirs[s] + "/" + OUTPUT), counts.back()));
+    }
+
+    std::size_t compared = 0;
+    for (std::size_t s = 0; s < std::size(states); ++s) {
+      const WrittenState& state = states[s];
+      SCOPED_TRACE("state " + std::to_string(state.number));
+      const std::uint16_t id = static_cast<std::uint16_t>(9 + state.number);
+      const std::map<std::uint16_t, StateRecords>& alone = written[s + 1];
+      // The run of the state alone writes its records and no other state's.
+      if (alone.size() != 1 || alone.begin()->first != id) {
+        ADD_FAILURE() << "the run of the state alone wrote records of " << alone.size() << " states";
+        continue;
+      }
+      const StateRecords& records = alone.begin()->second;
+      std::size_t expected = c.clusterRecords[s];
+      EXPECT_EQ(expected, records.count(state.dataSet) ? records.at(state.dataSet).size() : 0u) << state.dataSet;
+      for (const auto& pass : {std::make_pair(c.pmd, "_PMD"), std::make_pair(c.fracPol, "_FRAC_POL")}) {
+        const std::string name = state.dataSet + std::string(pass.second);
+        const std::size_t count = state.polarisation && pass.first ? 1 : 0;
+        EXPECT_EQ(count, records.count(name) ? records.at(name).size() : 0u) << name;
+        expected += count;
+      }
+      EXPECT_EQ(expected, counts[s + 1]);
+
+      const auto together = written[0].find(id);
+      if (together == written[0].end()) {
+        ADD_FAILURE() << "no records in the run of every state";
+        continue;
+      }
+      expectSameRecords(records, together->second);
+      for (const auto& dataSet : together->second) compared += dataSet.second.size();
+    }
+    // Every record of the run of every state belongs to a state compared above.
+    EXPECT_EQ(counts[0], compared);
   }
 }
 
