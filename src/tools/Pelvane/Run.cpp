@@ -232,6 +232,8 @@ int Run::execute() {
       const unsigned int stage = kind == MDS_KIND_PMD ? 1 : kind == MDS_KIND_FRAC_POL ? 2 : 3;
       product->writeStage(*in, out.get(), stage, &mdsDsds);
     }
+    // The last chance: once the level-1c file has its name, it stays.
+    endIfLogLost();
     if (!config.vecFlags[ToolConfig::FLAG_LIST]) {
       std::cout << "Updating Level 1c header information." << std::endl << std::endl;
       // A signal during the last stage waits for its end: a failed stage lets it through, and a product
@@ -688,6 +690,9 @@ void Run::logInHandler(Log log) {
   }
 }
 
+// Also with a record lost elsewhere that a handler on the way has turned into another failure or let pass
+// (the m-factor choice under compat 3, the wrappers that name a failing phase): the logger keeps the first.
 void Run::endIfLogLost() {
+  if (!lostLog) lostLog = Generic::globalLogger.getFirstLoss();
   if (lostLog) std::rethrow_exception(lostLog);
 }

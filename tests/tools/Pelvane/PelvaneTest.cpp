@@ -1330,6 +1330,113 @@ TEST(Pelvane, ALogThatCanNoLongerBeWrittenEndsTheRun) {
   }
 }
 
+// The log is a link to a full device: the start-up record is lost, and the run ends before it begins.
+TEST(Pelvane, ALogOnAFullDeviceEndsTheRunAtStartUp) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no writable /dev/full on this machine";
+  const PelvaneTest::RemoveTempDir removeTempDir;
+  const std::string dir = PelvaneTest::tempDir();
+  writeInput(PelvaneSample::calibratedProduct());
+  ASSERT_EQ(0, symlink("/dev/full", (dir + "/pelvane-main.log").c_str()));
+  RunningProgram::Options options;
+  options.errorFile = PelvaneTest::tempPath("stderr");
+  const ProgramRun run =
+      PelvaneTest::withoutBanner(PelvaneTest::startPelvane(withInput({}), dir, options)->finish());
+  EXPECT_EQ(2, run.status);
+  EXPECT_EQ("ERROR: Generic Exception caught\n", run.output);
+  EXPECT_EQ("Logging error: Cannot write log file pelvane-main.log: No space left on device\n",
+            PelvaneTest::readFile(options.errorFile));
+  expectNoOutput(dir + "/" + OUTPUT);
+}
+
+// The device of the log fills up inside a record of the run (a file size limit stands in for it, placed in
+// the middle of that record of a first, whole run): the run ends with status 2 and leaves no level-1c file,
+// and the log holds whole records only. The log already holds earlier runs' records, more bytes than the
+// level-1c file, so that the log is the file that meets the limit. The m-factor choice under compat 3 lets
+// its failure pass with a warning record, which still fits where the lost one did not.
+TEST(Pelvane, ALogThatFillsUpDuringTheRunEndsIt) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
+  const std::string dir = PelvaneTest::tempDir();
+  writeInput(PelvaneSample::calibratedProduct());
+  // A long path makes the record of the skipped name more than twice the warning record that takes its place.
+  const std::string mfDir = "mf/" + std::string(200, 'm') + "/" + std::string(200, 'm');
+  std::filesystem::create_directories(dir + "/" + mfDir);
+  const std::string impossible = mfDir + "/" + PelvaneSample::mFactorFileName("20040301_000061", "20040101_000000",
+                                                                              "20041231_235959");
+  const std::string early =
+      mfDir + "/" + PelvaneSample::mFactorFileName("20040301_120000", "20040101_000000", "20040305_071609");
+  PelvaneTest::writeFile(dir + "/" + impossible, "");
+  PelvaneTest::writeFile(dir + "/" + early, "");
+  const std::string skipped = "Skipping m-factor file, its name holds an impossible date or time: " + impossible;
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::size_t lostRecord;  // from 0, in the log of the whole run
+    int lostLine;            // of the tool's record lost
+    std::string output;
+    // The records after the earlier runs' ones and the start-up record.
+    std::vector<LogRecord> records;
+  };
+  const Case cases[] = {
+      {"the record of a state",
+       {"-type", "all", "-noclus"},
+       2,
+       1522,
+       START + STATE_LINES[1] + STATE_LINES[5] + STATE_LINES[6] +
+           "ERROR: Exception caught while processing state 6 (from 1)\n"
+           "ERROR: Generic Exception caught while processing state 6 (from 1)\n",
+       {toolRecord(1522, "INFO", "State 5 (from 1) has no MDSes attached or they are corrupt. Skipping it.", "")}},
+      {"a record whose loss the m-factor choice lets pass",
+       {"-mfactordir", mfDir, "-compat", "3", "-state", "1", "-noclus"},
+       1,
+       1360,
+       "WARNING: " + skipped + "\nWARNING: Program failed to pick a correct m-factor file.\n"
+       "ERROR: Generic Exception caught\n",
+       {{"Generic.Log.Logger", "$Revision: 7918 $_src/classes/Generic/Log/Logger_194", "WARNING",
+         "Cannot write log file pelvane-main.log: File too large", "Check disk space."}}},
+  };
+  const std::string log = dir + "/pelvane-main.log";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    unlink(log.c_str());
+    ASSERT_EQ(0, PelvaneTest::runPelvane(withInput(c.arguments), dir).status);
+    const std::string whole = PelvaneTest::readFile(log);
+    const std::vector<LogRecord> wholeRecords = PelvaneTest::logRecords(whole);
+    ASSERT_LT(c.lostRecord, wholeRecords.size());
+    ASSERT_EQ(ERRNUM + std::to_string(c.lostLine), wholeRecords[c.lostRecord].errnum);
+    std::size_t recordStart = 0;
+    for (std::size_t k = 0; k < c.lostRecord; ++k) recordStart = whole.find("</log>\n", recordStart) + 7;
+    const std::size_t recordEnd = whole.find("</log>\n", recordStart) + 7;
+    const std::size_t productSize = fileBytes(dir + "/" + OUTPUT).size();
+    std::string earlier;
+    while (earlier.size() <= productSize) earlier += whole;
+    unlink((dir + "/" + OUTPUT).c_str());
+    PelvaneTest::writeFile(log, earlier);
+
+    RunningProgram::Options options;
+    options.errorFile = PelvaneTest::tempPath("stderr");
+    options.fileSizeLimit = static_cast<long long>(earlier.size() + (recordStart + recordEnd) / 2);
+    const ProgramRun run =
+        PelvaneTest::withoutBanner(PelvaneTest::startPelvane(withInput(c.arguments), dir, options)->finish());
+    EXPECT_EQ(2, run.status);
+    EXPECT_EQ(c.output, run.output);
+    EXPECT_NE(std::string::npos, PelvaneTest::readFile(options.errorFile)
+                                     .find("Logging error: Cannot write log file pelvane-main.log: File too large\n"));
+    expectNoOutput(dir + "/" + OUTPUT);
+    const std::string text = PelvaneTest::readFile(log);
+    ASSERT_EQ(earlier, text.substr(0, earlier.size()));
+    const std::string added = text.substr(earlier.size());
+    EXPECT_TRUE(endsWith(added, "</log>\n")) << added;
+    const std::vector<LogRecord> records = PelvaneTest::logRecords(added);
+    // Whole records only: no "<log" that does not begin one.
+    std::size_t begun = 0;
+    for (std::size_t at = added.find("<log "); at != std::string::npos; at = added.find("<log ", at + 1)) ++begun;
+    EXPECT_EQ(records.size(), begun);
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(ERRNUM + "1093", records[0].errnum);
+    EXPECT_EQ(c.records, std::vector<LogRecord>(records.begin() + 1, records.end()));
+  }
+}
+
 // An older product under the name is removed when the run opens its output, so that after a run that fails
 // from then on no file stands under the name. A run that ends before it opens its output leaves it alone.
 TEST(Pelvane, AnOlderProductGoesWhenTheRunOpensItsOutput) {

@@ -1,6 +1,11 @@
 #include "classes/Generic/Log/Logger.h"
 
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <sstream>
 
@@ -18,6 +23,10 @@ const char* const SOURCE_PATH = "src/classes/Generic/Log/Logger";
 // The logger's own failures are thrown only: there is nowhere to log them.
 const ErrorSite NO_TARGET{0, 168, SEVERITY_FATAL, "Logging error: no log stream defined!", "Change program!"};
 const ErrorSite CANNOT_OPEN{0, 190, SEVERITY_FATAL, "Cannot open log file ", "Check disk space."};
+// Our own: a record that did not reach its target whole. The file name and the system's reason follow the
+// file's description.
+const ErrorSite CANNOT_WRITE{0, 194, SEVERITY_FATAL, "Cannot write log file ", "Check disk space."};
+const ErrorSite STREAM_FAILED{0, 198, SEVERITY_FATAL, "Cannot write log stream", "Check disk space."};
 
 bool loggerReady = false;
 
@@ -35,13 +44,75 @@ std::string recordText(const LogBasis& basis, const std::string& errNum, int sev
   out << "</log>\n";
   return out.str();
 }
+
+// The log file for one record, closed when the record is done, or when building it throws.
+class OpenLog {
+ public:
+  OpenLog() : fd(-1) {}
+  ~OpenLog() {
+    if (fd >= 0) ::close(fd);
+  }
+  OpenLog(const OpenLog&) = delete;
+  OpenLog& operator=(const OpenLog&) = delete;
+
+  // Appending, created when missing; false when the file cannot be opened.
+  bool open(const std::string& name) {
+    fd = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    return fd >= 0;
+  }
+
+  // Appends the record, retrying interrupted and short writes; 0, or the system's error number. A record
+  // that went out only in part is cut off again, so that the next record does not follow a torn one.
+  int append(const std::string& record) {
+    struct stat before;
+    const bool regular = fstat(fd, &before) == 0 && S_ISREG(before.st_mode);
+    std::size_t written = 0;
+    while (written < record.size()) {
+      const ssize_t n = ::write(fd, record.data() + written, record.size() - written);
+      if (n > 0) {
+        written += static_cast<std::size_t>(n);
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      // A write of nothing without an error would only repeat itself.
+      const int error = n < 0 ? errno : EIO;
+      if (written > 0 && regular) cutBack(before.st_size, written);
+      return error;
+    }
+    return 0;
+  }
+
+  // 0, or the system's error number. An interrupted close has closed the file all the same on this system.
+  int close() {
+    const int result = ::close(fd);
+    fd = -1;
+    return result == 0 || errno == EINTR ? 0 : errno;
+  }
+
+ private:
+  // Only while the file still ends with our own bytes: once another writer has appended after them, a cut
+  // would take its record too, and the torn record stays (as it does when the cut fails).
+  bool cutBack(off_t sizeBefore, std::size_t written) {
+    struct stat after;
+    return fstat(fd, &after) == 0 && after.st_size == sizeBefore + static_cast<off_t>(written) &&
+           ftruncate(fd, sizeBefore) == 0;
+  }
+
+  int fd;
+};
 }  // namespace
 
 Logger::Logger() : minSeverity(SEVERITY_ERROR), severity(0), stream(nullptr) {}
 
-void Logger::setLogFile(const std::string& name) { fileName = name; }
+void Logger::setLogFile(const std::string& name) {
+  fileName = name;
+  firstLoss = nullptr;
+}
 
-void Logger::setStream(std::ostream* target) { stream = target; }
+void Logger::setStream(std::ostream* target) {
+  stream = target;
+  firstLoss = nullptr;
+}
 
 bool Logger::log(const char* subsystem_, const char* errNum_, int severity_, const char* description_,
                  const char* action_) {
@@ -56,18 +127,10 @@ bool Logger::log(const char* subsystem_, const char* errNum_, int severity_, con
   description = description_;
   action = action_;
 
-  std::ofstream file;
-  std::ostream* target = stream;
-  if (target == nullptr) {
+  OpenLog file;
+  if (stream == nullptr) {
     // Opened before the threshold is looked at: a dropped record still creates the file.
-    file.open(fileName, std::ios::out | std::ios::app);
-    if (!file.is_open()) {
-      std::string text = std::string(CANNOT_OPEN.description) + fileName;
-      std::cerr << "Logging error: " << text << std::endl;
-      throw LoggingException(LOGGER_NAME, errorNumber(REVISION, SOURCE_PATH, CANNOT_OPEN.raiseLine), text,
-                             CANNOT_OPEN.action);
-    }
-    target = &file;
+    if (!file.open(fileName)) lose(CANNOT_OPEN, CANNOT_OPEN.description + fileName);
   }
   DateTime now;
   bool wanted = severity >= minSeverity;
@@ -80,12 +143,30 @@ bool Logger::log(const char* subsystem_, const char* errNum_, int severity_, con
       }
     }
   }
-  if (wanted) {
+  if (stream != nullptr) {
+    if (!wanted) return true;
     const std::string record = recordText(*this, errNum, severity, description, action, now);
-    target->write(record.data(), static_cast<std::streamsize>(record.size()));
-    target->flush();
+    stream->write(record.data(), static_cast<std::streamsize>(record.size()));
+    stream->flush();
+    if (!*stream) lose(STREAM_FAILED, STREAM_FAILED.description);
+    return true;
+  }
+  int error = 0;
+  if (wanted) error = file.append(recordText(*this, errNum, severity, description, action, now));
+  // A full device may show only when the file is closed.
+  const int closeError = file.close();
+  if (error == 0) error = closeError;
+  if (error != 0) {
+    lose(CANNOT_WRITE, CANNOT_WRITE.description + fileName + ": " + std::strerror(error));
   }
   return true;
+}
+
+void Logger::lose(const ErrorSite& site, const std::string& text) {
+  std::cerr << "Logging error: " << text << std::endl;
+  const LoggingException lost(LOGGER_NAME, errorNumber(REVISION, SOURCE_PATH, site.raiseLine), text, site.action);
+  if (!firstLoss) firstLoss = std::make_exception_ptr(lost);
+  throw lost;
 }
 
 bool Logger::log(const std::string& subsystem_, const std::string& errNum_, int severity_,

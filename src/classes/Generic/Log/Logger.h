@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <ostream>
 #include <set>
 #include <string>
@@ -9,9 +10,11 @@
 namespace Generic {
 
 class GenericException;
+struct ErrorSite;
 
 // Writes XML-like records, one at a time, opening and closing the log file for each; each record is built
-// in memory and reaches its target in one write.
+// in memory and reaches its target in one write. A record that cannot be written whole is a lost log: the
+// call throws LoggingException, and a record that went out in part is cut off the file again.
 class Logger : public LogBasis {
  public:
   Logger();
@@ -30,6 +33,10 @@ class Logger : public LogBasis {
   int getSeverity() const { return severity; }
   const std::string& getDescription() const { return description; }
   const std::string& getAction() const { return action; }
+  // The failure of the first record lost since the target was set (its file could not be opened, or the
+  // record not written), null when none was: for a caller that must end with it even where a handler in
+  // between has turned the failure into another or let it pass.
+  std::exception_ptr getFirstLoss() const { return firstLoss; }
 
   // Records with a lower severity are dropped; callers may set it directly.
   int minSeverity;
@@ -37,11 +44,15 @@ class Logger : public LogBasis {
   std::set<std::string> subsystemFilter;
 
  private:
+  // Says why on standard error, keeps the first loss and throws.
+  [[noreturn]] void lose(const ErrorSite& site, const std::string& text);
+
   std::string errNum;
   int severity;
   std::string description;
   std::string action;
   std::ostream* stream;
+  std::exception_ptr firstLoss;
 };
 
 // The process-wide logger: built during start-up, before main runs, and never destroyed, so that it still

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <exception>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <streambuf>
@@ -10,6 +12,8 @@
 #include <vector>
 
 #include "classes/Generic/GenericException.h"
+#include "support/ExpectThrown.h"
+#include "support/FileSizeLimit.h"
 #include "support/LogRecords.h"
 #include "support/TestFiles.h"
 
@@ -41,6 +45,44 @@ class PieceBuffer : public std::streambuf {
     return 0;
   }
 };
+
+// Takes nothing: a stream over it fails at its first write, as over a full device.
+class RefusingBuffer : public std::streambuf {};
+
+// A record as the logger writes it, its date line as withoutDate leaves it.
+std::string recordWithoutDate(const std::string& subsystem, const std::string& errnum, const std::string& severity,
+                              const std::string& description, const std::string& action) {
+  return "<log host=\"localhost\" pid=\"" + std::to_string(getpid()) +
+         "\" system=\"LEVEL_1B_TO_2\" subsystem=\"" + subsystem + "\" errnum=\"" + errnum + "\">\n"
+         "  <severity>" + severity + "</severity>\n"
+         "  <date>D</date>\n"
+         "  <description>" + description + "</description>\n"
+         "  <action>" + action + "</action>\n"
+         "</log>\n";
+}
+
+// Bytes of such a record in the file: its date line, "  <date>DD.MM.YYYY, HH:MM:SS.000000</date>\n", holds
+// 43 characters instead of the 17 of "  <date>D</date>\n".
+std::size_t recordSize(const std::string& withoutDateText) { return withoutDateText.size() - 17 + 43; }
+
+// The call must lose its record: LoggingException of the logger's unit, its error number at line, with that
+// description and action "Check disk space."; the same text on standard error; the loss kept by the logger.
+void expectLost(const std::function<void()>& call, const std::string& description, int line) {
+  testing::internal::CaptureStderr();
+  const Generic::GenericException e = PelvaneTest::expectThrown<Generic::LoggingException>(call, description);
+  EXPECT_EQ("Logging error: " + description + "\n", testing::internal::GetCapturedStderr());
+  EXPECT_EQ("Generic.Log.Logger", e.getSubsystem());
+  EXPECT_EQ("$Revision: 7918 $_src/classes/Generic/Log/Logger_" + std::to_string(line), e.getErrNum());
+  EXPECT_EQ(4, e.getSeverity());
+  EXPECT_EQ("Check disk space.", e.getAction());
+  const std::exception_ptr loss = Generic::globalLogger.getFirstLoss();
+  ASSERT_TRUE(loss);
+  try {
+    std::rethrow_exception(loss);
+  } catch (const Generic::LoggingException& kept) {
+    EXPECT_EQ(description, kept.getDescription());
+  }
+}
 }  // namespace
 
 TEST(Logger, WritesOneRecordByteForByte) {
@@ -215,6 +257,72 @@ TEST(Logger, FailsWithoutTargetOrWithAnUnopenableFile) {
     EXPECT_EQ(c.stderrText, testing::internal::GetCapturedStderr());
     logger.setLogFile("");
   }
+}
+
+// On a full device the file opens, but no record goes out: the call fails, and fails the run that made it.
+TEST(Logger, ARecordToAFullDeviceIsLost) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no writable /dev/full on this machine";
+  PelvaneTest::LogCapture log(1);
+  Generic::Logger& logger = Generic::globalLogger;
+  logger.setLogFile("/dev/full");
+  // A dropped record only opens the file: nothing is lost.
+  EXPECT_TRUE(logger.log("S", "E", 0, "dropped", ""));
+  EXPECT_FALSE(logger.getFirstLoss());
+  expectLost([&] { logger.log("S", "E", 3, "D", "A"); }, "Cannot write log file /dev/full: No space left on device",
+             194);
+  // A new target starts without a loss.
+  logger.setLogFile(log.path());
+  EXPECT_FALSE(logger.getFirstLoss());
+}
+
+// The device fills up inside the second record (a file size limit stands in for it): what went out of it is
+// cut off again, so that the file holds the first record alone and the next run does not append to a torn
+// record. Up to the limit the record is written whole.
+TEST(Logger, ATornRecordIsCutBack) {
+  const std::string first = recordWithoutDate("Generic.Log.LoggerTest", "E1", "INFO",
+                                              "the first record, written before the device fills up", "");
+  const std::string second = recordWithoutDate("Generic.Log.LoggerTest", "E2", "ERROR", "the second record", "Act.");
+  const std::size_t both = recordSize(first) + recordSize(second);
+  struct Case {
+    const char* name;
+    std::size_t limit;
+    bool written;
+  };
+  const Case cases[] = {
+      {"the limit at the end of the second record", both, true},
+      {"one byte short of it", both - 1, false},
+      {"one byte of the second record", recordSize(first) + 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PelvaneTest::LogCapture log(1);
+    Generic::Logger& logger = Generic::globalLogger;
+    logger.log("Generic.Log.LoggerTest", "E1", 1, "the first record, written before the device fills up", "");
+    {
+      const PelvaneTest::FileSizeLimit limit(c.limit);
+      const auto call = [&] { logger.log("Generic.Log.LoggerTest", "E2", 3, "the second record", "Act."); };
+      if (c.written)
+        EXPECT_NO_THROW(call());
+      else
+        expectLost(call, "Cannot write log file " + log.path() + ": File too large", 194);
+    }
+    EXPECT_EQ(c.written ? first + second : first, withoutDate(log.text()));
+  }
+}
+
+// A stream target that has failed once the record is written and flushed has lost it; a dropped record
+// writes nothing and loses nothing.
+TEST(Logger, AStreamInAFailedStateLosesTheRecord) {
+  PelvaneTest::LogCapture log(1);
+  RefusingBuffer refusing;
+  std::ostream stream(&refusing);
+  Generic::Logger& logger = Generic::globalLogger;
+  logger.setStream(&stream);
+  EXPECT_TRUE(logger.log("S", "E", 0, "dropped", ""));
+  EXPECT_FALSE(logger.getFirstLoss());
+  expectLost([&] { logger.log("S", "E", 2, "D", "A"); }, "Cannot write log stream", 198);
+  logger.setStream(nullptr);
+  EXPECT_FALSE(logger.getFirstLoss());
 }
 
 TEST(Logger, IdentityOfTheProcess) {
