@@ -236,6 +236,8 @@ int Run::execute() {
     endIfLogLost();
     if (!config.vecFlags[ToolConfig::FLAG_LIST]) {
       std::cout << "Updating Level 1c header information." << std::endl << std::endl;
+      // The last stage reads nothing more; a failing close must come before the product takes its name.
+      in->close();
       // A signal during the last stage waits for its end: a failed stage lets it through, and a product
       // that got its name is never taken back, so the run ends with status 0.
       RunSignals::Deferral lastStage;
@@ -636,8 +638,8 @@ void Run::deleteState(int type) {
   }
 }
 
-// Closed explicitly: the destructors only log a failed close, which would hide a cut-off product. The input
-// first, so that nothing can fail once the level-1c file has its final name.
+// Closed explicitly: the destructors only log a failed close, which would hide a cut-off product. A run that
+// writes a product has closed both before it took its name, so that nothing fails after that.
 void Run::finish() {
   in->close();
   if (out) out->close();

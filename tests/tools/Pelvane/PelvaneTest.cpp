@@ -1616,6 +1616,14 @@ TEST(Pelvane, AReadOnlyOutputDirectorySaysWhatFailed) {
 
 namespace {
 
+// The environment of a run that loads the test's fault library and asks it for one fault.
+std::vector<std::pair<std::string, std::string>> withFault(const std::string& fault, const std::string& value) {
+  return {{"LD_PRELOAD", PELVANE_RUN_FAULTS},
+          {fault, value},
+          // The library comes before the sanitizers' runtime, which would otherwise refuse to start.
+          {"ASAN_OPTIONS", "detect_leaks=1:verify_asan_link_order=0"}};
+}
+
 // A signal that comes once the product has its name (sent by a library loaded into the run, right after the
 // rename) waits until the run ends: the run still ends 0 and the product stays, byte for byte a run's own.
 TEST(Pelvane, ASignalOnceTheProductHasItsNameChangesNothing) {
@@ -1631,17 +1639,33 @@ TEST(Pelvane, ASignalOnceTheProductHasItsNameChangesNothing) {
   } cases[] = {{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"SIGPIPE", SIGPIPE}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const ProgramRun run = PelvaneTest::runPelvane(
-        withInput({}), dir,
-        {{"LD_PRELOAD", PELVANE_RENAME_SIGNAL},
-         {"PELVANE_TEST_SIGNAL_AFTER_RENAME", std::to_string(c.signal)},
-         // The library comes before the sanitizers' runtime, which would otherwise refuse to start.
-         {"ASAN_OPTIONS", "detect_leaks=1:verify_asan_link_order=0"}});
+    const ProgramRun run =
+        PelvaneTest::runPelvane(withInput({}), dir, withFault("PELVANE_TEST_SIGNAL_AFTER_RENAME", std::to_string(c.signal)));
     EXPECT_EQ(0, run.status);
     EXPECT_EQ(START + nadirLines() + UPDATING, run.output);
     EXPECT_TRUE(alone == fileBytes(dir + "/" + OUTPUT));
     EXPECT_EQ((std::vector<std::string>{INPUT, OUTPUT, "pelvane-main.log"}), entriesOf(dir));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The input's close fails (an I/O error the system reports only then): the run fails before the product gets
+// its name, so that no file is left under it.
+TEST(Pelvane, AFailedCloseOfTheInputLeavesNoProduct) {
+  const PelvaneTest::RemoveTempDir removeTempDir;
+  const std::string dir = PelvaneTest::tempDir();
+  writeInput(PelvaneSample::calibratedProduct());
+  const ProgramRun run =
+      PelvaneTest::runPelvane(withInput({"-noclus"}), dir, withFault("PELVANE_TEST_FAIL_CLOSE", dir + "/" + INPUT));
+  EXPECT_EQ(2, run.status);
+  EXPECT_EQ(START + nadirLines() + UPDATING + "ERROR: File access operation failed\n", run.output);
+  const std::vector<LogRecord> records = toolRecords(dir);
+  ASSERT_FALSE(records.empty());
+  EXPECT_EQ(toolRecord(1763, "ERROR", "File access operation failed", ""), records.back());
+  expectNoOutput(dir + "/" + OUTPUT);
 }
 
 }  // namespace
