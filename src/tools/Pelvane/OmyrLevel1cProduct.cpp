@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <limits>
 #include <random>
 #include <set>
 
@@ -19,6 +18,7 @@
 #include "classes/Level1b/L1Product/Level1bMonitoringState.h"
 #include "classes/Level1b/L1Product/Level1bNadirState.h"
 #include "tools/Pelvane/L1cMds.h"
+#include "tools/Pelvane/L1cPassRecords.h"
 #include "tools/Pelvane/OmyrLevel1cProductUnit.h"
 #include "tools/Pelvane/OutputFileSetup.h"
 #include "tools/Pelvane/RunSignals.h"
@@ -68,30 +68,14 @@ const ErrorSite LAYOUT_MISMATCH{
 // Our own: the complete file cannot take its final name (raised as Generic::FileAccessException).
 const ErrorSite RENAME_FAILED{0, 1720, Generic::SEVERITY_ERROR, "Cannot rename the level-1c file ",
                               "Check the output directory and its permissions."};
-// Lines 1706 and 1708: the output's set-up (OutputFileSetup).
+// Lines 1706 and 1708: the output's set-up (OutputFileSetup); 1122 and 1201: the CAL_OPTIONS record
+// (ToolConfig); 1931 to 2107: the PMD and fractional polarisation records (L1cPassRecords).
 
-
-const Generic::AssertSite CURRENT_STATE_CHECK{2371, "pState != 0"};
+using OmyrLevel1cProductUnit::CURRENT_STATE_CHECK;
 const Generic::AssertSite MONITORING_DSD_CHECK{2512, "dsd.getDsnType() == L1DSN_MONITORING"};
-const Generic::AssertSite PMD_SIZE_CHECK{1964, "offset == mdsrSize"};
-const Generic::AssertSite FRAC_POL_SIZE_CHECK{2107, "offset == mdsrSize"};
-// Our own: the integration-time arrays of the fractional polarisation record hold 64 entries.
-const Generic::AssertSite INTEGRATION_TIMES_CHECK{2052, "nIT <= MAX_INTEGRATION_TIMES"};
 
 // The failed read of a MONITORING state; the numbers follow the description.
 const ErrorSite MONITORING_READ_FAILED{0, 2548, Generic::SEVERITY_ERROR, "Failed to read MDS for MONITORING state ", ""};
-// Our own refusals of a state whose PMD or fractional polarisation record the format cannot hold, raised as
-// Generic::InvalidL1FileException before anything is written; the state and numbers follow.
-const ErrorSite NO_READOUTS{0, 1931, Generic::SEVERITY_ERROR,
-                            "No readouts for the PMD or fractional polarisation record of state id ", "Check input file."};
-const ErrorSite BAD_INTEGRATION_TIME{0, 2041, Generic::SEVERITY_ERROR,
-                                     "Integration time shorter than the shortest or 0 in state id ",
-                                     "Check input file."};
-// The record counts its polarisation records in 16 bits.
-const ErrorSite TOO_MANY_POLARISATION_RECORDS{0, 2044, Generic::SEVERITY_ERROR,
-                                              "More polarisation records than the fractional polarisation record "
-                                              "can count in state id ",
-                                              "Check input file."};
 const Generic::AssertSite SPH_SIZE_CHECK{
     1748, "dwSphSize == (SPH_SIZE_ + m_vectorDsdNew.size() * Generic::DataSetDescriptor::DSD_SIZE__)"};
 const Generic::AssertSite L1C_INDEX_CHECK{1402, "l1cIndex < m_vectorDsdNew.size()"};
@@ -200,6 +184,16 @@ std::int32_t microdegrees(float degrees) {
 
 // Compatibility id 2 (the etalon step runs) is entry 1.
 const std::size_t COMPAT_ETALON = 1;
+
+// Whether the state gets a record of a pass: a NADIR, LIMB or OCCULTATION state whose data set is selected; the
+// data sets of a pass have consecutive ids in type order, from first.
+bool passRecordWanted(const Level1b::GenericLevel1bState* state, Generic::L1DataSetId first,
+                      const DataSetSelection& selection) {
+  Generic::check(state != nullptr && state->stateInfo != nullptr, SOURCE_PATH, CURRENT_STATE_CHECK);
+  const int type = state->stateInfo->getMdsType();
+  if (type < Level1b::NADIR || type > Level1b::OCCULTATION) return false;
+  return selection.isSelected(dataSetName(static_cast<Generic::L1DataSetId>(first + type - 1)));
+}
 }  // namespace
 
 MyLevel1bProduct::MyLevel1bProduct(ToolConfig* config, const std::string& mFactorFile)
@@ -725,164 +719,16 @@ void MyLevel1bProduct::writeStateMds(Generic::InFile& in, Generic::OutFile& out,
 
 void MyLevel1bProduct::writePmdMds(const Level1b::GenericLevel1bState* state, Generic::OutFile& out,
                                    Generic::Level1bDSD& dsd) {
-  writeStateRecord(state, false, out, dsd);
+  if (passRecordWanted(state, Generic::L1DSN_NADIR_PMD, m_pConfig->dataSetSelection)) {
+    L1cPassRecords::writePmdRecord(*state, out, dsd);
+  }
 }
 
 void MyLevel1bProduct::writeFracPolMds(const Level1b::GenericLevel1bState* state, Generic::OutFile& out,
                                        Generic::Level1bDSD& dsd) {
-  writeStateRecord(state, true, out, dsd);
-}
-
-namespace {
-// PMD and fractional polarisation records: a common head, then their own fields, then one geolocation
-// record per readout.
-constexpr std::uint32_t OFF_RECORD_TIME = 0;     // MJD2000   state start time
-constexpr std::uint32_t OFF_RECORD_SIZE = 12;    // uint32    mdsrSize
-constexpr std::uint32_t OFF_RECORD_ZERO = 16;    // uint8     0
-constexpr std::uint32_t OFF_RECORD_PHASE = 17;   // float32   orbit phase
-constexpr std::uint32_t OFF_RECORD_CAT = 21;     // uint16    category
-constexpr std::uint32_t OFF_RECORD_ID = 23;      // uint16    state id
-constexpr std::uint32_t OFF_RECORD_DUR = 25;     // uint16    duration, 1/16 s
-constexpr std::uint32_t OFF_PMD_COUNT = 27;      // uint16    nPmd = 7 x numPmd
-constexpr std::uint32_t OFF_PMD_OBS = 29;        // uint16    nObs
-constexpr std::uint32_t OFF_PMD_VALUES = 31;     // float32[nPmd], then the geolocations
-constexpr std::uint32_t OFF_POL_OBS = 27;        // uint16    nObs
-constexpr std::uint32_t OFF_POL_COUNT = 29;      // uint16    nPol
-constexpr std::uint32_t OFF_POL_ITS = 31;        // uint16    nIT
-constexpr std::uint32_t OFF_POL_IT_LIST = 33;    // uint16[64] integration times, then zeros
-constexpr std::uint32_t OFF_POL_RATIOS = 161;    // uint16[64] records per integration time, then zeros
-constexpr std::uint32_t OFF_POL_RECORDS = 289;   // 256 x nPol, then the geolocations
-constexpr std::uint32_t MAX_INTEGRATION_TIMES = 64;
-static_assert(OFF_RECORD_SIZE == OFF_RECORD_TIME + 12 && OFF_RECORD_ZERO == OFF_RECORD_SIZE + 4 &&
-                  OFF_RECORD_PHASE == OFF_RECORD_ZERO + 1 && OFF_RECORD_CAT == OFF_RECORD_PHASE + 4 &&
-                  OFF_RECORD_ID == OFF_RECORD_CAT + 2 && OFF_RECORD_DUR == OFF_RECORD_ID + 2 &&
-                  OFF_PMD_COUNT == OFF_RECORD_DUR + 2 && OFF_POL_OBS == OFF_PMD_COUNT,
-              "the common head");
-static_assert(OFF_PMD_OBS == OFF_PMD_COUNT + 2 && OFF_PMD_VALUES == OFF_PMD_OBS + 2, "the PMD record's counts");
-static_assert(OFF_POL_COUNT == OFF_POL_OBS + 2 && OFF_POL_ITS == OFF_POL_COUNT + 2 &&
-                  OFF_POL_IT_LIST == OFF_POL_ITS + 2 && OFF_POL_RATIOS == OFF_POL_IT_LIST + 2 * MAX_INTEGRATION_TIMES &&
-                  OFF_POL_RECORDS == OFF_POL_RATIOS + 2 * MAX_INTEGRATION_TIMES,
-              "the fractional polarisation record's counts and lists");
-
-template <typename Geo>
-const Level1b::Level1bState<Geo>& typedState(const Level1b::GenericLevel1bState* state) {
-  const Level1b::Level1bState<Geo>* typed = dynamic_cast<const Level1b::Level1bState<Geo>*>(state);
-  const void* pState = typed;
-  Generic::check(pState != nullptr, SOURCE_PATH, CURRENT_STATE_CHECK);
-  return *typed;
-}
-
-void writeGeolocations(const Level1b::GenericLevel1bState* state, int type, std::uint32_t nObs, ByteBuffer& buffer,
-                       std::uint32_t& offset) {
-  if (type == Level1b::NADIR) {
-    const Level1b::Level1bState<Level1b::L1GeolocationNadir>& nadir = typedState<Level1b::L1GeolocationNadir>(state);
-    for (std::uint32_t m = 0; m < nObs; ++m) {
-      L1cMds::writeNadirGeolocation(nadir.getMeasurement(static_cast<std::uint16_t>(m)).geolocation, buffer, offset);
-    }
-  } else {
-    const Level1b::Level1bState<Level1b::L1GeolocationLimb>& limb = typedState<Level1b::L1GeolocationLimb>(state);
-    for (std::uint32_t m = 0; m < nObs; ++m) {
-      L1cMds::writeLimbGeolocation(limb.getMeasurement(static_cast<std::uint16_t>(m)).geolocation, buffer, offset);
-    }
+  if (passRecordWanted(state, Generic::L1DSN_NADIR_FRAC_POL, m_pConfig->dataSetSelection)) {
+    L1cPassRecords::writeFracPolRecord(*state, out, dsd);
   }
-}
-}  // namespace
-
-void MyLevel1bProduct::writeStateRecord(const Level1b::GenericLevel1bState* state, bool fractionalPolarisation,
-                                        Generic::OutFile& out, Generic::Level1bDSD& dsd) {
-  Generic::check(state != nullptr && state->stateInfo != nullptr, SOURCE_PATH, CURRENT_STATE_CHECK);
-  const Level1b::L1bStateInfo& info = *state->stateInfo;
-  const int type = info.getMdsType();
-  if (type < Level1b::NADIR || type > Level1b::OCCULTATION) return;
-  const Generic::L1DataSetId first = fractionalPolarisation ? Generic::L1DSN_NADIR_FRAC_POL : Generic::L1DSN_NADIR_PMD;
-  if (!m_pConfig->dataSetSelection.isSelected(dataSetName(static_cast<Generic::L1DataSetId>(first + type - 1)))) return;
-
-  const std::uint32_t nObs = state->getNoOfMeasurements();
-  // The state brings its STATES record along, not its index.
-  const std::string where = std::to_string(info.getStateId());
-  if (nObs == 0) Generic::raiseInvalidL1File(UNIT, NO_READOUTS, where);
-  const std::uint32_t geolocationSize =
-      type == Level1b::NADIR ? L1cMds::L1CNADIR_GEOLOCATION_SIZE__ : L1cMds::L1CLIMB_GEOLOCATION_SIZE__;
-
-  std::uint64_t mdsrSize = 0;
-  std::uint16_t nPmd = 0;
-  // The sum of up to 64 counts of up to 65535 readouts each.
-  std::uint32_t nPol = 0;
-  std::uint16_t minIT = 0;
-  const std::vector<std::uint16_t>& its = info.getIntegrationTimes();
-  if (fractionalPolarisation) {
-    minIT = info.getIntegrationTime(static_cast<std::uint16_t>(its.size() - 1));
-    Generic::check(its.size() <= MAX_INTEGRATION_TIMES, SOURCE_PATH, INTEGRATION_TIMES_CHECK);
-    for (std::uint16_t it : its) {
-      if (minIT == 0 || it < minIT) {
-        Generic::raiseInvalidL1File(UNIT, BAD_INTEGRATION_TIME,
-                                    where + ": integration time " + std::to_string(it) + ", shortest " +
-                                        std::to_string(minIT));
-      }
-      nPol += nObs / (it / minIT);
-    }
-    if (nPol > std::numeric_limits<std::uint16_t>::max()) {
-      Generic::raiseInvalidL1File(UNIT, TOO_MANY_POLARISATION_RECORDS,
-                                  where + ": " + std::to_string(nPol) + ", at most 65535");
-    }
-    mdsrSize = OFF_POL_RECORDS + static_cast<std::uint64_t>(Level1b::PolarisationValues::RECORD_SIZE) * nPol +
-               static_cast<std::uint64_t>(geolocationSize) * nObs;
-  } else {
-    nPmd = static_cast<std::uint16_t>(Level1b::NR_OF_PMDS * info.getNumPmd());
-    mdsrSize = OFF_PMD_VALUES + 4 * static_cast<std::uint64_t>(nPmd) + static_cast<std::uint64_t>(geolocationSize) * nObs;
-  }
-
-  ByteBuffer buffer(mdsrSize, 0);
-  std::uint32_t offset = OFF_RECORD_TIME;
-  info.getStartTime().encode(&buffer, offset);
-  Generic::writeValue(&buffer, offset, static_cast<std::uint32_t>(mdsrSize));
-  Generic::writeValue(&buffer, offset, std::uint8_t{0});
-  Generic::writeValue(&buffer, offset, static_cast<float>(info.getOrbitPhase()));
-  Generic::writeValue(&buffer, offset, info.getCategory());
-  Generic::writeValue(&buffer, offset, info.getStateId());
-  Generic::writeValue(&buffer, offset, info.getDuration());
-  if (fractionalPolarisation) {
-    Generic::writeValue(&buffer, offset, static_cast<std::uint16_t>(nObs));
-    Generic::writeValue(&buffer, offset, static_cast<std::uint16_t>(nPol));
-    Generic::writeValue(&buffer, offset, static_cast<std::uint16_t>(its.size()));
-    for (std::uint16_t it : its) Generic::writeValue(&buffer, offset, it);
-    offset = OFF_POL_RATIOS;
-    for (std::uint16_t it : its) Generic::writeValue(&buffer, offset, static_cast<std::uint16_t>(nObs / (it / minIT)));
-    offset = OFF_POL_RECORDS;
-    // Longest integration time first; the reader keeps integration time i in slot nIT - 1 - i.
-    const bool negateU = type != Level1b::NADIR;
-    const std::uint16_t nIT = static_cast<std::uint16_t>(its.size());
-    for (std::uint16_t i = 0; i < nIT; ++i) {
-      const std::uint32_t q = its[i] / minIT;
-      // r[i] = nObs / q records, as the header counts them: a readout past the last complete window has none.
-      const std::uint32_t r = nObs / q;
-      for (std::uint32_t n = 0; n < r; ++n) {
-        state->polarisation.get(static_cast<std::uint16_t>(n * q), static_cast<std::uint16_t>(nIT - 1 - i))
-            .write(&buffer, offset, negateU);
-      }
-    }
-  } else {
-    Generic::writeValue(&buffer, offset, nPmd);
-    Generic::writeValue(&buffer, offset, static_cast<std::uint16_t>(nObs));
-    // PMD readouts per readout; a count that is no multiple of the readouts leaves the record short.
-    const std::uint32_t k = info.getNumPmd() / nObs;
-    for (std::uint32_t m = 0; m < nObs; ++m) {
-      for (std::uint32_t j = 0; j < k; ++j) {
-        const Level1b::PmdValues& values = state->getIntegratedPmd(static_cast<std::uint16_t>(m * k + j));
-        for (int pmd = 0; pmd < Level1b::NR_OF_PMDS; ++pmd) {
-          Generic::writeValue(&buffer, offset, Generic::floatOrZero(values.getValue(pmd)));
-        }
-      }
-    }
-  }
-  writeGeolocations(state, type, nObs, buffer, offset);
-  Generic::check(offset == mdsrSize, SOURCE_PATH, fractionalPolarisation ? FRAC_POL_SIZE_CHECK : PMD_SIZE_CHECK);
-  out.write(buffer);
-  // A small record waits in the file's buffer: handed over now, a failed write is this state's.
-  out.flush();
-  dsd.setSize(dsd.getSize() + mdsrSize);
-  dsd.setNumDsr(dsd.getNumDsr() + 1);
-  dsd.setDsrSize(-1);
 }
 
 void MyLevel1bProduct::readMonitoringState(Generic::InFile& in, std::uint16_t stateIndex) {
