@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <limits>
 #include <random>
 #include <set>
 
@@ -19,6 +18,7 @@
 #include "classes/Level1b/L1Product/Level1bMonitoringState.h"
 #include "classes/Level1b/L1Product/Level1bNadirState.h"
 #include "tools/Pelvane/L1cMds.h"
+#include "tools/Pelvane/L1cPassRecords.h"
 #include "tools/Pelvane/OmyrLevel1cProductUnit.h"
 #include "tools/Pelvane/OutputFileSetup.h"
 #include "tools/Pelvane/RunSignals.h"
@@ -68,36 +68,18 @@ const ErrorSite LAYOUT_MISMATCH{
 // Our own: the complete file cannot take its final name (raised as Generic::FileAccessException).
 const ErrorSite RENAME_FAILED{0, 1720, Generic::SEVERITY_ERROR, "Cannot rename the level-1c file ",
                               "Check the output directory and its permissions."};
-// Lines 1706 and 1708: the output's set-up (OutputFileSetup).
+// Lines 1706 and 1708: the output's set-up (OutputFileSetup); 1122 and 1201: the CAL_OPTIONS record
+// (ToolConfig); 1931 to 2107: the PMD and fractional polarisation records (L1cPassRecords).
 
-
-const Generic::AssertSite CURRENT_STATE_CHECK{2371, "pState != 0"};
+using OmyrLevel1cProductUnit::CURRENT_STATE_CHECK;
 const Generic::AssertSite MONITORING_DSD_CHECK{2512, "dsd.getDsnType() == L1DSN_MONITORING"};
-const Generic::AssertSite PMD_SIZE_CHECK{1964, "offset == mdsrSize"};
-const Generic::AssertSite FRAC_POL_SIZE_CHECK{2107, "offset == mdsrSize"};
-// Our own: the integration-time arrays of the fractional polarisation record hold 64 entries.
-const Generic::AssertSite INTEGRATION_TIMES_CHECK{2052, "nIT <= MAX_INTEGRATION_TIMES"};
 
 // The failed read of a MONITORING state; the numbers follow the description.
 const ErrorSite MONITORING_READ_FAILED{0, 2548, Generic::SEVERITY_ERROR, "Failed to read MDS for MONITORING state ", ""};
-// Our own refusals of a state whose PMD or fractional polarisation record the format cannot hold, raised as
-// Generic::InvalidL1FileException before anything is written; the state and numbers follow.
-const ErrorSite NO_READOUTS{0, 1931, Generic::SEVERITY_ERROR,
-                            "No readouts for the PMD or fractional polarisation record of state id ", "Check input file."};
-const ErrorSite BAD_INTEGRATION_TIME{0, 2041, Generic::SEVERITY_ERROR,
-                                     "Integration time shorter than the shortest or 0 in state id ",
-                                     "Check input file."};
-// The record counts its polarisation records in 16 bits.
-const ErrorSite TOO_MANY_POLARISATION_RECORDS{0, 2044, Generic::SEVERITY_ERROR,
-                                              "More polarisation records than the fractional polarisation record "
-                                              "can count in state id ",
-                                              "Check input file."};
 const Generic::AssertSite SPH_SIZE_CHECK{
     1748, "dwSphSize == (SPH_SIZE_ + m_vectorDsdNew.size() * Generic::DataSetDescriptor::DSD_SIZE__)"};
 const Generic::AssertSite L1C_INDEX_CHECK{1402, "l1cIndex < m_vectorDsdNew.size()"};
 const Generic::AssertSite MDS_DSDS_CHECK{1681, "mdsDsds->size() == MDS_DSD_COUNT"};
-const Generic::AssertSite PRODUCT_NAME_CHECK{1122, "strL1bProductName.size() == L1B_PRODUCT_NAME_"};
-const Generic::AssertSite CAL_OPTIONS_END_CHECK{1201, "dwCurrentPos == GADS_CALIBRATION_OPTIONS_SIZE_"};
 
 const char* const LABEL_NO_STAGE = "No Stage";
 const char* const LABEL_RECURSIVE = "Recursive Call";
@@ -200,159 +182,19 @@ std::int32_t microdegrees(float degrees) {
   return static_cast<std::int32_t>(value);
 }
 
-// The CAL_OPTIONS record: 400 bytes, big-endian, flags 0xFF (yes) or 0x00 (no).
-constexpr std::uint32_t OFF_PRODUCT_NAME = 0;       // char[62]  level-1b PRODUCT value
-constexpr std::uint32_t OFF_GEO_FLAG = 62;          // flag      -topleft or -bottomright given
-constexpr std::uint32_t OFF_TOP_LEFT_LAT = 63;      // float32   degrees, only with the flag
-constexpr std::uint32_t OFF_TOP_LEFT_LON = 67;      // float32
-constexpr std::uint32_t OFF_BOTTOM_RIGHT_LAT = 71;  // float32
-constexpr std::uint32_t OFF_BOTTOM_RIGHT_LON = 75;  // float32
-constexpr std::uint32_t OFF_TIME_FLAG = 79;         // flag      -starttime or -stoptime given
-constexpr std::uint32_t OFF_START_TIME = 80;        // MJD2000   only with -starttime
-constexpr std::uint32_t OFF_STOP_TIME = 92;         // MJD2000   only with -stoptime
-constexpr std::uint32_t OFF_CATEGORY_FLAG = 104;    // flag      -cat with at least one category
-constexpr std::uint32_t OFF_CATEGORIES = 105;       // uint16[5] first five categories, ascending
-constexpr std::uint32_t OFF_TYPE_FLAGS = 115;       // flag[4]   NADIR, LIMB, OCCULTATION, MONITORING in vecTypes
-constexpr std::uint32_t OFF_PMD_FLAG = 119;         // flag      -pmd
-constexpr std::uint32_t OFF_FRAC_POL_FLAG = 120;    // flag      -fracpol
-constexpr std::uint32_t OFF_DATA_SET_FLAGS = 121;   // flag[7]   -ds given and the data set selected
-constexpr std::uint32_t OFF_CLUSTER_COUNTS = 128;   // uint16[4] wClusterCount
-constexpr std::uint32_t OFF_NADIR_CLUSTERS = 136;   // uint8[64] 255 selected, 0 not
-constexpr std::uint32_t OFF_LIMB_CLUSTERS = 200;    // uint8[64]
-constexpr std::uint32_t OFF_OCC_CLUSTERS = 264;     // uint8[64]
-constexpr std::uint32_t OFF_MONI_CLUSTERS = 328;    // uint8[64]
-constexpr std::uint32_t OFF_MEMORY_EFFECT = 392;    // flag      calibration 0
-constexpr std::uint32_t OFF_LEAKAGE = 393;          // flag      calibration 1
-constexpr std::uint32_t OFF_STRAYLIGHT = 394;       // flag      calibration 4, before PPG
-constexpr std::uint32_t OFF_PPG = 395;              // flag      calibration 2
-constexpr std::uint32_t OFF_ETALON = 396;           // code      calibration 3: 0xFE D0 corrected, 0xFF compat 2
-constexpr std::uint32_t OFF_WAVELENGTH = 397;       // flag      calibration 5
-constexpr std::uint32_t OFF_POLARISATION = 398;     // flag      calibration 6
-constexpr std::uint32_t OFF_RADIANCE = 399;         // bits      calibration 7, low bits inverted by XOR
-constexpr std::uint32_t CAL_OPTIONS_END = 400;
-static_assert(OFF_GEO_FLAG == OFF_PRODUCT_NAME + ToolConfig::L1B_PRODUCT_NAME_, "the name fills 62 bytes");
-static_assert(OFF_TIME_FLAG == OFF_TOP_LEFT_LAT + 4 * 4, "four corner floats");
-static_assert(OFF_CATEGORY_FLAG == OFF_START_TIME + 2 * 12, "two MJD2000 times");
-static_assert(OFF_TYPE_FLAGS == OFF_CATEGORIES + 5 * 2, "five categories");
-static_assert(OFF_CLUSTER_COUNTS == OFF_DATA_SET_FLAGS + 7, "seven data set flags");
-static_assert(OFF_NADIR_CLUSTERS == OFF_CLUSTER_COUNTS + 4 * 2, "four cluster counts");
-static_assert(OFF_MEMORY_EFFECT == OFF_MONI_CLUSTERS + ToolConfig::CLUSTER_COUNT, "four cluster masks");
-static_assert(CAL_OPTIONS_END == ToolConfig::GADS_CALIBRATION_OPTIONS_SIZE_, "fields must fill the record");
-static_assert(OFF_RADIANCE + 1 == CAL_OPTIONS_END, "the radiance byte ends the record");
-static_assert(OFF_TOP_LEFT_LON == OFF_TOP_LEFT_LAT + 4 && OFF_BOTTOM_RIGHT_LAT == OFF_TOP_LEFT_LON + 4 &&
-                  OFF_BOTTOM_RIGHT_LON == OFF_BOTTOM_RIGHT_LAT + 4,
-              "the corners follow each other");
-static_assert(OFF_PMD_FLAG == OFF_TYPE_FLAGS + 4 && OFF_FRAC_POL_FLAG == OFF_PMD_FLAG + 1 &&
-                  OFF_DATA_SET_FLAGS == OFF_FRAC_POL_FLAG + 1,
-              "the pass flags follow the type flags");
-static_assert(OFF_LIMB_CLUSTERS == OFF_NADIR_CLUSTERS + ToolConfig::CLUSTER_COUNT &&
-                  OFF_OCC_CLUSTERS == OFF_LIMB_CLUSTERS + ToolConfig::CLUSTER_COUNT &&
-                  OFF_MONI_CLUSTERS == OFF_OCC_CLUSTERS + ToolConfig::CLUSTER_COUNT,
-              "one cluster mask per kind");
-static_assert(OFF_LEAKAGE == OFF_MEMORY_EFFECT + 1 && OFF_STRAYLIGHT == OFF_LEAKAGE + 1 &&
-                  OFF_PPG == OFF_STRAYLIGHT + 1 && OFF_ETALON == OFF_PPG + 1 && OFF_WAVELENGTH == OFF_ETALON + 1 &&
-                  OFF_POLARISATION == OFF_WAVELENGTH + 1 && OFF_RADIANCE == OFF_POLARISATION + 1,
-              "one byte per calibration");
-
-const std::uint8_t YES = 0xFF;
-const std::uint8_t NO = 0x00;
-const std::uint8_t ETALON_D0_CORRECTED = 0xFE;
-const std::uint8_t RADIANCE_PMD_SUN = 0x01;
-const std::uint8_t RADIANCE_D0_CORRECTED = 0x02;
-const std::uint8_t RADIANCE_LIMB_DARK = 0x04;
-const std::size_t CATEGORY_SLOTS = 5;
 // Compatibility id 2 (the etalon step runs) is entry 1.
 const std::size_t COMPAT_ETALON = 1;
 
-// Bytes 121 to 127 in order.
-const Generic::L1DataSetId CAL_OPTIONS_DATA_SETS[] = {Generic::L1DSN_SLIT_FUNCTION,    Generic::L1DSN_SUN_REFERENCE,
-                                                      Generic::L1DSN_LEAKAGE_CONSTANT, Generic::L1DSN_SPECTRAL_BASE,
-                                                      Generic::L1DSN_POL_SENS_NADIR,   Generic::L1DSN_RAD_SENS_NADIR,
-                                                      Generic::L1DSN_PPG_ETALON};
-
-std::uint8_t flag(bool value) { return value ? YES : NO; }
-
-void writeFlag(ByteBuffer& buffer, std::uint32_t& offset, bool value) {
-  Generic::writeValue(&buffer, offset, flag(value));
-}
-
-// 64 bytes of a cluster mask; entries missing from a shorter mask stay 0.
-void writeClusterMask(ByteBuffer& buffer, std::uint32_t& offset, const std::vector<std::uint8_t>& mask) {
-  for (std::size_t i = 0; i < ToolConfig::CLUSTER_COUNT; ++i) {
-    Generic::writeValue(&buffer, offset, i < mask.size() ? mask[i] : NO);
-  }
+// Whether the state gets a record of a pass: a NADIR, LIMB or OCCULTATION state whose data set is selected; the
+// data sets of a pass have consecutive ids in type order, from first.
+bool passRecordWanted(const Level1b::GenericLevel1bState* state, Generic::L1DataSetId first,
+                      const DataSetSelection& selection) {
+  Generic::check(state != nullptr && state->stateInfo != nullptr, SOURCE_PATH, CURRENT_STATE_CHECK);
+  const int type = state->stateInfo->getMdsType();
+  if (type < Level1b::NADIR || type > Level1b::OCCULTATION) return false;
+  return selection.isSelected(dataSetName(static_cast<Generic::L1DataSetId>(first + type - 1)));
 }
 }  // namespace
-
-void ToolConfig::writeCalOptionsGads(Generic::OutFile& out) const {
-  Generic::check(strL1bProductName.size() == L1B_PRODUCT_NAME_, SOURCE_PATH, PRODUCT_NAME_CHECK);
-  ByteBuffer buffer(GADS_CALIBRATION_OPTIONS_SIZE_, 0);
-  std::uint32_t offset = OFF_PRODUCT_NAME;
-  for (char c : strL1bProductName) Generic::writeValue(&buffer, offset, static_cast<std::uint8_t>(c));
-
-  const bool corners = vecFlags[FLAG_TOP_LEFT] || vecFlags[FLAG_BOTTOM_RIGHT];
-  writeFlag(buffer, offset, corners);
-  if (corners) {
-    for (float value : {fTopLeftLat, fTopLeftLon, fBottomRightLat, fBottomRightLon}) {
-      Generic::writeValue(&buffer, offset, value);
-    }
-  } else {
-    offset = OFF_TIME_FLAG;
-  }
-
-  writeFlag(buffer, offset, vecFlags[FLAG_START_TIME] || vecFlags[FLAG_STOP_TIME]);
-  if (vecFlags[FLAG_START_TIME]) dtStart.encode(&buffer, offset);
-  offset = OFF_STOP_TIME;
-  if (vecFlags[FLAG_STOP_TIME]) dtStop.encode(&buffer, offset);
-  offset = OFF_CATEGORY_FLAG;
-
-  std::vector<std::uint16_t> categories;
-  for (std::size_t i = 0; i < vecCategory.size() && categories.size() < CATEGORY_SLOTS; ++i) {
-    if (vecCategory[i] == -1) categories.push_back(static_cast<std::uint16_t>(i + 1));
-  }
-  const bool categoryFilter = vecFlags[FLAG_CATEGORY] && !categories.empty();
-  writeFlag(buffer, offset, categoryFilter);
-  if (categoryFilter)
-    categories.resize(CATEGORY_SLOTS, 0);
-  else
-    categories.assign(CATEGORY_SLOTS, 0);
-  Generic::writeValues(&buffer, offset, categories);
-
-  for (std::int32_t type : {Level1b::NADIR, Level1b::LIMB, Level1b::OCCULTATION, Level1b::MONITORING}) {
-    bool present = false;
-    for (std::int32_t t : vecTypes) present = present || t == type;
-    writeFlag(buffer, offset, present);
-  }
-  writeFlag(buffer, offset, vecFlags[FLAG_PMD]);
-  writeFlag(buffer, offset, vecFlags[FLAG_FRAC_POL]);
-  for (Generic::L1DataSetId id : CAL_OPTIONS_DATA_SETS) {
-    writeFlag(buffer, offset, vecFlags[FLAG_DATA_SET] && dataSetSelection.isSelected(dataSetName(id)));
-  }
-  for (std::uint16_t count : wClusterCount) Generic::writeValue(&buffer, offset, count);
-  for (const std::vector<std::uint8_t>* mask :
-       {&vecNadirClusters, &vecLimbClusters, &vecOccultationClusters, &vecMonitoringClusters}) {
-    writeClusterMask(buffer, offset, *mask);
-  }
-
-  const bool d0Corrected = vecFlags[FLAG_D0_MFACTOR_APPLIED];
-  writeFlag(buffer, offset, vecCalibrations[CAL_MEMORY_EFFECT]);
-  writeFlag(buffer, offset, vecCalibrations[CAL_LEAKAGE]);
-  writeFlag(buffer, offset, vecCalibrations[CAL_STRAYLIGHT]);
-  writeFlag(buffer, offset, vecCalibrations[CAL_PPG]);
-  std::uint8_t etalon = NO;
-  if (vecCalibrations[CAL_ETALON]) etalon = d0Corrected ? ETALON_D0_CORRECTED : flag(vecCompat[COMPAT_ETALON]);
-  Generic::writeValue(&buffer, offset, etalon);
-  writeFlag(buffer, offset, vecCalibrations[CAL_WAVELENGTH]);
-  writeFlag(buffer, offset, vecCalibrations[CAL_POLARISATION]);
-  std::uint8_t radiance = flag(vecCalibrations[CAL_RADIANCE]);
-  if (vecCalibrations[CAL_PMD_SUN]) radiance ^= RADIANCE_PMD_SUN;
-  if (d0Corrected) radiance ^= RADIANCE_D0_CORRECTED;
-  if (bDarkflagLimb) radiance ^= RADIANCE_LIMB_DARK;
-  Generic::writeValue(&buffer, offset, radiance);
-
-  Generic::check(offset == GADS_CALIBRATION_OPTIONS_SIZE_, SOURCE_PATH, CAL_OPTIONS_END_CHECK);
-  out.write(buffer);
-}
 
 MyLevel1bProduct::MyLevel1bProduct(ToolConfig* config, const std::string& mFactorFile)
     : Level1b::Level1bProduct(mFactorFile),
@@ -877,164 +719,16 @@ void MyLevel1bProduct::writeStateMds(Generic::InFile& in, Generic::OutFile& out,
 
 void MyLevel1bProduct::writePmdMds(const Level1b::GenericLevel1bState* state, Generic::OutFile& out,
                                    Generic::Level1bDSD& dsd) {
-  writeStateRecord(state, false, out, dsd);
+  if (passRecordWanted(state, Generic::L1DSN_NADIR_PMD, m_pConfig->dataSetSelection)) {
+    L1cPassRecords::writePmdRecord(*state, out, dsd);
+  }
 }
 
 void MyLevel1bProduct::writeFracPolMds(const Level1b::GenericLevel1bState* state, Generic::OutFile& out,
                                        Generic::Level1bDSD& dsd) {
-  writeStateRecord(state, true, out, dsd);
-}
-
-namespace {
-// PMD and fractional polarisation records: a common head, then their own fields, then one geolocation
-// record per readout.
-constexpr std::uint32_t OFF_RECORD_TIME = 0;     // MJD2000   state start time
-constexpr std::uint32_t OFF_RECORD_SIZE = 12;    // uint32    mdsrSize
-constexpr std::uint32_t OFF_RECORD_ZERO = 16;    // uint8     0
-constexpr std::uint32_t OFF_RECORD_PHASE = 17;   // float32   orbit phase
-constexpr std::uint32_t OFF_RECORD_CAT = 21;     // uint16    category
-constexpr std::uint32_t OFF_RECORD_ID = 23;      // uint16    state id
-constexpr std::uint32_t OFF_RECORD_DUR = 25;     // uint16    duration, 1/16 s
-constexpr std::uint32_t OFF_PMD_COUNT = 27;      // uint16    nPmd = 7 x numPmd
-constexpr std::uint32_t OFF_PMD_OBS = 29;        // uint16    nObs
-constexpr std::uint32_t OFF_PMD_VALUES = 31;     // float32[nPmd], then the geolocations
-constexpr std::uint32_t OFF_POL_OBS = 27;        // uint16    nObs
-constexpr std::uint32_t OFF_POL_COUNT = 29;      // uint16    nPol
-constexpr std::uint32_t OFF_POL_ITS = 31;        // uint16    nIT
-constexpr std::uint32_t OFF_POL_IT_LIST = 33;    // uint16[64] integration times, then zeros
-constexpr std::uint32_t OFF_POL_RATIOS = 161;    // uint16[64] records per integration time, then zeros
-constexpr std::uint32_t OFF_POL_RECORDS = 289;   // 256 x nPol, then the geolocations
-constexpr std::uint32_t MAX_INTEGRATION_TIMES = 64;
-static_assert(OFF_RECORD_SIZE == OFF_RECORD_TIME + 12 && OFF_RECORD_ZERO == OFF_RECORD_SIZE + 4 &&
-                  OFF_RECORD_PHASE == OFF_RECORD_ZERO + 1 && OFF_RECORD_CAT == OFF_RECORD_PHASE + 4 &&
-                  OFF_RECORD_ID == OFF_RECORD_CAT + 2 && OFF_RECORD_DUR == OFF_RECORD_ID + 2 &&
-                  OFF_PMD_COUNT == OFF_RECORD_DUR + 2 && OFF_POL_OBS == OFF_PMD_COUNT,
-              "the common head");
-static_assert(OFF_PMD_OBS == OFF_PMD_COUNT + 2 && OFF_PMD_VALUES == OFF_PMD_OBS + 2, "the PMD record's counts");
-static_assert(OFF_POL_COUNT == OFF_POL_OBS + 2 && OFF_POL_ITS == OFF_POL_COUNT + 2 &&
-                  OFF_POL_IT_LIST == OFF_POL_ITS + 2 && OFF_POL_RATIOS == OFF_POL_IT_LIST + 2 * MAX_INTEGRATION_TIMES &&
-                  OFF_POL_RECORDS == OFF_POL_RATIOS + 2 * MAX_INTEGRATION_TIMES,
-              "the fractional polarisation record's counts and lists");
-
-template <typename Geo>
-const Level1b::Level1bState<Geo>& typedState(const Level1b::GenericLevel1bState* state) {
-  const Level1b::Level1bState<Geo>* typed = dynamic_cast<const Level1b::Level1bState<Geo>*>(state);
-  const void* pState = typed;
-  Generic::check(pState != nullptr, SOURCE_PATH, CURRENT_STATE_CHECK);
-  return *typed;
-}
-
-void writeGeolocations(const Level1b::GenericLevel1bState* state, int type, std::uint32_t nObs, ByteBuffer& buffer,
-                       std::uint32_t& offset) {
-  if (type == Level1b::NADIR) {
-    const Level1b::Level1bState<Level1b::L1GeolocationNadir>& nadir = typedState<Level1b::L1GeolocationNadir>(state);
-    for (std::uint32_t m = 0; m < nObs; ++m) {
-      L1cMds::writeNadirGeolocation(nadir.getMeasurement(static_cast<std::uint16_t>(m)).geolocation, buffer, offset);
-    }
-  } else {
-    const Level1b::Level1bState<Level1b::L1GeolocationLimb>& limb = typedState<Level1b::L1GeolocationLimb>(state);
-    for (std::uint32_t m = 0; m < nObs; ++m) {
-      L1cMds::writeLimbGeolocation(limb.getMeasurement(static_cast<std::uint16_t>(m)).geolocation, buffer, offset);
-    }
+  if (passRecordWanted(state, Generic::L1DSN_NADIR_FRAC_POL, m_pConfig->dataSetSelection)) {
+    L1cPassRecords::writeFracPolRecord(*state, out, dsd);
   }
-}
-}  // namespace
-
-void MyLevel1bProduct::writeStateRecord(const Level1b::GenericLevel1bState* state, bool fractionalPolarisation,
-                                        Generic::OutFile& out, Generic::Level1bDSD& dsd) {
-  Generic::check(state != nullptr && state->stateInfo != nullptr, SOURCE_PATH, CURRENT_STATE_CHECK);
-  const Level1b::L1bStateInfo& info = *state->stateInfo;
-  const int type = info.getMdsType();
-  if (type < Level1b::NADIR || type > Level1b::OCCULTATION) return;
-  const Generic::L1DataSetId first = fractionalPolarisation ? Generic::L1DSN_NADIR_FRAC_POL : Generic::L1DSN_NADIR_PMD;
-  if (!m_pConfig->dataSetSelection.isSelected(dataSetName(static_cast<Generic::L1DataSetId>(first + type - 1)))) return;
-
-  const std::uint32_t nObs = state->getNoOfMeasurements();
-  // The state brings its STATES record along, not its index.
-  const std::string where = std::to_string(info.getStateId());
-  if (nObs == 0) Generic::raiseInvalidL1File(UNIT, NO_READOUTS, where);
-  const std::uint32_t geolocationSize =
-      type == Level1b::NADIR ? L1cMds::L1CNADIR_GEOLOCATION_SIZE__ : L1cMds::L1CLIMB_GEOLOCATION_SIZE__;
-
-  std::uint64_t mdsrSize = 0;
-  std::uint16_t nPmd = 0;
-  // The sum of up to 64 counts of up to 65535 readouts each.
-  std::uint32_t nPol = 0;
-  std::uint16_t minIT = 0;
-  const std::vector<std::uint16_t>& its = info.getIntegrationTimes();
-  if (fractionalPolarisation) {
-    minIT = info.getIntegrationTime(static_cast<std::uint16_t>(its.size() - 1));
-    Generic::check(its.size() <= MAX_INTEGRATION_TIMES, SOURCE_PATH, INTEGRATION_TIMES_CHECK);
-    for (std::uint16_t it : its) {
-      if (minIT == 0 || it < minIT) {
-        Generic::raiseInvalidL1File(UNIT, BAD_INTEGRATION_TIME,
-                                    where + ": integration time " + std::to_string(it) + ", shortest " +
-                                        std::to_string(minIT));
-      }
-      nPol += nObs / (it / minIT);
-    }
-    if (nPol > std::numeric_limits<std::uint16_t>::max()) {
-      Generic::raiseInvalidL1File(UNIT, TOO_MANY_POLARISATION_RECORDS,
-                                  where + ": " + std::to_string(nPol) + ", at most 65535");
-    }
-    mdsrSize = OFF_POL_RECORDS + static_cast<std::uint64_t>(Level1b::PolarisationValues::RECORD_SIZE) * nPol +
-               static_cast<std::uint64_t>(geolocationSize) * nObs;
-  } else {
-    nPmd = static_cast<std::uint16_t>(Level1b::NR_OF_PMDS * info.getNumPmd());
-    mdsrSize = OFF_PMD_VALUES + 4 * static_cast<std::uint64_t>(nPmd) + static_cast<std::uint64_t>(geolocationSize) * nObs;
-  }
-
-  ByteBuffer buffer(mdsrSize, 0);
-  std::uint32_t offset = OFF_RECORD_TIME;
-  info.getStartTime().encode(&buffer, offset);
-  Generic::writeValue(&buffer, offset, static_cast<std::uint32_t>(mdsrSize));
-  Generic::writeValue(&buffer, offset, std::uint8_t{0});
-  Generic::writeValue(&buffer, offset, static_cast<float>(info.getOrbitPhase()));
-  Generic::writeValue(&buffer, offset, info.getCategory());
-  Generic::writeValue(&buffer, offset, info.getStateId());
-  Generic::writeValue(&buffer, offset, info.getDuration());
-  if (fractionalPolarisation) {
-    Generic::writeValue(&buffer, offset, static_cast<std::uint16_t>(nObs));
-    Generic::writeValue(&buffer, offset, static_cast<std::uint16_t>(nPol));
-    Generic::writeValue(&buffer, offset, static_cast<std::uint16_t>(its.size()));
-    for (std::uint16_t it : its) Generic::writeValue(&buffer, offset, it);
-    offset = OFF_POL_RATIOS;
-    for (std::uint16_t it : its) Generic::writeValue(&buffer, offset, static_cast<std::uint16_t>(nObs / (it / minIT)));
-    offset = OFF_POL_RECORDS;
-    // Longest integration time first; the reader keeps integration time i in slot nIT - 1 - i.
-    const bool negateU = type != Level1b::NADIR;
-    const std::uint16_t nIT = static_cast<std::uint16_t>(its.size());
-    for (std::uint16_t i = 0; i < nIT; ++i) {
-      const std::uint32_t q = its[i] / minIT;
-      // r[i] = nObs / q records, as the header counts them: a readout past the last complete window has none.
-      const std::uint32_t r = nObs / q;
-      for (std::uint32_t n = 0; n < r; ++n) {
-        state->polarisation.get(static_cast<std::uint16_t>(n * q), static_cast<std::uint16_t>(nIT - 1 - i))
-            .write(&buffer, offset, negateU);
-      }
-    }
-  } else {
-    Generic::writeValue(&buffer, offset, nPmd);
-    Generic::writeValue(&buffer, offset, static_cast<std::uint16_t>(nObs));
-    // PMD readouts per readout; a count that is no multiple of the readouts leaves the record short.
-    const std::uint32_t k = info.getNumPmd() / nObs;
-    for (std::uint32_t m = 0; m < nObs; ++m) {
-      for (std::uint32_t j = 0; j < k; ++j) {
-        const Level1b::PmdValues& values = state->getIntegratedPmd(static_cast<std::uint16_t>(m * k + j));
-        for (int pmd = 0; pmd < Level1b::NR_OF_PMDS; ++pmd) {
-          Generic::writeValue(&buffer, offset, Generic::floatOrZero(values.getValue(pmd)));
-        }
-      }
-    }
-  }
-  writeGeolocations(state, type, nObs, buffer, offset);
-  Generic::check(offset == mdsrSize, SOURCE_PATH, fractionalPolarisation ? FRAC_POL_SIZE_CHECK : PMD_SIZE_CHECK);
-  out.write(buffer);
-  // A small record waits in the file's buffer: handed over now, a failed write is this state's.
-  out.flush();
-  dsd.setSize(dsd.getSize() + mdsrSize);
-  dsd.setNumDsr(dsd.getNumDsr() + 1);
-  dsd.setDsrSize(-1);
 }
 
 void MyLevel1bProduct::readMonitoringState(Generic::InFile& in, std::uint16_t stateIndex) {

@@ -76,7 +76,7 @@ class MyLevel1bProduct : public Level1b::Level1bProduct {
   // that data set is selected: one per selected cluster, the whole state or nothing (L1cMds::build).
   void writeStateMds(Generic::InFile& in, Generic::OutFile& out, std::uint16_t stateIndex, Generic::Level1bDSD& dsd);
   // The PMD and fractional polarisation records of a NADIR, LIMB or OCCULTATION state when their data set is
-  // selected; other types write nothing. A state without readouts, or whose shortest integration time is 0,
+  // selected (L1cPassRecords); other types write nothing. A state without readouts, or whose shortest integration time is 0,
   // is refused before anything is written.
   void writePmdMds(const Level1b::GenericLevel1bState* state, Generic::OutFile& out, Generic::Level1bDSD& dsd);
   void writeFracPolMds(const Level1b::GenericLevel1bState* state, Generic::OutFile& out, Generic::Level1bDSD& dsd);
@@ -132,9 +132,6 @@ class MyLevel1bProduct : public Level1b::Level1bProduct {
   void copyWholeDataSet(Generic::InFile& in, Generic::OutFile& out, const Generic::Level1bDSD& source,
                         Generic::Level1bDSD& target);
   void finishOutputFile(Generic::OutFile& out);
-  // The PMD or fractional polarisation record of the state, built whole, checked and appended.
-  void writeStateRecord(const Level1b::GenericLevel1bState* state, bool fractionalPolarisation, Generic::OutFile& out,
-                        Generic::Level1bDSD& dsd);
 
   // Where each data set of m_vectorDsdNew that the writer copied begins in the level-1c file; -1 for the
   // others, whose records the passes append between the stages.

@@ -8,7 +8,6 @@
 #include <iterator>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,12 +21,10 @@
 #include "classes/Level1b/L1Product/Level1bMonitoringState.h"
 #include "classes/Level1b/L1Product/Level1bNadirState.h"
 #include "support/ExpectThrown.h"
-#include "support/HexBytes.h"
 #include "support/Level1cFile.h"
 #include "support/LogRecords.h"
 #include "support/SparseOutFile.h"
 #include "support/TestFiles.h"
-#include "tools/Pelvane/CommandLine.h"
 #include "tools/Pelvane/OmyrLevel1cProduct.h"
 #include "tools/Pelvane/ToolConfig.h"
 
@@ -37,7 +34,6 @@ using PelvaneTest::ParsedDsd;
 using PelvaneTest::ParsedFile;
 using PelvaneTest::expectTiling;
 using PelvaneTest::findDsd;
-using PelvaneTest::hex;
 using PelvaneTest::parseLevel1c;
 using PelvaneTest::slice;
 
@@ -52,18 +48,6 @@ std::string pad(const std::string& name) { return name + std::string(28 - name.s
 ByteBuffer fileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return ByteBuffer(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void parseInto(const std::vector<std::string>& arguments, ToolConfig& config) {
-  std::vector<std::string> words(1, "pelvane");
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  words.push_back("input.N1");
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(&word[0]);
-  argv.push_back(nullptr);
-  std::ostringstream out;
-  const CommandLineResult result = parseCommandLine(static_cast<int>(words.size()), argv.data(), config, out);
-  ASSERT_EQ(CommandLineResult::RUN, result.action) << out.str();
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -144,125 +128,6 @@ TEST(Level1cSph, WriteSphAssertsTheBufferAndTheQualities) {
   const std::string text(buffer.begin(), buffer.end());
   EXPECT_EQ("DEAD_PIXEL=\"BAD \"\n", text.substr(481, 18));
   EXPECT_EQ(std::string(22, '\xAA'), text.substr(499, 22));
-}
-
-// ---------------------------------------------------------------------------------------------------------
-// CAL_OPTIONS record
-
-// The record of a run without options: the sample's name, NADIR as the only type, 64 clusters of each type,
-// every cluster selected, nothing else.
-ByteBuffer defaultCalOptions() {
-  ByteBuffer bytes(400, 0);
-  std::copy(PADDED_PRODUCT_NAME.begin(), PADDED_PRODUCT_NAME.end(), bytes.begin());
-  bytes[115] = 0xFF;  // vecTypes = {1}
-  for (std::size_t i = 128; i < 136; i += 2) bytes[i + 1] = 64;
-  std::fill(bytes.begin() + 136, bytes.begin() + 392, 0xFF);
-  return bytes;
-}
-
-struct Patch {
-  std::size_t offset;
-  std::string bytes;  // hex pairs
-};
-
-// n bytes "00" in hex.
-std::string zeros(std::size_t n) {
-  std::string text;
-  for (std::size_t i = 0; i < n; ++i) text += " 00";
-  return text;
-}
-
-struct CalOptionsCase {
-  const char* name;
-  std::vector<std::string> arguments;
-  bool d0Corrected;            // set by the run when m-factors went into D0
-  std::vector<Patch> changes;  // against defaultCalOptions
-};
-
-TEST(CalOptionsRecord, BytesFollowTheCommandLine) {
-  const std::string ALL_TYPES = "FF FF FF FF";
-  // -nadirclus 1,3: bytes 136 and 138; -limbclus 64: byte 263.
-  const std::string NADIR_1_3 = "FF 00 FF" + zeros(61);
-  const std::string LIMB_64 = zeros(63) + " FF";
-  const CalOptionsCase cases[] = {
-      {"no options", {}, false, {}},
-      // -cat sets FLAG_ALL_TYPES: types 0 to 4; the sixth category is dropped.
-      {"six categories",
-       {"-cat", "3,1,7,12,20,26"},
-       false,
-       {{104, "FF 00 01 00 03 00 07 00 0C 00 14"}, {115, ALL_TYPES}}},
-      {"-cat with only category 50 selects none", {"-cat", "50"}, false, {{115, ALL_TYPES}}},
-      // 05-MAR-2004 is day 1461 + 64 = 1525 of MJD2000; 07:10:09 is second 25809 = 0x64D1; 250000 us = 0x3D090.
-      {"stop time only",
-       {"-stoptime", "05-MAR-2004 07:10:09.250000"},
-       false,
-       {{79, "FF"}, {92, "00 00 05 F5  00 00 64 D1  00 03 D0 90"}, {115, ALL_TYPES}}},
-      {"start time only",
-       {"-starttime", "05-MAR-2004 07:10:09.250000"},
-       false,
-       {{79, "FF 00 00 05 F5  00 00 64 D1  00 03 D0 90"}, {115, ALL_TYPES}}},
-      // 45.5 = 0x42360000, 10.25 = 0x41240000, -10 = 0xC1200000, 120 = 0x42F00000.
-      {"both corners",
-       {"-topleft", "45.5,10.25", "-bottomright", "-10,120"},
-       false,
-       {{62, "FF 42 36 00 00  41 24 00 00  C1 20 00 00  42 F0 00 00"}, {115, ALL_TYPES}}},
-      // The top-left flag alone writes all four corners, the bottom-right ones at their defaults 90 and 180.
-      {"top left only",
-       {"-topleft", "1.5,2"},
-       false,
-       {{62, "FF 3F C0 00 00  40 00 00 00  42 B4 00 00  43 34 00 00"}, {115, ALL_TYPES}}},
-      {"types", {"-type", "limb,monitoring"}, false, {{115, "00 FF 00 FF"}}},
-      {"pmd and fractional polarisation", {"-pmd", "-fracpol"}, false, {{119, "FF FF"}}},
-      {"-ds with the seven documented data sets", {"-ds", "17,9,4,7,10,13,6"}, false, {{121, "FF FF FF FF FF FF FF"}}},
-      {"-ds without them", {"-ds", "1,C"}, false, {}},
-      {"cluster options",
-       {"-nadirclus", "1,3", "-limbclus", "64"},
-       false,
-       {{128, "00 02 00 01"}, {136, NADIR_1_3}, {200, LIMB_64}}},
-      {"all calibrations with compat 2",
-       {"-cal", "all", "-cal", "3", "-compat", "2"},
-       false,
-       {{392, "FF FF FF FF FF FF FF FE"}}},
-      {"etalon without compat 2", {"-cal", "3"}, false, {}},
-      {"etalon with compat 2 after the D0 correction", {"-cal", "3", "-compat", "2"}, true, {{396, "FE"}, {399, "02"}}},
-      {"radiance with the limb dark override", {"-cal", "7,4", "-darkflag", "LIMB"}, false, {{394, "FF"}, {399, "FB"}}},
-      {"PMD sun normalisation alone", {"-cal", "8"}, false, {{399, "01"}}},
-  };
-  for (const CalOptionsCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    ToolConfig config;
-    parseInto(c.arguments, config);
-    config.strL1bProductName = PADDED_PRODUCT_NAME;
-    config.vecFlags[ToolConfig::FLAG_D0_MFACTOR_APPLIED] = c.d0Corrected;
-    ByteBuffer expected = defaultCalOptions();
-    for (const Patch& patch : c.changes) {
-      const ByteBuffer bytes = hex(patch.bytes);
-      std::copy(bytes.begin(), bytes.end(), expected.begin() + patch.offset);
-    }
-    const std::string path = PelvaneTest::tempPath("cal_options");
-    {
-      Generic::OutFile out(path, std::ios::binary);
-      config.writeCalOptionsGads(out);
-    }
-    const ByteBuffer written = fileBytes(path);
-    ASSERT_EQ(expected.size(), written.size());
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-      EXPECT_EQ(expected[i], written[i]) << "byte " << i;
-    }
-  }
-}
-
-TEST(CalOptionsRecord, NeedsTheProductNameOfStageZero) {
-  for (const std::string& name : {std::string(), PADDED_PRODUCT_NAME + " "}) {
-    ToolConfig config;
-    config.strL1bProductName = name;
-    const std::string path = PelvaneTest::tempPath("cal_options_no_name");
-    Generic::OutFile out(path, std::ios::binary);
-    PelvaneTest::expectAssertion(
-        "src/tools/Pelvane/OmyrLevel1cProduct_1122: failed assertion `strL1bProductName.size() == L1B_PRODUCT_NAME_'",
-        [&] { config.writeCalOptionsGads(out); });
-    EXPECT_EQ(0u, out.getSize());
-  }
 }
 
 // ---------------------------------------------------------------------------------------------------------
