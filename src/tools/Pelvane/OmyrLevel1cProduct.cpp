@@ -208,12 +208,7 @@ MyLevel1bProduct::MyLevel1bProduct(ToolConfig* config, const std::string& mFacto
       stage3Start(0),
       stage3End(0),
       temporaryOutput(nullptr),
-      outputComplete(false) {
-  // The records, the ASCII files and the calibration steps take a readout's pixels and errors only at the
-  // clusters it reads out.
-  readoutErrorsOnly = true;
-  readoutPixelsOnly = true;
-}
+      outputComplete(false) {}
 
 MyLevel1bProduct::~MyLevel1bProduct() {
   // A run that did not reach the end of stage 4 leaves no level-1c file behind. Only the file this product

@@ -454,8 +454,11 @@ void Run::orderStates() {
 
 void Run::runPass(MdsKind kind) {
   const std::vector<std::uint32_t> states = config.vecStates;
-  // The PMD and fractional-polarisation records carry no detector pixel; only an ASCII file would.
-  product->pixelsUnused = kind != MDS_KIND_MAIN && config.strAsciiPrefix.empty();
+  // The records, the ASCII files and the calibration steps take a readout's pixels and errors only at the
+  // clusters it reads out. The PMD and fractional-polarisation records carry no detector pixel; only an ASCII
+  // file would.
+  const bool noDetectorPixels = kind != MDS_KIND_MAIN && config.strAsciiPrefix.empty();
+  product->passMode = noDetectorPixels ? Level1b::PassMode::NO_DETECTOR_PIXELS : Level1b::PassMode::READ_OUT_CLUSTERS;
   int previousType = -1;
   for (std::uint32_t v : states) {
     const int type = product->getStateInfo(static_cast<std::uint16_t>(v)).getMdsType();

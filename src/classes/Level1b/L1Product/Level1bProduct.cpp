@@ -105,8 +105,8 @@ void Level1bProduct::readOccultationMds(Generic::InFile& file, std::uint16_t sta
 }
 
 PixelReading Level1bProduct::pixelReading() const {
-  if (pixelsUnused) return PixelReading::NONE;
-  return readoutPixelsOnly ? PixelReading::READ_OUT_CLUSTERS : PixelReading::WHOLE;
+  if (pixelsUnused()) return PixelReading::NONE;
+  return passMode == PassMode::READ_OUT_CLUSTERS ? PixelReading::READ_OUT_CLUSTERS : PixelReading::WHOLE;
 }
 
 // A linear pass over the earlier STATES records. States of another MDS type, and states whose records are

@@ -64,6 +64,25 @@ typedef std::vector<PolarisationPoint> PolarisationPoints;
 void padPolarisationPoints(PolarisationPoints& uList, PolarisationPoints& qList);
 void padPolarisationPoints(std::list<PolarisationPoint>& uList, std::list<PolarisationPoint>& qList);
 
+// What a caller reads of a state's detector pixels (signals, straylight and memory-effect values) and error
+// vectors; the readers and the steps leave the rest as it is. Only these combinations exist.
+enum class PassMode {
+  // Every readout whole, the library's default: the state readers zero every readout before decoding, and
+  // the error steps give a cluster's pixels in the measurements that do not read it out the cluster's latest
+  // values of the call.
+  WHOLE_READOUTS,
+  // Pixels and error vectors only at the clusters read out in a measurement, as the level-1c records, the
+  // ASCII files and the calibration steps read them: the state readers zero only those clusters' pixels
+  // before decoding, and the error steps leave a cluster's pixels in the measurements that do not read it
+  // out as they are.
+  READ_OUT_CLUSTERS,
+  // None of a state's detector pixels after the memory-effect and leakage steps, as a pass that writes only
+  // PMD or polarisation records: the state readers check the cluster data without decoding it, and those two
+  // steps check, log and fail as ever but leave the pixels and error vectors as they are; the error steps
+  // work as with READ_OUT_CLUSTERS.
+  NO_DETECTOR_PIXELS
+};
+
 // The opened level-1b product with everything derived from it: the calibration key data, the m-factors of
 // an m-factor file, the calibration bookkeeping, the selections, the current state object of each kind and
 // the calibration steps on a state's measurements.
@@ -326,8 +345,12 @@ class Level1bProduct : public Level1bProductBase {
   void readLimbMds(Generic::InFile& file, std::uint16_t stateIndex);
   void readOccultationMds(Generic::InFile& file, std::uint16_t stateIndex);
 
-  // What the state readers leave in the readouts' pixels, from pixelsUnused and readoutPixelsOnly.
+  // What the state readers leave in the readouts' pixels, from passMode.
   PixelReading pixelReading() const;
+  // The memory-effect and leakage steps leave the pixels and error vectors as they are.
+  bool pixelsUnused() const { return passMode == PassMode::NO_DETECTOR_PIXELS; }
+  // The error steps leave a cluster's pixels in the measurements that do not read it out as they are.
+  bool readoutErrorsOnly() const { return passMode != PassMode::WHOLE_READOUTS; }
 
   // The position rule of the state readers, for every reader of measurement records: a state's records
   // follow those of the earlier states of the same MDS type whose records are in the file.
@@ -390,19 +413,8 @@ class Level1bProduct : public Level1bProductBase {
   std::vector<bool> channelMask;
   // Pixel wavelengths of the state being calibrated.
   Generic::ChannelVector<double> currentWavelength;
-  // Set by a caller that reads none of a state's detector pixels (signals, straylight and memory-effect
-  // values, error vectors) after the memory-effect and leakage steps, as a pass that writes only PMD or
-  // polarisation records: the state readers then check the cluster data without decoding it, and those two
-  // steps check, log and fail as ever but leave the pixels and error vectors as they are.
-  bool pixelsUnused;
-  // Set by a caller that reads a measurement's error vectors only at the clusters read out in it, as the
-  // level-1c records and ASCII files do: the error steps then leave a cluster's pixels in the measurements
-  // that do not read it out as they are, instead of giving them the cluster's latest values of the call.
-  bool readoutErrorsOnly;
-  // Set by a caller that reads a measurement's pixels (signals, straylight and memory-effect values) only at
-  // the clusters read out in it, as the level-1c records, the ASCII files and the calibration steps do: the
-  // state readers then zero only those clusters' pixels before decoding, not every readout whole.
-  bool readoutPixelsOnly;
+  // Set by the caller before it reads and calibrates states; WHOLE_READOUTS until then.
+  PassMode passMode;
   std::string mFactorFileName;
   bool mFactorsValid;
   // Cleared when the product's own calibration data are read: no m-factors can be loaded after that.

@@ -196,7 +196,7 @@ void memoryEffectSweep(const Level1bProduct& product, GenericLevel1bState& state
     counter += frame.getShortestIntegrationTime();
     GenericMeasurement& measurement = state.getGenericMeasurement(static_cast<std::uint16_t>(i));
     memoryEffectRuns(measurement, counter, frame, channelLimit, readOut);
-    if (!product.pixelsUnused) memoryEffectReadout(measurement, table, readOut);
+    if (!product.pixelsUnused()) memoryEffectReadout(measurement, table, readOut);
   }
   StepFrame::logEnd(MEMORY_EFFECT_DONE, perChannel, channel);
 }
@@ -631,9 +631,9 @@ void Level1bProduct::applyLeakage(GenericLevel1bState& state, bool perChannel, s
   // Measurements: corrected signal, noise and dark error from the signal before correction, then the signal.
   const std::uint16_t errorChannels = frame.getErrorChannels();
   ErrorTarget noiseTarget(frame, state.noiseError, errorChannels, ErrorTarget::AT_SIGNAL_CHANNEL, false,
-                          !readoutErrorsOnly);
+                          !readoutErrorsOnly());
   ErrorTarget darkErrorTarget(frame, state.darkSignalSubtractionError, errorChannels, ErrorTarget::AT_SIGNAL_CHANNEL,
-                              false, !readoutErrorsOnly);
+                              false, !readoutErrorsOnly());
   // A measurement's two vectors are stored together, as the buffers were.
   if (noiseTarget.isInPlace() != darkErrorTarget.isInPlace()) {
     noiseTarget.useBuffer();
@@ -641,7 +641,7 @@ void Level1bProduct::applyLeakage(GenericLevel1bState& state, bool perChannel, s
   }
   // Nothing reads what the readouts would get: only their checks run. Error lists shorter than the
   // measurements fail as they would when stored.
-  const bool checksOnly = pixelsUnused && state.noiseError.size() >= n && state.darkSignalSubtractionError.size() >= n;
+  const bool checksOnly = pixelsUnused() && state.noiseError.size() >= n && state.darkSignalSubtractionError.size() >= n;
   const std::vector<StepFrame::Cluster>& clusters = frame.getClusters();
   Generic::ChannelVector<double> corrected(checksOnly ? 0 : Generic::NR_OF_CHANNELS);
   const PixelTerms terms =
@@ -681,7 +681,7 @@ void Level1bProduct::applyDarkAndErrorChain(GenericLevel1bState& state) {
                           false);
   ErrorTarget straylightTarget(straylightFrame, state.darkSignalSubtractionError, channels,
                                ErrorTarget::AT_SIGNAL_CHANNEL, true, false);
-  const bool fused = readoutErrorsOnly && !pixelsUnused && n > 0 && channels == Generic::NR_OF_CHANNELS &&
+  const bool fused = readoutErrorsOnly() && !pixelsUnused() && n > 0 && channels == Generic::NR_OF_CHANNELS &&
                      sameClusters(memoryFrame, leakageFrame) &&
                      sameClusters(memoryFrame, ppgFrame) && sameClusters(memoryFrame, straylightFrame) &&
                      sameClusters(memoryFrame, errorsFrame) && noiseTarget.isInPlace() &&

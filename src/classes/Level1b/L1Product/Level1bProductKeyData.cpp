@@ -291,9 +291,7 @@ Level1bProduct::Level1bProduct(const std::string& mFactorFile)
       clusterMask(MAXIMUM_CLUSTERS, true),
       channelMask(Generic::NR_OF_CHANNELS, true),
       currentWavelength(Generic::NR_OF_CHANNELS),
-      pixelsUnused(false),
-      readoutErrorsOnly(false),
-      readoutPixelsOnly(false),
+      passMode(PassMode::WHOLE_READOUTS),
       mFactorFileName(mFactorFile),
       mFactorsValid(false),
       mFactorsEnabled(true) {

@@ -39,7 +39,7 @@ void Level1bProduct::applyPpgEtalon(GenericLevel1bState& state, bool perChannel,
   const Generic::ChannelVector<double>& factors = isPpg ? ppgEtalon.ppgFactor : ppgEtalon.etalonFactor;
 
   ErrorTarget target(frame, state.darkSignalSubtractionError, frame.getErrorChannels(), ErrorTarget::AT_ERROR_CHANNEL,
-                     true, !readoutErrorsOnly);
+                     true, !readoutErrorsOnly());
   const std::vector<StepFrame::Cluster>& clusters = frame.getClusters();
   std::vector<const StepFrame::Cluster*> readOut;
   readOut.reserve(clusters.size());

@@ -108,7 +108,7 @@ void Level1bProduct::applyStraylight(GenericLevel1bState& state, bool perChannel
   // Sized from measurement 0, so a state without measurements fails here, before anything changes.
   ErrorTarget target(frame, state.darkSignalSubtractionError,
                      state.getDarkSignalSubtractionError(0).getNoOfChannels(), ErrorTarget::AT_SIGNAL_CHANNEL, true,
-                     !readoutErrorsOnly);
+                     !readoutErrorsOnly());
   const std::vector<StepFrame::Cluster>& clusters = frame.getClusters();
   std::vector<const StepFrame::Cluster*> readOut;
   readOut.reserve(clusters.size());
@@ -154,7 +154,7 @@ void Level1bProduct::calculateErrors(GenericLevel1bState& state, bool perChannel
   // Sized from measurement 0, so a state without measurements fails here, before anything changes.
   ErrorTarget target(frame, state.darkSignalSubtractionError,
                      state.getDarkSignalSubtractionError(0).getNoOfChannels(), ErrorTarget::AT_SIGNAL_CHANNEL, true,
-                     !readoutErrorsOnly);
+                     !readoutErrorsOnly());
   const std::vector<StepFrame::Cluster>& clusters = frame.getClusters();
   std::vector<const StepFrame::Cluster*> readOut;
   readOut.reserve(clusters.size());
@@ -266,7 +266,7 @@ void Level1bProduct::applyPpgStraylightErrors(GenericLevel1bState& state) {
   const std::uint32_t n = state.getNoOfMeasurements();
   // The three planned as they would be one after the other; each plan adds missing channels to
   // channelFlagWords as its step would.
-  bool fused = readoutErrorsOnly && n > 0;
+  bool fused = readoutErrorsOnly() && n > 0;
   if (fused) {
     const StepFrame ppgFrame(*this, state, false, 0, PPG_BIT);
     const StepFrame straylightFrame(*this, state, false, 0, STRAYLIGHT_BIT);

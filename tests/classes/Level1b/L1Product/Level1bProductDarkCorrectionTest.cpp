@@ -16,6 +16,7 @@
 
 using Level1b::LeakageVariable;
 using Level1b::Level1bProduct;
+using Level1b::PassMode;
 using PelvaneTest::cluster;
 using PelvaneTest::InMemoryState;
 using PelvaneTest::LogCapture;
@@ -788,7 +789,7 @@ TEST(Level1bProductDarkAndErrorChain, NadirStateByHand) {
     LogCapture log(0);
     Level1bProduct product;
     chainKeyData(product);
-    product.readoutErrorsOnly = c.readoutErrorsOnly;
+    product.passMode = c.readoutErrorsOnly ? PassMode::READ_OUT_CLUSTERS : PassMode::WHOLE_READOUTS;
     // Dark offset 100 (error 1), rate 10 (error 0.5), noise 2, divisor 2.
     constantLeakage(product, 100, 1, 10, 0.5, 2);
     // Channel 1 pixels 5 to 7: co-adding 4, PET 0.5, period 32 = minIT, read out in both readouts.
@@ -830,7 +831,7 @@ TEST(Level1bProductDarkAndErrorChain, LimbDarkSeesTheMemoryEffect) {
     LogCapture log(0);
     Level1bProduct product;
     chainKeyData(product);
-    product.readoutErrorsOnly = sweep;
+    product.passMode = sweep ? PassMode::READ_OUT_CLUSTERS : PassMode::WHOLE_READOUTS;
     product.instrumentParam.do_use_limb_dark = true;
     constantLeakage(product, 50, 0, 0, 0, 1);
     InMemoryState state(stateDescription(PelvaneSample::LIMB, 2, 0.5f, {8}, {cluster(1, 0, 1, 0.5f, 8, 1)}), 4);
@@ -877,7 +878,7 @@ TEST(Level1bProductDarkAndErrorChain, FailsAsTheStepsInARow) {
       LogCapture log(0);
       Level1bProduct product;
       chainKeyData(product);
-      product.readoutErrorsOnly = sweep;
+      product.passMode = sweep ? PassMode::READ_OUT_CLUSTERS : PassMode::WHOLE_READOUTS;
       constantLeakage(product, 100, 1, 10, 0.5, 2);
       InMemoryState state(stateDescription(PelvaneSample::NADIR, 1, 0.25f, {32}, {cluster(1, 5, 3, 0.5f, 32, 4)}),
                           2);

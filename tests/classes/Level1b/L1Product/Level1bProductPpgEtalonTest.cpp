@@ -13,6 +13,7 @@
 #include "support/TestFiles.h"
 
 using Level1b::Level1bProduct;
+using Level1b::PassMode;
 using PelvaneTest::cluster;
 using PelvaneTest::InMemoryState;
 using PelvaneTest::LogCapture;
@@ -180,7 +181,7 @@ TEST(Level1bProductPpgEtalon, StoredErrorsAreTheSharedBufferWhateverTheRuns) {
     Level1bProduct product;
     keyData(product);
     product.channelFlagWords[0] = 0x0020;
-    product.readoutErrorsOnly = c.readoutErrorsOnly;
+    product.passMode = c.readoutErrorsOnly ? PassMode::READ_OUT_CLUSTERS : PassMode::WHOLE_READOUTS;
     const PelvaneSample::State description = stateDescription(
         PelvaneSample::NADIR, 1, 0.5f, {8, 4}, {cluster(1, 0, c.lengthA, 0.5f, 8, 1), cluster(1, 4, 4, 0.25f, 4, 1)});
     if (c.withoutStorage) {

@@ -14,6 +14,7 @@
 #include "support/TestFiles.h"
 
 using Level1b::Level1bProduct;
+using Level1b::PassMode;
 using PelvaneTest::cluster;
 using PelvaneTest::InMemoryState;
 using PelvaneTest::LogCapture;
@@ -282,7 +283,7 @@ TEST(Level1bProductStraylight, PpgStraylightAndErrorsInARow) {
     LogCapture log(0);
     Level1bProduct product;
     keyData(product);
-    product.readoutErrorsOnly = c.readoutErrorsOnly;
+    product.passMode = c.readoutErrorsOnly ? PassMode::READ_OUT_CLUSTERS : PassMode::WHOLE_READOUTS;
     product.instrumentParam.ppgRelativeError = 0.004;
     product.ppgEtalon.ppgFactor[1].assign(1024, 0.8);
     product.channelFlagWords[1] = 0x0020 | STRAYLIGHT_WORD | ERRORS_WORD;
@@ -320,7 +321,7 @@ TEST(Level1bProductStraylight, PpgStraylightAndErrorsFailAsTheStepsInARow) {
   LogCapture log(0);
   Level1bProduct product;
   keyData(product);
-  product.readoutErrorsOnly = true;
+  product.passMode = PassMode::READ_OUT_CLUSTERS;
   product.ppgEtalon.ppgFactor[1].assign(1024, 0.8);
   product.channelFlagWords[1] = 0x0020 | STRAYLIGHT_WORD | ERRORS_WORD;
   InMemoryState state(stateDescription(PelvaneSample::NADIR, 1, 0.5f, {4}, {cluster(2, 0, 4, 0.25f, 4, 1)}), 2);
