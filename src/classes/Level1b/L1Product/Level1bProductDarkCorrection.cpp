@@ -165,12 +165,11 @@ const MemoryEffectTable& memoryEffectTable(const Level1bProduct& product) {
 // The runs the step calibrates in a measurement with this readout counter, after their checks.
 void memoryEffectRuns(GenericMeasurement& measurement, std::uint32_t counter, const StepFrame& frame,
                       std::uint16_t channelLimit, std::vector<const StepFrame::Cluster*>& readOut) {
-  readOut.clear();
-  for (const StepFrame::Cluster& cluster : frame.getClusters()) {
-    if (counter % cluster.period != 0 || cluster.keyChannel >= channelLimit) continue;
-    measurement.getSignalRun(cluster.signalChannel, cluster.end);
-    measurement.getMemoryEffectRun(cluster.signalChannel, cluster.end);
-    readOut.push_back(&cluster);
+  frame.readOutAt(counter, readOut,
+                  [channelLimit](const StepFrame::Cluster& cluster) { return cluster.keyChannel < channelLimit; });
+  for (const StepFrame::Cluster* cluster : readOut) {
+    measurement.getSignalRun(cluster->signalChannel, cluster->end);
+    measurement.getMemoryEffectRun(cluster->signalChannel, cluster->end);
   }
 }
 
@@ -576,13 +575,11 @@ void planLeakage(Level1bProduct& product, GenericLevel1bState& state, const Step
 void leakageRuns(const Level1bProduct& product, const LeakagePlan& plan, GenericMeasurement& measurement,
                  std::uint32_t counter, const StepFrame& frame, ErrorTarget& noiseTarget, ErrorTarget& darkErrorTarget,
                  std::vector<const StepFrame::Cluster*>& readOut) {
-  readOut.clear();
-  for (const StepFrame::Cluster& cluster : frame.getClusters()) {
-    if (counter % cluster.period != 0) continue;
-    measurement.getSignalRun(cluster.signalChannel, cluster.end);
-    noiseTarget.check(cluster);
-    darkErrorTarget.check(cluster);
-    readOut.push_back(&cluster);
+  frame.readOutAt(counter, readOut);
+  for (const StepFrame::Cluster* cluster : readOut) {
+    measurement.getSignalRun(cluster->signalChannel, cluster->end);
+    noiseTarget.check(*cluster);
+    darkErrorTarget.check(*cluster);
   }
   for (const StepFrame::Cluster* cluster : readOut) {
     checkLeakageKeyData(product.leakageCurrent, plan.model, plan.first, plan.second, *cluster);
