@@ -221,12 +221,12 @@ class Level1bProduct : public Level1bProductBase {
   // signal, 0 for a zero signal; the signals stay.
   void calculateErrors(GenericLevel1bState& state, bool perChannel, std::uint16_t channel);
   // The PPG step (kind 1), the straylight step and the error estimate one after the other on a state
-  // (perChannel false), with their records and failures. With readoutErrorsOnly, the three steps planning the
+  // (perChannel false), with their records and failures. Outside WHOLE_READOUTS, the three steps planning the
   // same clusters and the state's error vectors written in place, they run as one sweep over each readout's
   // runs, after every check of the three steps has passed in their order.
   void applyPpgStraylightErrors(GenericLevel1bState& state);
   // The memory effect (all channels), the leakage and then applyPpgStraylightErrors on a state (perChannel
-  // false), with their records and failures. With readoutErrorsOnly, outside the PMD passes, the five steps
+  // false), with their records and failures. In READ_OUT_CLUSTERS, the five steps
   // planning the same clusters and the error vectors written in place, they run as one sweep over each
   // readout's runs, after every check of the five has passed in their order (the readouts the limb dark reads
   // get their memory effect first); the noise errors then live only within a readout's sweep and the state's

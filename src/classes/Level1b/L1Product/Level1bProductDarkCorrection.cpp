@@ -165,12 +165,11 @@ const MemoryEffectTable& memoryEffectTable(const Level1bProduct& product) {
 // The runs the step calibrates in a measurement with this readout counter, after their checks.
 void memoryEffectRuns(GenericMeasurement& measurement, std::uint32_t counter, const StepFrame& frame,
                       std::uint16_t channelLimit, std::vector<const StepFrame::Cluster*>& readOut) {
-  readOut.clear();
-  for (const StepFrame::Cluster& cluster : frame.getClusters()) {
-    if (counter % cluster.period != 0 || cluster.keyChannel >= channelLimit) continue;
-    measurement.getSignalRun(cluster.signalChannel, cluster.end);
-    measurement.getMemoryEffectRun(cluster.signalChannel, cluster.end);
-    readOut.push_back(&cluster);
+  frame.readOutAt(counter, readOut,
+                  [channelLimit](const StepFrame::Cluster& cluster) { return cluster.keyChannel < channelLimit; });
+  for (const StepFrame::Cluster* cluster : readOut) {
+    measurement.getSignalRun(cluster->signalChannel, cluster->end);
+    measurement.getMemoryEffectRun(cluster->signalChannel, cluster->end);
   }
 }
 
@@ -576,13 +575,11 @@ void planLeakage(Level1bProduct& product, GenericLevel1bState& state, const Step
 void leakageRuns(const Level1bProduct& product, const LeakagePlan& plan, GenericMeasurement& measurement,
                  std::uint32_t counter, const StepFrame& frame, ErrorTarget& noiseTarget, ErrorTarget& darkErrorTarget,
                  std::vector<const StepFrame::Cluster*>& readOut) {
-  readOut.clear();
-  for (const StepFrame::Cluster& cluster : frame.getClusters()) {
-    if (counter % cluster.period != 0) continue;
-    measurement.getSignalRun(cluster.signalChannel, cluster.end);
-    noiseTarget.check(cluster);
-    darkErrorTarget.check(cluster);
-    readOut.push_back(&cluster);
+  frame.readOutAt(counter, readOut);
+  for (const StepFrame::Cluster* cluster : readOut) {
+    measurement.getSignalRun(cluster->signalChannel, cluster->end);
+    noiseTarget.check(*cluster);
+    darkErrorTarget.check(*cluster);
   }
   for (const StepFrame::Cluster* cluster : readOut) {
     checkLeakageKeyData(product.leakageCurrent, plan.model, plan.first, plan.second, *cluster);
@@ -664,83 +661,111 @@ void Level1bProduct::applyLeakage(GenericLevel1bState& state, bool perChannel, s
   StepFrame::logEnd(LEAKAGE_DONE, perChannel, channel);
 }
 
+namespace {
+// The five steps planned on a state (perChannel false) now as each would plan itself later: their plans read
+// nothing the earlier steps change. The error targets are those of the sweep, in place without carrying.
+struct DarkAndErrorChainPlan {
+  DarkAndErrorChainPlan(Level1bProduct& product, GenericLevel1bState& state)
+      : memoryFrame(product, state, false, 0, Level1bProduct::MEMORY_EFFECT_BIT),
+        leakageFrame(product, state, false, 0, Level1bProduct::LEAKAGE_BIT),
+        later(product, state),
+        channels(memoryFrame.getErrorChannels()),
+        noiseTarget(leakageFrame, state.noiseError, channels, ErrorTarget::AT_SIGNAL_CHANNEL, false, false),
+        darkErrorTarget(leakageFrame, state.darkSignalSubtractionError, channels, ErrorTarget::AT_SIGNAL_CHANNEL,
+                        false, false) {}
+  DarkAndErrorChainPlan(const DarkAndErrorChainPlan&) = delete;
+  DarkAndErrorChainPlan& operator=(const DarkAndErrorChainPlan&) = delete;
+
+  // The five calibrate the same clusters of a state with measurements and write error vectors of every
+  // channel in place: each readout can go through the five in one pass.
+  bool fitsOneSweep() const {
+    return memoryFrame.getNoOfMeasurements() > 0 && channels == Generic::NR_OF_CHANNELS &&
+           sameClusters(memoryFrame, leakageFrame) && sameClusters(memoryFrame, later.ppgFrame) &&
+           later.fitsOneSweep() && noiseTarget.isInPlace() && darkErrorTarget.isInPlace();
+  }
+
+  const StepFrame memoryFrame;
+  const StepFrame leakageFrame;
+  PpgStraylightErrorsPlan later;  // PPG, straylight and error estimate
+  const std::uint16_t channels;
+  ErrorTarget noiseTarget;
+  ErrorTarget darkErrorTarget;
+};
+
+// Every check and record of the five steps in their order, each step's end record after its checks: the first
+// failure and the log are those of the steps one after the other. The readouts the limb dark reads, the last
+// 1.5 s, get their memory effect here, before the leakage is planned; no other pixel changes. Gives the number
+// of readouts whose memory effect is still to come.
+std::uint32_t checkDarkAndErrorChain(Level1bProduct& product, GenericLevel1bState& state,
+                                     const MemoryEffectTable& table, DarkAndErrorChainPlan& chain, LeakagePlan& plan,
+                                     std::vector<const StepFrame::Cluster*>& readOut) {
+  const StepFrame& frame = chain.memoryFrame;
+  checkEveryReadout(state, frame, MEMORY_EFFECT_DONE,
+                    [&](std::uint16_t, GenericMeasurement& measurement, std::uint32_t counter) {
+                      memoryEffectRuns(measurement, counter, frame, Generic::NR_OF_CHANNELS, readOut);
+                    });
+  const std::uint32_t n = frame.getNoOfMeasurements();
+  const std::uint16_t shortest = frame.getShortestIntegrationTime();
+  const std::uint32_t window = shortest == 0 ? 0 : LIMB_DARK_WINDOW / shortest;
+  const std::uint32_t memoryDone = product.useLimbDark(state) && window > 0 && n >= window ? n - window : n;
+  std::uint32_t windowCounter = memoryDone * shortest;
+  for (std::uint32_t i = memoryDone; i < n; ++i) {
+    windowCounter += shortest;
+    GenericMeasurement& measurement = state.getGenericMeasurement(static_cast<std::uint16_t>(i));
+    memoryEffectRuns(measurement, windowCounter, frame, Generic::NR_OF_CHANNELS, readOut);
+    memoryEffectReadout(measurement, table, readOut);
+  }
+  planLeakage(product, state, chain.leakageFrame, false, 0, plan);
+  checkEveryReadout(state, chain.leakageFrame, LEAKAGE_DONE,
+                    [&](std::uint16_t, GenericMeasurement& measurement, std::uint32_t counter) {
+                      leakageRuns(product, plan, measurement, counter, chain.leakageFrame, chain.noiseTarget,
+                                  chain.darkErrorTarget, readOut);
+                    });
+  checkPpgStraylightErrors(state, chain.later);
+  return memoryDone;
+}
+
+// The five as one sweep, after their checks: each readout goes through the five while it is in the cache. The
+// noise errors live only from the leakage to the error estimate of a readout.
+void sweepDarkAndErrorChain(Level1bProduct& product, GenericLevel1bState& state, const MemoryEffectTable& table,
+                            DarkAndErrorChainPlan& chain) {
+  const StepFrame& frame = chain.memoryFrame;
+  std::vector<const StepFrame::Cluster*> readOut;
+  readOut.reserve(frame.getClusters().size());
+  LeakagePlan plan;
+  const std::uint32_t memoryDone = checkDarkAndErrorChain(product, state, table, chain, plan, readOut);
+  const PixelTerms terms =
+      pixelTerms(product, chain.leakageFrame.getClusters(), plan.model, plan.first, plan.second, plan.limb);
+  Generic::ChannelVector<double> corrected(Generic::NR_OF_CHANNELS);
+  Generic::ChannelVector<double> noise(Generic::NR_OF_CHANNELS);
+  PpgStraylightErrorsPlan& later = chain.later;
+  std::uint32_t counter = 0;
+  for (std::uint32_t i = 0; i < frame.getNoOfMeasurements(); ++i) {
+    counter += frame.getShortestIntegrationTime();
+    GenericMeasurement& measurement = state.getGenericMeasurement(static_cast<std::uint16_t>(i));
+    frame.readOutAt(counter, readOut);
+    if (i < memoryDone) memoryEffectReadout(measurement, table, readOut);
+    leakageReadout(product, plan, terms, measurement, readOut, corrected, noise,
+                   chain.darkErrorTarget.open(i, readOut));
+    Generic::ChannelVector<double>& errors = later.ppgTarget.open(i, readOut);
+    ppgEtalonReadout(later.ppg, measurement, readOut, errors, errors);
+    straylightReadout(later.straylight, measurement, readOut, errors, errors);
+    errorEstimateReadout(later.errorsFrame, measurement, readOut, noise, errors, errors);
+  }
+}
+}  // namespace
+
 void Level1bProduct::applyDarkAndErrorChain(GenericLevel1bState& state) {
   const MemoryEffectTable& table = memoryEffectTable(*this);
-  const StepFrame memoryFrame(*this, state, false, 0, MEMORY_EFFECT_BIT);
-  const std::uint32_t n = memoryFrame.getNoOfMeasurements();
-  // The later steps planned now as they would be later: their plans read nothing the earlier steps change.
-  const StepFrame leakageFrame(*this, state, false, 0, LEAKAGE_BIT);
-  const StepFrame ppgFrame(*this, state, false, 0, PPG_BIT);
-  const StepFrame straylightFrame(*this, state, false, 0, STRAYLIGHT_BIT);
-  const StepFrame errorsFrame(*this, state, false, 0, ERRORS_BIT);
-  const std::uint16_t channels = memoryFrame.getErrorChannels();
-  ErrorTarget noiseTarget(leakageFrame, state.noiseError, channels, ErrorTarget::AT_SIGNAL_CHANNEL, false, false);
-  ErrorTarget darkErrorTarget(leakageFrame, state.darkSignalSubtractionError, channels,
-                              ErrorTarget::AT_SIGNAL_CHANNEL, false, false);
-  ErrorTarget chainTarget(ppgFrame, state.darkSignalSubtractionError, channels, ErrorTarget::AT_ERROR_CHANNEL, true,
-                          false);
-  ErrorTarget straylightTarget(straylightFrame, state.darkSignalSubtractionError, channels,
-                               ErrorTarget::AT_SIGNAL_CHANNEL, true, false);
-  const bool fused = readoutErrorsOnly() && !pixelsUnused() && n > 0 && channels == Generic::NR_OF_CHANNELS &&
-                     sameClusters(memoryFrame, leakageFrame) &&
-                     sameClusters(memoryFrame, ppgFrame) && sameClusters(memoryFrame, straylightFrame) &&
-                     sameClusters(memoryFrame, errorsFrame) && noiseTarget.isInPlace() &&
-                     darkErrorTarget.isInPlace() && chainTarget.isInPlace() && straylightTarget.isInPlace();
+  DarkAndErrorChainPlan chain(*this, state);
+  const bool fused = readoutErrorsOnly() && !pixelsUnused() && chain.fitsOneSweep();
   if (!fused) {
-    memoryEffectSweep(*this, state, memoryFrame, table, Generic::NR_OF_CHANNELS, false, 0);
+    memoryEffectSweep(*this, state, chain.memoryFrame, table, Generic::NR_OF_CHANNELS, false, 0);
     applyLeakage(state, false, 0);
     applyPpgStraylightErrors(state);
     return;
   }
-
-  // Every check and record of the five steps in their order, each step's end record after its checks: the
-  // first failure and the log are those of the steps one after the other, and no pixel has changed yet.
-  std::vector<const StepFrame::Cluster*> readOut;
-  readOut.reserve(memoryFrame.getClusters().size());
-  const std::uint16_t shortest = memoryFrame.getShortestIntegrationTime();
-  std::uint32_t counter = 0;
-  for (std::uint32_t i = 0; i < n; ++i) {
-    counter += shortest;
-    memoryEffectRuns(state.getGenericMeasurement(static_cast<std::uint16_t>(i)), counter, memoryFrame,
-                     Generic::NR_OF_CHANNELS, readOut);
-  }
-  StepFrame::logEnd(MEMORY_EFFECT_DONE, false, 0);
-  // The limb dark reads the last 1.5 s of readouts after their memory effect: those get it first.
-  const std::uint32_t window = shortest == 0 ? 0 : LIMB_DARK_WINDOW / shortest;
-  const std::uint32_t memoryDone = useLimbDark(state) && window > 0 && n >= window ? n - window : n;
-  counter = memoryDone * shortest;
-  for (std::uint32_t i = memoryDone; i < n; ++i) {
-    counter += shortest;
-    GenericMeasurement& measurement = state.getGenericMeasurement(static_cast<std::uint16_t>(i));
-    memoryEffectRuns(measurement, counter, memoryFrame, Generic::NR_OF_CHANNELS, readOut);
-    memoryEffectReadout(measurement, table, readOut);
-  }
-  LeakagePlan plan;
-  planLeakage(*this, state, leakageFrame, false, 0, plan);
-  counter = 0;
-  for (std::uint32_t i = 0; i < n; ++i) {
-    counter += shortest;
-    leakageRuns(*this, plan, state.getGenericMeasurement(static_cast<std::uint16_t>(i)), counter, leakageFrame,
-                noiseTarget, darkErrorTarget, readOut);
-  }
-  StepFrame::logEnd(LEAKAGE_DONE, false, 0);
-  checkPpgStraylightErrors(*this, state, ppgFrame, chainTarget);
-
-  // One pass: each readout goes through the five while it is in the cache. The noise errors live only from
-  // the leakage to the error estimate of a readout.
-  const PixelTerms terms =
-      pixelTerms(*this, leakageFrame.getClusters(), plan.model, plan.first, plan.second, plan.limb);
-  Generic::ChannelVector<double> corrected(Generic::NR_OF_CHANNELS);
-  Generic::ChannelVector<double> noise(Generic::NR_OF_CHANNELS);
-  counter = 0;
-  for (std::uint32_t i = 0; i < n; ++i) {
-    counter += shortest;
-    GenericMeasurement& measurement = state.getGenericMeasurement(static_cast<std::uint16_t>(i));
-    memoryFrame.readOutAt(counter, readOut);
-    if (i < memoryDone) memoryEffectReadout(measurement, table, readOut);
-    leakageReadout(*this, plan, terms, measurement, readOut, corrected, noise, darkErrorTarget.open(i, readOut));
-    ppgStraylightErrorsReadout(*this, measurement, ppgFrame, readOut, noise, chainTarget.open(i, readOut));
-  }
+  sweepDarkAndErrorChain(*this, state, table, chain);
 }
 
 }  // namespace Level1b

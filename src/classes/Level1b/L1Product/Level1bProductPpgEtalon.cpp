@@ -6,6 +6,7 @@
 
 #include "classes/Level1b/L1Product/GenericLevel1bState.h"
 #include "classes/Level1b/L1Product/Level1bProduct.h"
+#include "classes/Level1b/L1Product/ReadoutSweep.h"
 #include "classes/Level1b/L1Product/StepFrame.h"
 #include "classes/Level1b/Measurement/GenericMeasurement.h"
 #include "utilities/General/Util.h"
@@ -29,46 +30,54 @@ void ppgEtalonRun(const double* __restrict factor, bool isPpg, double relativeEr
 }
 }  // namespace
 
+void ppgEtalonRuns(const PpgEtalonPlan& plan, const GenericLevel1bState& state, std::uint16_t index,
+                   GenericMeasurement& measurement, std::uint32_t counter, ErrorTarget& target,
+                   std::vector<const StepFrame::Cluster*>& readOut) {
+  plan.frame.readOutAt(counter, readOut);
+  for (const StepFrame::Cluster* cluster : readOut) {
+    const std::uint16_t e = plan.frame.errorChannel(cluster->keyChannel);
+    measurement.getSignalRun(cluster->signalChannel, cluster->end);
+    StepFrame::pixels(plan.factors, cluster->keyChannel, cluster->end);
+    StepFrame::pixels(state.getDarkSignalSubtractionError(index), e, cluster->end);
+    target.check(*cluster);
+  }
+}
+
+void ppgEtalonReadout(const PpgEtalonPlan& plan, GenericMeasurement& measurement,
+                      const std::vector<const StepFrame::Cluster*>& readOut,
+                      const Generic::ChannelVector<double>& errors, Generic::ChannelVector<double>& errorBuffer) {
+  for (const StepFrame::Cluster* cluster : readOut) {
+    const std::uint16_t e = plan.frame.errorChannel(cluster->keyChannel);
+    double* signal = measurement.getSignalRun(cluster->signalChannel, cluster->end);
+    const double* factor = plan.factors[cluster->keyChannel].data();
+    const double* error = errors[e].data();
+    double* buffer = errorBuffer[e].data();
+    ppgEtalonRun(factor, plan.isPpg, plan.relativeError, error, cluster->start, cluster->end, signal, buffer);
+  }
+}
+
 void Level1bProduct::applyPpgEtalon(GenericLevel1bState& state, bool perChannel, std::uint16_t channel,
                                     unsigned char ppg) {
   const bool isPpg = ppg != 0;
   const StepFrame frame(*this, state, perChannel, channel, isPpg ? PPG_BIT : ETALON_BIT);
   const std::uint32_t n = frame.getNoOfMeasurements();
   // A product without INSTRUMENT_PARAMS keeps the default relative error 0; nothing is indexed by it.
-  const double relativeError = isPpg ? instrumentParam.ppgRelativeError : 0.0;
-  const Generic::ChannelVector<double>& factors = isPpg ? ppgEtalon.ppgFactor : ppgEtalon.etalonFactor;
+  const PpgEtalonPlan plan{frame, isPpg ? ppgEtalon.ppgFactor : ppgEtalon.etalonFactor, isPpg,
+                           isPpg ? instrumentParam.ppgRelativeError : 0.0};
 
   ErrorTarget target(frame, state.darkSignalSubtractionError, frame.getErrorChannels(), ErrorTarget::AT_ERROR_CHANNEL,
                      true, !readoutErrorsOnly());
-  const std::vector<StepFrame::Cluster>& clusters = frame.getClusters();
   std::vector<const StepFrame::Cluster*> readOut;
-  readOut.reserve(clusters.size());
+  readOut.reserve(frame.getClusters().size());
   std::uint32_t counter = 0;
   for (std::uint32_t i = 0; i < n; ++i) {
     counter += frame.getShortestIntegrationTime();
     const std::uint16_t index = static_cast<std::uint16_t>(i);
     GenericMeasurement& measurement = state.getGenericMeasurement(index);
-    readOut.clear();
-    for (const StepFrame::Cluster& cluster : clusters) {
-      if (counter % cluster.period != 0) continue;
-      const std::uint16_t e = frame.errorChannel(cluster.keyChannel);
-      measurement.getSignalRun(cluster.signalChannel, cluster.end);
-      StepFrame::pixels(factors, cluster.keyChannel, cluster.end);
-      StepFrame::pixels(state.getDarkSignalSubtractionError(index), e, cluster.end);
-      target.check(cluster);
-      readOut.push_back(&cluster);
-    }
+    ppgEtalonRuns(plan, state, index, measurement, counter, target, readOut);
     Generic::ChannelVector<double>& errorBuffer = target.open(i, readOut);
     // In place the buffer is the measurement's own vector, which holds the errors read at each run.
-    const Generic::ChannelVector<double>& errors = state.getDarkSignalSubtractionError(index);
-    for (const StepFrame::Cluster* cluster : readOut) {
-      const std::uint16_t e = frame.errorChannel(cluster->keyChannel);
-      double* signal = measurement.getSignalRun(cluster->signalChannel, cluster->end);
-      const double* factor = factors[cluster->keyChannel].data();
-      const double* error = errors[e].data();
-      double* buffer = errorBuffer[e].data();
-      ppgEtalonRun(factor, isPpg, relativeError, error, cluster->start, cluster->end, signal, buffer);
-    }
+    ppgEtalonReadout(plan, measurement, readOut, state.getDarkSignalSubtractionError(index), errorBuffer);
     if (!target.isInPlace()) state.setDarkSignalSubtractionError(index, errorBuffer);
   }
   StepFrame::logEnd(isPpg ? PPG_DONE : ETALON_DONE, perChannel, channel);

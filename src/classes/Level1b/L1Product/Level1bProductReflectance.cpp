@@ -43,12 +43,11 @@ void Level1bProduct::computeReflectance(GenericLevel1bState& state, bool perChan
   for (std::uint32_t i = 0; i < frame.getNoOfMeasurements(); ++i) {
     counter += frame.getShortestIntegrationTime();
     GenericMeasurement& measurement = state.getGenericMeasurement(static_cast<std::uint16_t>(i));
-    readOut.clear();
-    for (const StepFrame::Cluster& cluster : clusters) {
-      if (counter % cluster.period != 0 || !hasSun[cluster.keyChannel]) continue;
-      measurement.getSignalRun(cluster.signalChannel, cluster.end);
-      StepFrame::pixels(sun, cluster.keyChannel, cluster.end);
-      readOut.push_back(&cluster);
+    frame.readOutAt(counter, readOut,
+                    [&hasSun](const StepFrame::Cluster& cluster) { return hasSun[cluster.keyChannel]; });
+    for (const StepFrame::Cluster* cluster : readOut) {
+      measurement.getSignalRun(cluster->signalChannel, cluster->end);
+      StepFrame::pixels(sun, cluster->keyChannel, cluster->end);
     }
     for (const StepFrame::Cluster* cluster : readOut) {
       double* signal = measurement.getSignalRun(cluster->signalChannel, cluster->end);

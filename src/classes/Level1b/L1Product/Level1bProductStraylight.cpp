@@ -48,43 +48,119 @@ void straylightRun(const unsigned char* __restrict straylight, double scale, dou
     buffer[p] = std::sqrt(relativeError * relativeError * stray * stray + error[p] * error[p]);
   }
 }
-// The PPG step, the straylight step and the error estimate on one pixel run, each with its operations in its
-// order: the values of the three steps one after the other.
-struct ChainRun {
-  const double* factor;
-  const unsigned char* straylight;
-  const double* noise;
-  double ppgRelativeError;
-  double straylightScale;
-  double straylightRelativeError;
-};
+}  // namespace
 
-PELVANE_PIXEL_LOOP
-void chainRun(const ChainRun& in, std::uint16_t start, std::uint16_t end, double* __restrict signal,
-              double* __restrict error) {
-  const double* __restrict factor = in.factor;
-  const unsigned char* __restrict straylight = in.straylight;
-  const double* __restrict noise = in.noise;
-  const double ppgRelative = in.ppgRelativeError;
-  const double scale = in.straylightScale;
-  const double strayRelative = in.straylightRelativeError;
-  for (std::uint16_t p = start; p < end; ++p) {
-    // PPG
-    const double s = signal[p] / factor[p];
-    const double e0 = error[p];
-    const double e1 = std::sqrt(e0 * e0 + (s * ppgRelative) * (s * ppgRelative));
-    // Straylight
-    const double stray = (scale * straylight[p]) / STRAYLIGHT_UNIT;
-    const double corrected = s - stray;
-    const double e2 = std::sqrt(strayRelative * strayRelative * stray * stray + e1 * e1);
-    signal[p] = corrected;
-    // Error estimate
-    const double relative = std::sqrt(noise[p] * noise[p] + e2 * e2 + QUANTISATION_VARIANCE) / corrected;
-    error[p] = corrected != 0.0 ? relative : 0.0;
+void straylightRuns(const StraylightPlan& plan, const GenericLevel1bState& state, std::uint16_t index,
+                    GenericMeasurement& measurement, std::uint32_t counter, ErrorTarget& target,
+                    std::vector<const StepFrame::Cluster*>& readOut) {
+  plan.frame.readOutAt(counter, readOut);
+  for (const StepFrame::Cluster* cluster : readOut) {
+    const std::uint16_t m = cluster->signalChannel;
+    measurement.getSignalRun(m, cluster->end);
+    measurement.getStraylightScale(m);
+    StepFrame::pixels(measurement.straylightValues, m, cluster->end);
+    StepFrame::pixels(state.getDarkSignalSubtractionError(index), plan.frame.errorChannel(cluster->keyChannel),
+                      cluster->end);
+    target.check(*cluster);
   }
 }
 
-}  // namespace
+void straylightReadout(const StraylightPlan& plan, GenericMeasurement& measurement,
+                       const std::vector<const StepFrame::Cluster*>& readOut,
+                       const Generic::ChannelVector<double>& errors, Generic::ChannelVector<double>& errorBuffer) {
+  for (const StepFrame::Cluster* cluster : readOut) {
+    const std::uint16_t m = cluster->signalChannel;
+    double* signal = measurement.getSignalRun(m, cluster->end);
+    const double scale = measurement.getStraylightScale(m);
+    const unsigned char* straylight = measurement.straylightValues[m].data();
+    const double* error = errors[plan.frame.errorChannel(cluster->keyChannel)].data();
+    double* buffer = errorBuffer[m].data();
+    straylightRun(straylight, scale, plan.relativeError, error, cluster->start, cluster->end, signal, buffer);
+  }
+}
+
+// Both steps write the error buffer at the signal channel m and read the state's errors at e; the buffer is
+// shared by the measurements of a call and never cleared between them, so a pixel not read out in a
+// measurement keeps the value of its latest readout in the call.
+void Level1bProduct::applyStraylight(GenericLevel1bState& state, bool perChannel, std::uint16_t channel) {
+  const StepFrame frame(*this, state, perChannel, channel, STRAYLIGHT_BIT);
+  const std::uint32_t n = frame.getNoOfMeasurements();
+  // A product without INSTRUMENT_PARAMS keeps the default relative error 0; nothing is indexed by it.
+  const StraylightPlan plan{frame, instrumentParam.straylightRelativeError};
+
+  // Sized from measurement 0, so a state without measurements fails here, before anything changes.
+  ErrorTarget target(frame, state.darkSignalSubtractionError,
+                     state.getDarkSignalSubtractionError(0).getNoOfChannels(), ErrorTarget::AT_SIGNAL_CHANNEL, true,
+                     !readoutErrorsOnly());
+  std::vector<const StepFrame::Cluster*> readOut;
+  readOut.reserve(frame.getClusters().size());
+  std::uint32_t counter = 0;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    counter += frame.getShortestIntegrationTime();
+    const std::uint16_t index = static_cast<std::uint16_t>(i);
+    GenericMeasurement& measurement = state.getGenericMeasurement(index);
+    // Every run is checked before the first pixel changes, so a failing measurement stays as it was.
+    straylightRuns(plan, state, index, measurement, counter, target, readOut);
+    Generic::ChannelVector<double>& errorBuffer = target.open(i, readOut);
+    // In place the buffer is the measurement's own vector, which holds the errors read at each run.
+    straylightReadout(plan, measurement, readOut, state.getDarkSignalSubtractionError(index), errorBuffer);
+    if (!target.isInPlace()) state.setDarkSignalSubtractionError(index, errorBuffer);
+  }
+  StepFrame::logEnd(STRAYLIGHT_DONE, perChannel, channel);
+}
+
+void errorEstimateRuns(const StepFrame& frame, const GenericLevel1bState& state, std::uint16_t index,
+                       GenericMeasurement& measurement, const Generic::ChannelVector<double>& noise,
+                       std::uint32_t counter, ErrorTarget& target, std::vector<const StepFrame::Cluster*>& readOut) {
+  frame.readOutAt(counter, readOut);
+  for (const StepFrame::Cluster* cluster : readOut) {
+    const std::uint16_t e = frame.errorChannel(cluster->keyChannel);
+    measurement.getSignalRun(cluster->signalChannel, cluster->end);
+    StepFrame::pixels(noise, e, cluster->end);
+    StepFrame::pixels(state.getDarkSignalSubtractionError(index), e, cluster->end);
+    target.check(*cluster);
+  }
+}
+
+void errorEstimateReadout(const StepFrame& frame, GenericMeasurement& measurement,
+                          const std::vector<const StepFrame::Cluster*>& readOut,
+                          const Generic::ChannelVector<double>& noise, const Generic::ChannelVector<double>& errors,
+                          Generic::ChannelVector<double>& errorBuffer) {
+  for (const StepFrame::Cluster* cluster : readOut) {
+    const std::uint16_t e = frame.errorChannel(cluster->keyChannel);
+    const double* signal = measurement.getSignalRun(cluster->signalChannel, cluster->end);
+    const double* noiseRun = noise[e].data();
+    const double* darkRun = errors[e].data();
+    double* buffer = errorBuffer[cluster->signalChannel].data();
+    relativeErrorRun(signal, noiseRun, darkRun, cluster->start, cluster->end, buffer);
+  }
+}
+
+void Level1bProduct::calculateErrors(GenericLevel1bState& state, bool perChannel, std::uint16_t channel) {
+  const StepFrame frame(*this, state, perChannel, channel, ERRORS_BIT);
+  const std::uint32_t n = frame.getNoOfMeasurements();
+
+  // Sized from measurement 0, so a state without measurements fails here, before anything changes.
+  ErrorTarget target(frame, state.darkSignalSubtractionError,
+                     state.getDarkSignalSubtractionError(0).getNoOfChannels(), ErrorTarget::AT_SIGNAL_CHANNEL, true,
+                     !readoutErrorsOnly());
+  std::vector<const StepFrame::Cluster*> readOut;
+  readOut.reserve(frame.getClusters().size());
+  std::uint32_t counter = 0;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    counter += frame.getShortestIntegrationTime();
+    const std::uint16_t index = static_cast<std::uint16_t>(i);
+    GenericMeasurement& measurement = state.getGenericMeasurement(index);
+    const Generic::ChannelVector<double>& noise = state.getNoiseError(index);
+    errorEstimateRuns(frame, state, index, measurement, noise, counter, target, readOut);
+    Generic::ChannelVector<double>& errorBuffer = target.open(i, readOut);
+    // In place the buffer is the measurement's own vector, which holds the errors read at each run.
+    errorEstimateReadout(frame, measurement, readOut, noise, state.getDarkSignalSubtractionError(index), errorBuffer);
+    // Only the errors change: the measurement is not stored back.
+    if (!target.isInPlace()) state.setDarkSignalSubtractionError(index, errorBuffer);
+  }
+  StepFrame::logEnd(ERRORS_DONE, perChannel, channel);
+}
 
 bool sameClusters(const StepFrame& a, const StepFrame& b) {
   const std::vector<StepFrame::Cluster>& x = a.getClusters();
@@ -96,158 +172,49 @@ bool sameClusters(const StepFrame& a, const StepFrame& b) {
   return true;
 }
 
-// Both steps write the error buffer at the signal channel m and read the state's errors at e; the buffer is
-// shared by the measurements of a call and never cleared between them, so a pixel not read out in a
-// measurement keeps the value of its latest readout in the call.
-void Level1bProduct::applyStraylight(GenericLevel1bState& state, bool perChannel, std::uint16_t channel) {
-  const StepFrame frame(*this, state, perChannel, channel, STRAYLIGHT_BIT);
-  const std::uint32_t n = frame.getNoOfMeasurements();
-  // A product without INSTRUMENT_PARAMS keeps the default relative error 0; nothing is indexed by it.
-  const double relativeError = instrumentParam.straylightRelativeError;
+PpgStraylightErrorsPlan::PpgStraylightErrorsPlan(Level1bProduct& product, GenericLevel1bState& state)
+    : ppgFrame(product, state, false, 0, Level1bProduct::PPG_BIT),
+      straylightFrame(product, state, false, 0, Level1bProduct::STRAYLIGHT_BIT),
+      errorsFrame(product, state, false, 0, Level1bProduct::ERRORS_BIT),
+      channels(ppgFrame.getErrorChannels()),
+      ppgTarget(ppgFrame, state.darkSignalSubtractionError, channels, ErrorTarget::AT_ERROR_CHANNEL, true, false),
+      straylightTarget(straylightFrame, state.darkSignalSubtractionError, channels, ErrorTarget::AT_SIGNAL_CHANNEL,
+                       true, false),
+      ppg{ppgFrame, product.ppgEtalon.ppgFactor, true, product.instrumentParam.ppgRelativeError},
+      straylight{straylightFrame, product.instrumentParam.straylightRelativeError} {}
 
-  // Sized from measurement 0, so a state without measurements fails here, before anything changes.
-  ErrorTarget target(frame, state.darkSignalSubtractionError,
-                     state.getDarkSignalSubtractionError(0).getNoOfChannels(), ErrorTarget::AT_SIGNAL_CHANNEL, true,
-                     !readoutErrorsOnly());
-  const std::vector<StepFrame::Cluster>& clusters = frame.getClusters();
+bool PpgStraylightErrorsPlan::fitsOneSweep() const {
+  return ppgTarget.isInPlace() && straylightTarget.isInPlace() && sameClusters(ppgFrame, straylightFrame) &&
+         sameClusters(ppgFrame, errorsFrame);
+}
+
+void checkPpgStraylightErrors(GenericLevel1bState& state, PpgStraylightErrorsPlan& plan) {
   std::vector<const StepFrame::Cluster*> readOut;
-  readOut.reserve(clusters.size());
-  std::uint32_t counter = 0;
-  for (std::uint32_t i = 0; i < n; ++i) {
-    counter += frame.getShortestIntegrationTime();
-    const std::uint16_t index = static_cast<std::uint16_t>(i);
-    GenericMeasurement& measurement = state.getGenericMeasurement(index);
-    // Every run is checked before the first pixel changes, so a failing measurement stays as it was.
-    readOut.clear();
-    for (const StepFrame::Cluster& cluster : clusters) {
-      if (counter % cluster.period != 0) continue;
-      const std::uint16_t m = cluster.signalChannel;
-      measurement.getSignalRun(m, cluster.end);
-      measurement.getStraylightScale(m);
-      StepFrame::pixels(measurement.straylightValues, m, cluster.end);
-      StepFrame::pixels(state.getDarkSignalSubtractionError(index), frame.errorChannel(cluster.keyChannel),
-                        cluster.end);
-      target.check(cluster);
-      readOut.push_back(&cluster);
-    }
-    Generic::ChannelVector<double>& errorBuffer = target.open(i, readOut);
-    // In place the buffer is the measurement's own vector, which holds the errors read at each run.
-    const Generic::ChannelVector<double>& errors = state.getDarkSignalSubtractionError(index);
-    for (const StepFrame::Cluster* cluster : readOut) {
-      const std::uint16_t m = cluster->signalChannel;
-      double* signal = measurement.getSignalRun(m, cluster->end);
-      const double scale = measurement.getStraylightScale(m);
-      const unsigned char* straylight = measurement.straylightValues[m].data();
-      const double* error = errors[frame.errorChannel(cluster->keyChannel)].data();
-      double* buffer = errorBuffer[m].data();
-      straylightRun(straylight, scale, relativeError, error, cluster->start, cluster->end, signal, buffer);
-    }
-    if (!target.isInPlace()) state.setDarkSignalSubtractionError(index, errorBuffer);
-  }
-  StepFrame::logEnd(STRAYLIGHT_DONE, perChannel, channel);
-}
-
-void Level1bProduct::calculateErrors(GenericLevel1bState& state, bool perChannel, std::uint16_t channel) {
-  const StepFrame frame(*this, state, perChannel, channel, ERRORS_BIT);
-  const std::uint32_t n = frame.getNoOfMeasurements();
-
-  // Sized from measurement 0, so a state without measurements fails here, before anything changes.
-  ErrorTarget target(frame, state.darkSignalSubtractionError,
-                     state.getDarkSignalSubtractionError(0).getNoOfChannels(), ErrorTarget::AT_SIGNAL_CHANNEL, true,
-                     !readoutErrorsOnly());
-  const std::vector<StepFrame::Cluster>& clusters = frame.getClusters();
-  std::vector<const StepFrame::Cluster*> readOut;
-  readOut.reserve(clusters.size());
-  std::uint32_t counter = 0;
-  for (std::uint32_t i = 0; i < n; ++i) {
-    counter += frame.getShortestIntegrationTime();
-    const std::uint16_t index = static_cast<std::uint16_t>(i);
-    GenericMeasurement& measurement = state.getGenericMeasurement(index);
-    const Generic::ChannelVector<double>& noise = state.getNoiseError(index);
-    readOut.clear();
-    for (const StepFrame::Cluster& cluster : clusters) {
-      if (counter % cluster.period != 0) continue;
-      const std::uint16_t e = frame.errorChannel(cluster.keyChannel);
-      measurement.getSignalRun(cluster.signalChannel, cluster.end);
-      StepFrame::pixels(noise, e, cluster.end);
-      StepFrame::pixels(state.getDarkSignalSubtractionError(index), e, cluster.end);
-      target.check(cluster);
-      readOut.push_back(&cluster);
-    }
-    Generic::ChannelVector<double>& errorBuffer = target.open(i, readOut);
-    // In place the buffer is the measurement's own vector, which holds the errors read at each run.
-    const Generic::ChannelVector<double>& dark = state.getDarkSignalSubtractionError(index);
-    for (const StepFrame::Cluster* cluster : readOut) {
-      const std::uint16_t e = frame.errorChannel(cluster->keyChannel);
-      const double* signal = measurement.getSignalRun(cluster->signalChannel, cluster->end);
-      const double* noiseRun = noise[e].data();
-      const double* darkRun = dark[e].data();
-      double* buffer = errorBuffer[cluster->signalChannel].data();
-      relativeErrorRun(signal, noiseRun, darkRun, cluster->start, cluster->end, buffer);
-    }
-    // Only the errors change: the measurement is not stored back.
-    if (!target.isInPlace()) state.setDarkSignalSubtractionError(index, errorBuffer);
-  }
-  StepFrame::logEnd(ERRORS_DONE, perChannel, channel);
-}
-
-void checkPpgStraylightErrors(const Level1bProduct& product, GenericLevel1bState& state, const StepFrame& frame,
-                              ErrorTarget& target) {
-  const std::uint32_t n = frame.getNoOfMeasurements();
-  const std::vector<StepFrame::Cluster>& clusters = frame.getClusters();
-  const Generic::ChannelVector<double>& factors = product.ppgEtalon.ppgFactor;
-  for (int step = 0; step < 3; ++step) {
-    std::uint32_t counter = 0;
-    for (std::uint32_t i = 0; i < n; ++i) {
-      counter += frame.getShortestIntegrationTime();
-      const std::uint16_t index = static_cast<std::uint16_t>(i);
-      GenericMeasurement& measurement = state.getGenericMeasurement(index);
-      const Generic::ChannelVector<double>* noise = step == 2 ? &state.getNoiseError(index) : nullptr;
-      for (const StepFrame::Cluster& cluster : clusters) {
-        if (counter % cluster.period != 0) continue;
-        const std::uint16_t e = frame.errorChannel(cluster.keyChannel);
-        const std::uint16_t m = cluster.signalChannel;
-        measurement.getSignalRun(m, cluster.end);
-        if (step == 0) {
-          StepFrame::pixels(factors, cluster.keyChannel, cluster.end);
-        } else if (step == 1) {
-          measurement.getStraylightScale(m);
-          StepFrame::pixels(measurement.straylightValues, m, cluster.end);
-        } else {
-          StepFrame::pixels(*noise, e, cluster.end);
-        }
-        StepFrame::pixels(state.getDarkSignalSubtractionError(index), e, cluster.end);
-        target.check(cluster);
-      }
-    }
-    // Nothing can fail once the step's checks have passed: its record is where the step would write it.
-    StepFrame::logEnd(step == 0 ? PPG_CHAIN_DONE : step == 1 ? STRAYLIGHT_DONE : ERRORS_DONE, false, 0);
-  }
-}
-
-void ppgStraylightErrorsReadout(const Level1bProduct& product, GenericMeasurement& measurement,
-                                const StepFrame& frame, const std::vector<const StepFrame::Cluster*>& readOut,
-                                const Generic::ChannelVector<double>& noise, Generic::ChannelVector<double>& errors) {
-  const Generic::ChannelVector<double>& factors = product.ppgEtalon.ppgFactor;
-  const double straylightRelativeError = product.instrumentParam.straylightRelativeError;
-  for (const StepFrame::Cluster* cluster : readOut) {
-    const std::uint16_t e = frame.errorChannel(cluster->keyChannel);
-    const std::uint16_t m = cluster->signalChannel;
-    const ChainRun in{factors[cluster->keyChannel].data(), measurement.straylightValues[m].data(), noise[e].data(),
-                      product.instrumentParam.ppgRelativeError, static_cast<double>(measurement.getStraylightScale(m)),
-                      straylightRelativeError};
-    chainRun(in, cluster->start, cluster->end, measurement.getSignalRun(m, cluster->end), errors[e].data());
-  }
+  readOut.reserve(plan.ppgFrame.getClusters().size());
+  checkEveryReadout(state, plan.ppgFrame, PPG_CHAIN_DONE,
+                    [&](std::uint16_t index, GenericMeasurement& measurement, std::uint32_t counter) {
+                      ppgEtalonRuns(plan.ppg, state, index, measurement, counter, plan.ppgTarget, readOut);
+                    });
+  checkEveryReadout(state, plan.straylightFrame, STRAYLIGHT_DONE,
+                    [&](std::uint16_t index, GenericMeasurement& measurement, std::uint32_t counter) {
+                      straylightRuns(plan.straylight, state, index, measurement, counter, plan.straylightTarget,
+                                     readOut);
+                    });
+  checkEveryReadout(state, plan.errorsFrame, ERRORS_DONE,
+                    [&](std::uint16_t index, GenericMeasurement& measurement, std::uint32_t counter) {
+                      errorEstimateRuns(plan.errorsFrame, state, index, measurement, state.getNoiseError(index),
+                                        counter, plan.straylightTarget, readOut);
+                    });
 }
 
 namespace {
 // The three steps as one sweep (applyPpgStraylightErrors).
-void sweepPpgStraylightErrors(Level1bProduct& product, GenericLevel1bState& state, const StepFrame& frame,
-                              ErrorTarget& target) {
+void sweepPpgStraylightErrors(GenericLevel1bState& state, PpgStraylightErrorsPlan& plan) {
   // Every check of the three steps first, in their order, with their records: the first failure and the log
   // are those of the steps one after the other, before any pixel changes.
-  checkPpgStraylightErrors(product, state, frame, target);
+  checkPpgStraylightErrors(state, plan);
   // A state without measurements fails here in the steps one after the other; it is not fused.
+  const StepFrame& frame = plan.ppgFrame;
   std::vector<const StepFrame::Cluster*> readOut;
   readOut.reserve(frame.getClusters().size());
   std::uint32_t counter = 0;
@@ -255,9 +222,12 @@ void sweepPpgStraylightErrors(Level1bProduct& product, GenericLevel1bState& stat
     counter += frame.getShortestIntegrationTime();
     const std::uint16_t index = static_cast<std::uint16_t>(i);
     frame.readOutAt(counter, readOut);
-    Generic::ChannelVector<double>& errors = target.open(i, readOut);
-    ppgStraylightErrorsReadout(product, state.getGenericMeasurement(index), frame, readOut, state.getNoiseError(index),
-                               errors);
+    Generic::ChannelVector<double>& errors = plan.ppgTarget.open(i, readOut);
+    GenericMeasurement& measurement = state.getGenericMeasurement(index);
+    const Generic::ChannelVector<double>& noise = state.getNoiseError(index);
+    ppgEtalonReadout(plan.ppg, measurement, readOut, errors, errors);
+    straylightReadout(plan.straylight, measurement, readOut, errors, errors);
+    errorEstimateReadout(plan.errorsFrame, measurement, readOut, noise, errors, errors);
   }
 }
 }  // namespace
@@ -268,18 +238,10 @@ void Level1bProduct::applyPpgStraylightErrors(GenericLevel1bState& state) {
   // channelFlagWords as its step would.
   bool fused = readoutErrorsOnly() && n > 0;
   if (fused) {
-    const StepFrame ppgFrame(*this, state, false, 0, PPG_BIT);
-    const StepFrame straylightFrame(*this, state, false, 0, STRAYLIGHT_BIT);
-    const StepFrame errorsFrame(*this, state, false, 0, ERRORS_BIT);
-    const std::uint16_t channels = ppgFrame.getErrorChannels();
-    ErrorTarget target(ppgFrame, state.darkSignalSubtractionError, channels, ErrorTarget::AT_ERROR_CHANNEL, true,
-                       false);
-    ErrorTarget straylightTarget(straylightFrame, state.darkSignalSubtractionError, channels,
-                                 ErrorTarget::AT_SIGNAL_CHANNEL, true, false);
-    fused = target.isInPlace() && straylightTarget.isInPlace() && sameClusters(ppgFrame, straylightFrame) &&
-            sameClusters(ppgFrame, errorsFrame);
+    PpgStraylightErrorsPlan plan(*this, state);
+    fused = plan.fitsOneSweep();
     if (fused) {
-      sweepPpgStraylightErrors(*this, state, ppgFrame, target);
+      sweepPpgStraylightErrors(state, plan);
       return;
     }
   }
@@ -287,6 +249,5 @@ void Level1bProduct::applyPpgStraylightErrors(GenericLevel1bState& state) {
   applyStraylight(state, false, 0);
   calculateErrors(state, false, 0);
 }
-
 
 }  // namespace Level1b

@@ -78,10 +78,7 @@ const L1bStateInfo& StepFrame::checkState(const GenericLevel1bState& _state) {
 }
 
 void StepFrame::readOutAt(std::uint32_t counter, std::vector<const Cluster*>& readOut) const {
-  readOut.clear();
-  for (const Cluster& cluster : clusters) {
-    if (counter % cluster.period == 0) readOut.push_back(&cluster);
-  }
+  readOutAt(counter, readOut, [](const Cluster&) { return true; });
 }
 
 std::uint16_t StepFrame::getErrorChannels() const {

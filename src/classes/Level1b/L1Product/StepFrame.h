@@ -49,6 +49,15 @@ class StepFrame {
   const std::vector<Cluster>& getClusters() const { return clusters; }
   // The clusters read out in the measurement with this readout counter, in plan order, replacing readOut.
   void readOutAt(std::uint32_t counter, std::vector<const Cluster*>& readOut) const;
+  // The same, of the clusters keep(cluster) accepts: a step's own test of a cluster. Allocates nothing once
+  // readOut holds as many as the plan.
+  template <typename Keep>
+  void readOutAt(std::uint32_t counter, std::vector<const Cluster*>& readOut, Keep keep) const {
+    readOut.clear();
+    for (const Cluster& cluster : clusters) {
+      if (counter % cluster.period == 0 && keep(cluster)) readOut.push_back(&cluster);
+    }
+  }
   // The state's STATES record; only when there are measurements.
   const L1bStateInfo& getInfo() const { return *info; }
   // Channels of the state's error vectors, from measurement 0; 0 without measurements. Asked only by the

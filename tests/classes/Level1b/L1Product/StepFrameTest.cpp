@@ -36,6 +36,15 @@ std::vector<std::vector<int>> plan(const StepFrame& frame) {
   return result;
 }
 
+// Clusters 0 to 5: channel 1; channel 2; channel 3 with co-adding 0; channel 1 again; channel 4 with an
+// absurd exposure time; channel 7.
+PelvaneSample::State sixClusters() {
+  return stateDescription(PelvaneSample::NADIR, 1, 0.5f, {16, 4},
+                          {cluster(1, 0, 10, 0.25f, 16, 4), cluster(2, 100, 20, 0.01f, 4, 1),
+                           cluster(3, 0, 10, 0.25f, 4, 0), cluster(1, 1000, 24, 0.0625f, 4, 1),
+                           cluster(4, 5, 5, 1e30f, 4, 1), cluster(7, 1014, 10, 0.5f, 16, 1)});
+}
+
 }  // namespace
 
 TEST(StepFrame, ReadoutPeriodRoundsTheCoAddedExposure) {
@@ -80,13 +89,7 @@ TEST(StepFrame, ReadOutAtMultiplesOfThePeriodOnly) {
 }
 
 TEST(StepFrame, PlansTheClustersTheStepCalibrates) {
-  // Clusters 0 to 5: channel 1; channel 2; channel 3 with co-adding 0; channel 1 again; channel 4 with an
-  // absurd exposure time; channel 7.
-  InMemoryState state(stateDescription(PelvaneSample::NADIR, 1, 0.5f, {16, 4},
-                                       {cluster(1, 0, 10, 0.25f, 16, 4), cluster(2, 100, 20, 0.01f, 4, 1),
-                                        cluster(3, 0, 10, 0.25f, 4, 0), cluster(1, 1000, 24, 0.0625f, 4, 1),
-                                        cluster(4, 5, 5, 1e30f, 4, 1), cluster(7, 1014, 10, 0.5f, 16, 1)}),
-                      3);
+  InMemoryState state(sixClusters(), 3);
   struct Case {
     const char* name;
     bool perChannel;
@@ -147,6 +150,37 @@ TEST(StepFrame, PlansTheClustersTheStepCalibrates) {
       EXPECT_EQ(0, product.channelFlagWords.at(2));
       EXPECT_EQ(0, product.channelFlagWords.at(3));
     }
+  }
+}
+
+TEST(StepFrame, ReadOutAtPicksThePlannedClustersOfACounter) {
+  // Planned with every cluster: 0 (channel 1, period 16), 1 (channel 2, period 1), 3 (channel 1, period 1)
+  // and 5 (channel 7, period 8).
+  InMemoryState state(sixClusters(), 3);
+  Level1bProduct product;
+  product.clusterMask.assign(64, true);
+  const StepFrame frame(product, state.state(), false, 0, StepFrame::EVERY_CLUSTER);
+  struct Case {
+    std::uint32_t counter;
+    bool channel1Only;  // a step's own test: key-data channel 0
+    std::vector<int> expected;
+  };
+  const Case cases[] = {
+      {4, false, {1, 3}},  {8, false, {1, 3, 5}}, {16, false, {0, 1, 3, 5}},
+      {4, true, {3}},      {8, true, {3}},        {16, true, {0, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.counter) + (c.channel1Only ? " channel 1" : ""));
+    // Whatever readOut held before is replaced.
+    std::vector<const StepFrame::Cluster*> readOut(2, &frame.getClusters()[0]);
+    if (c.channel1Only) {
+      frame.readOutAt(c.counter, readOut, [](const StepFrame::Cluster& cluster) { return cluster.keyChannel == 0; });
+    } else {
+      frame.readOutAt(c.counter, readOut);
+    }
+    std::vector<int> indices;
+    for (const StepFrame::Cluster* cluster : readOut) indices.push_back(cluster->index);
+    EXPECT_EQ(c.expected, indices);
   }
 }
 
