@@ -226,11 +226,11 @@ class Level1bProduct : public Level1bProductBase {
   // runs, after every check of the three steps has passed in their order.
   void applyPpgStraylightErrors(GenericLevel1bState& state);
   // The memory effect (all channels), the leakage and then applyPpgStraylightErrors on a state (perChannel
-  // false), with their records and failures. In READ_OUT_CLUSTERS, the five steps
-  // planning the same clusters and the error vectors written in place, they run as one sweep over each
-  // readout's runs, after every check of the five has passed in their order (the readouts the limb dark reads
-  // get their memory effect first); the noise errors then live only within a readout's sweep and the state's
-  // stay as they were, for a caller that reads none after the error estimate.
+  // false), with their records and failures. In READ_OUT_CLUSTERS, the five steps planning the same clusters
+  // and the error vectors written in place, they run as one sweep over each readout's runs, after every check
+  // of the five has passed in their order (the readouts the limb dark reads get their memory effect first); the
+  // noise errors then live only within a readout's sweep and the state's stay as they were, for a caller that
+  // reads none after the error estimate.
   void applyDarkAndErrorChain(GenericLevel1bState& state);
   // Multiplies every readout by 1 / (1 + mu2 Q + mu3 U): sensitivities at the group's mean mirror angles, Q
   // and U from the group's polarisation record and model curve, all on currentWavelength. MONITORING states

@@ -638,7 +638,8 @@ void Level1bProduct::applyLeakage(GenericLevel1bState& state, bool perChannel, s
   }
   // Nothing reads what the readouts would get: only their checks run. Error lists shorter than the
   // measurements fail as they would when stored.
-  const bool checksOnly = pixelsUnused() && state.noiseError.size() >= n && state.darkSignalSubtractionError.size() >= n;
+  const bool checksOnly =
+      pixelsUnused() && state.noiseError.size() >= n && state.darkSignalSubtractionError.size() >= n;
   const std::vector<StepFrame::Cluster>& clusters = frame.getClusters();
   Generic::ChannelVector<double> corrected(checksOnly ? 0 : Generic::NR_OF_CHANNELS);
   const PixelTerms terms =
