@@ -359,6 +359,16 @@ class Level1bProduct : public Level1bProductBase {
   // Generic::InvalidL1FileException.
   const InputData::GroundCorners& getStateCorners(std::uint16_t stateIndex) const;
 
+ private:
+  // Parts of fillInputState.
+  // The current state of the retrieval state's kind, checked to exist with its STATES record.
+  GenericLevel1bState* retrievalSourceState(bool nadirKind) const;
+  // The fit windows of a NADIR or LIMB state; another MDS type raises Generic::AssertException.
+  std::vector<const InputData::FitWindow*> fitWindowsOfKind(int mdsType) const;
+  // Releases every state the requests name, then the current one.
+  void releaseRetrievalStates(const CalibrationRequests& requests, GenericLevel1bState* current);
+
+ public:
   // What the calibration entries point to, owned here: released with the entries and the product.
   std::vector<std::unique_ptr<CalibrationFlags>> ownedCalibrationFlags;
   std::vector<std::unique_ptr<GenericLevel1bState>> ownedStateCopies;

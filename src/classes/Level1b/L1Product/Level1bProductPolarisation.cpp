@@ -145,6 +145,191 @@ void splitPoints(const PolarisationPoints& points, std::vector<double>& x, std::
 }
 
 typedef IntegrationTimeGroups::ClusterRun ClusterRun;
+typedef Generic::LinearInterpolation<double>::Interval Interval;
+
+// One polarisation call as its group body sees it: what the call fixed, and the working data sized once for
+// all its groups.
+struct PolarisationCall {
+  PolarisationCall(Level1bProduct& _product, GenericLevel1bState& _state, const IntegrationTimeGroups& _groups,
+                   const SensitivityTables<PolSensParamLimb>& _tables, bool _perChannel, std::uint16_t _channel)
+      : product(_product),
+        state(_state),
+        groups(_groups),
+        tables(_tables),
+        perChannel(_perChannel),
+        channel(_channel),
+        mu2(Generic::NR_OF_CHANNELS),
+        mu3(Generic::NR_OF_CHANNELS),
+        mu2Pixels(Generic::NR_OF_CHANNELS),
+        mu3Pixels(Generic::NR_OF_CHANNELS),
+        q(Generic::NR_OF_CHANNELS),
+        u(Generic::NR_OF_CHANNELS) {}
+
+  Level1bProduct& product;
+  GenericLevel1bState& state;
+  const IntegrationTimeGroups& groups;
+  const SensitivityTables<PolSensParamLimb>& tables;
+  const bool perChannel;
+  const std::uint16_t channel;
+  // The key-data pixel grid of every selected channel that is interpolated.
+  const std::vector<double>* keyGrid[Generic::NR_OF_CHANNELS] = {};
+  bool selected[Generic::NR_OF_CHANNELS] = {};
+  // The key-data grid and the pixel wavelengths stay the same for every group of the state.
+  std::vector<Interval> intervals[Generic::NR_OF_CHANNELS];
+  // The key data of the clusters a pass can calibrate, worked out at the first group of each pass.
+  const std::vector<Interval>* bracketed[Generic::NR_OF_CHANNELS] = {};
+  KeyDataPixels keyPixels;
+  std::uint32_t keyPixelsTime = 0x10000;  // no integration time
+
+  Generic::ChannelVector<double> mu2;
+  Generic::ChannelVector<double> mu3;
+  Generic::ChannelVector<double> mu2Pixels;
+  Generic::ChannelVector<double> mu3Pixels;
+  Generic::ChannelVector<double> q;
+  Generic::ChannelVector<double> u;
+  PolarisationPoints qList;
+  PolarisationPoints uList;
+  std::vector<double> qx;
+  std::vector<double> qy;
+  std::vector<double> ux;
+  std::vector<double> uy;
+  Generic::LinearInterpolation<double> linear;
+  // One fit of each curve per group serves every channel.
+  Generic::AkimaInterpolation<double> qCurve;
+  Generic::AkimaInterpolation<double> uCurve;
+  std::vector<ClusterRun> runs;
+  // The pixel wavelengths' running maxima, for the curves' interval scans; taken when a channel first gets a
+  // curve, where the wavelengths were always looked at.
+  std::vector<double> wavelengthMaxima[Generic::NR_OF_CHANNELS];
+  bool withMaxima[Generic::NR_OF_CHANNELS] = {};
+};
+
+// The channels that have a Q or a U curve in a group.
+struct GroupCurves {
+  bool withQ[Generic::NR_OF_CHANNELS] = {};
+  bool withU[Generic::NR_OF_CHANNELS] = {};
+};
+
+// mu2 and mu3 at the group's mean mirror angles.
+void interpolateGroupKeyData(PolarisationCall& call, const IntegrationTimeGroups::Group& group) {
+  const Generic::ChannelVector<double>& wavelengths = call.product.currentWavelength;
+  if (group.integrationTime != call.keyPixelsTime) {
+    call.groups.keyDataPixels(group.integrationTime, call.bracketed, call.keyPixels);
+    call.keyPixelsTime = group.integrationTime;
+  }
+  call.product.interpolateKeyData(call.mu2, call.mu3, group.meanEsm, group.meanAsm, call.product.polSensNadir,
+                                  call.tables.limbTable, call.tables.esmGrid, call.tables.limbGrid,
+                                  POLARISATION_KEY_DATA, &call.keyPixels);
+  // A group calibrates a few clusters only: the values on the pixel wavelengths are worked out for its runs
+  // later, here the tables are checked and the arrays sized as the whole channels would be.
+  for (std::uint16_t c = 0; c < Generic::NR_OF_CHANNELS; ++c) {
+    if (!call.selected[c] || call.keyGrid[c] == nullptr) continue;
+    call.linear.interpolateAt(*call.keyGrid[c], call.mu2[c], wavelengths[c], call.intervals[c], 0, 0, nullptr);
+    call.mu2Pixels[c].resize(wavelengths[c].size());
+    call.linear.interpolateAt(*call.keyGrid[c], call.mu3[c], wavelengths[c], call.intervals[c], 0, 0, nullptr);
+    call.mu3Pixels[c].resize(wavelengths[c].size());
+  }
+}
+
+// The Q and U curves of the record of the group's first readout, fitted for the selected channels.
+GroupCurves fitGroupCurves(PolarisationCall& call, const IntegrationTimeGroups::Group& group) {
+  const Generic::ChannelVector<double>& wavelengths = call.product.currentWavelength;
+  const InstrumentParam& param = call.product.instrumentParam;
+  const PolarisationValues& pv =
+      call.state.polarisation.get(static_cast<std::uint16_t>(group.last + 1 - group.size), group.itIndex);
+  call.qList.clear();
+  call.uList.clear();
+  collectPoints(pv, param.excludedPolarisationPoints, param.polarisationModelSpan, call.qList, call.uList);
+  padPolarisationPoints(call.uList, call.qList);
+  splitPoints(call.qList, call.qx, call.qy);
+  splitPoints(call.uList, call.ux, call.uy);
+  // A channel with entries of several flag words gets its curves once; the others have Q and U of 0.
+  GroupCurves curves;
+  bool done[Generic::NR_OF_CHANNELS] = {};
+  bool qFitted = false;
+  bool uFitted = false;
+  for (const auto& entry : call.product.calibrationInfos) {
+    const std::uint16_t c = static_cast<std::uint16_t>(entry.second.channelId & 0xFFFF);
+    if (!isSelected(call.product.channelMask, c) || done[c]) continue;
+    done[c] = true;
+    if (!call.qx.empty()) {
+      if (!qFitted) call.qCurve.setTable(call.qx, call.qy);
+      qFitted = true;
+      call.q[c].resize(wavelengths[c].size());
+      curves.withQ[c] = true;
+    }
+    if (!call.ux.empty()) {
+      if (!uFitted) call.uCurve.setTable(call.ux, call.uy);
+      uFitted = true;
+      call.u[c].resize(wavelengths[c].size());
+      curves.withU[c] = true;
+    }
+    if ((curves.withQ[c] || curves.withU[c]) && !call.withMaxima[c]) {
+      Generic::AkimaInterpolation<double>::runningMaxima(wavelengths[c], call.wavelengthMaxima[c]);
+      call.withMaxima[c] = true;
+    }
+  }
+  return curves;
+}
+
+// mu2, mu3, Q and U on the pixels of the group's runs, each array checked for every run first.
+void interpolateRuns(PolarisationCall& call, const GroupCurves& curves) {
+  for (const ClusterRun& run : call.runs) {
+    StepFrame::pixels(call.mu2Pixels, run.keyChannel, run.end);
+    StepFrame::pixels(call.mu3Pixels, run.keyChannel, run.end);
+    StepFrame::pixels(call.q, run.keyChannel, run.end);
+    StepFrame::pixels(call.u, run.keyChannel, run.end);
+  }
+  Generic::AkimaInterpolation<double>::Scan qScan[Generic::NR_OF_CHANNELS];
+  Generic::AkimaInterpolation<double>::Scan uScan[Generic::NR_OF_CHANNELS];
+  for (const ClusterRun& run : call.runs) {
+    const std::uint16_t c = run.keyChannel;
+    const std::vector<double>& wavelength = call.product.currentWavelength[c];
+    // An unselected channel keeps the zeros its arrays were made with.
+    if (call.selected[c] && call.keyGrid[c] == nullptr) {
+      std::copy(call.mu2[c].begin() + run.start, call.mu2[c].begin() + run.end, call.mu2Pixels[c].begin() + run.start);
+      std::copy(call.mu3[c].begin() + run.start, call.mu3[c].begin() + run.end, call.mu3Pixels[c].begin() + run.start);
+    } else if (call.selected[c]) {
+      call.linear.interpolateAt(*call.keyGrid[c], call.mu2[c], call.mu3[c], wavelength, call.intervals[c], run.start,
+                                run.end, call.mu2Pixels[c].data(), call.mu3Pixels[c].data());
+    }
+    if (curves.withQ[c]) {
+      call.qCurve.interpolateRange(call.qx, wavelength, call.wavelengthMaxima[c], run.start, run.end, qScan[c],
+                                   call.q[c].data());
+    } else {
+      std::fill(call.q[c].begin() + run.start, call.q[c].begin() + run.end, 0.0);
+    }
+    if (curves.withU[c]) {
+      call.uCurve.interpolateRange(call.ux, wavelength, call.wavelengthMaxima[c], run.start, run.end, uScan[c],
+                                   call.u[c].data());
+    } else {
+      std::fill(call.u[c].begin() + run.start, call.u[c].begin() + run.end, 0.0);
+    }
+  }
+}
+
+// The group body: the measurement that closes the group divided by 1 + mu2 Q + mu3 U on every run it
+// calibrates.
+void polariseGroup(PolarisationCall& call, const IntegrationTimeGroups::Group& group) {
+  interpolateGroupKeyData(call, group);
+  const GroupCurves curves = fitGroupCurves(call, group);
+  // Every run is checked before the first pixel changes, so a failing measurement stays as it was.
+  GenericMeasurement& measurement = call.state.getGenericMeasurement(static_cast<std::uint16_t>(group.last));
+  call.groups.planRuns(call.product, group, call.perChannel, call.channel, Level1bProduct::POLARISATION_BIT,
+                       measurement, call.runs);
+  interpolateRuns(call, curves);
+  for (const ClusterRun& run : call.runs) {
+    double* signal = measurement.getSignalRun(run.signalChannel, run.end);
+    const double* mu2Run = call.mu2Pixels[run.keyChannel].data();
+    const double* mu3Run = call.mu3Pixels[run.keyChannel].data();
+    const double* qRun = call.q[run.keyChannel].data();
+    const double* uRun = call.u[run.keyChannel].data();
+    for (std::uint16_t p = run.start; p < run.end; ++p) {
+      const double f = 1.0 / (1.0 + mu2Run[p] * qRun[p] + mu3Run[p] * uRun[p]);
+      signal[p] = signal[p] * f;
+    }
+  }
+}
 }  // namespace
 
 void padPolarisationPoints(PolarisationPoints& uList, PolarisationPoints& qList) { sortAndPad(uList, qList); }
@@ -175,158 +360,30 @@ void Level1bProduct::applyPolarisation(GenericLevel1bState& state, bool perChann
   const InstrumentParam& param = instrumentParam;
   const IntegrationTimeGroups groups(state, param.esmOffset, param.asmOffset);
   groups.checkReadoutPeriods(*this, perChannel, channel, POLARISATION_BIT);
-  const std::vector<bool>& excluded = param.excludedPolarisationPoints;
   // The lists indexed by point and channel; the sun reference indices are checked with the spectra.
-  if (excluded.size() < POLARISATION_POINTS || param.skipWavelengthInterpolation.size() < Generic::NR_OF_CHANNELS) {
+  if (param.excludedPolarisationPoints.size() < POLARISATION_POINTS ||
+      param.skipWavelengthInterpolation.size() < Generic::NR_OF_CHANNELS) {
     ProductUnit::raiseNoInstrumentParams();
-  }
-
-  // The key-data pixel grid of every selected channel that is interpolated, checked before anything changes.
-  const std::vector<double>* keyGrid[Generic::NR_OF_CHANNELS] = {};
-  bool selected[Generic::NR_OF_CHANNELS] = {};
-  for (std::uint16_t c = 0; c < Generic::NR_OF_CHANNELS; ++c) {
-    selected[c] = isSelected(channelMask, c);
-    if (!selected[c] || param.skipWavelengthInterpolation[c]) continue;
-    keyGrid[c] = &ProductUnit::servingSunSpectrum(*this, c, NO_SUN_SPECTRUM).wavelength[c];
   }
   const SensitivityTables<PolSensParamLimb> tables(groups.getInfo().getMdsType(), polSensNadirGrid, polSensLimb,
                                                    polSensLimbGrid, polSensOccultation, polSensOccultationGrid);
-
-  // Working data of the call, sized once.
-  Generic::ChannelVector<double> mu2(Generic::NR_OF_CHANNELS);
-  Generic::ChannelVector<double> mu3(Generic::NR_OF_CHANNELS);
-  Generic::ChannelVector<double> mu2Pixels(Generic::NR_OF_CHANNELS);
-  Generic::ChannelVector<double> mu3Pixels(Generic::NR_OF_CHANNELS);
-  Generic::ChannelVector<double> q(Generic::NR_OF_CHANNELS);
-  Generic::ChannelVector<double> u(Generic::NR_OF_CHANNELS);
-  PolarisationPoints qList;
-  PolarisationPoints uList;
-  std::vector<double> qx;
-  std::vector<double> qy;
-  std::vector<double> ux;
-  std::vector<double> uy;
-  Generic::LinearInterpolation<double> linear;
-  // One fit of each curve per group serves every channel.
-  Generic::AkimaInterpolation<double> qCurve;
-  Generic::AkimaInterpolation<double> uCurve;
-  // The key-data grid and the pixel wavelengths stay the same for every group of the state.
-  std::vector<Generic::LinearInterpolation<double>::Interval> intervals[Generic::NR_OF_CHANNELS];
+  PolarisationCall call(*this, state, groups, tables, perChannel, channel);
+  // The key-data pixel grid of every selected channel that is interpolated, checked before anything changes.
   for (std::uint16_t c = 0; c < Generic::NR_OF_CHANNELS; ++c) {
-    if (keyGrid[c] != nullptr) intervals[c] = linear.getIntervals(*keyGrid[c], currentWavelength[c]);
+    call.selected[c] = isSelected(channelMask, c);
+    if (!call.selected[c] || param.skipWavelengthInterpolation[c]) continue;
+    call.keyGrid[c] = &ProductUnit::servingSunSpectrum(*this, c, NO_SUN_SPECTRUM).wavelength[c];
   }
-  std::vector<ClusterRun> runs;
-  runs.reserve(groups.getInfo().getNoOfClusters());
-  // The key data of the clusters a pass can calibrate, worked out at the first group of each pass.
-  const std::vector<Generic::LinearInterpolation<double>::Interval>* bracketed[Generic::NR_OF_CHANNELS] = {};
   for (std::uint16_t c = 0; c < Generic::NR_OF_CHANNELS; ++c) {
-    if (keyGrid[c] != nullptr) bracketed[c] = &intervals[c];
+    if (call.keyGrid[c] == nullptr) continue;
+    call.intervals[c] = call.linear.getIntervals(*call.keyGrid[c], currentWavelength[c]);
   }
-  // The pixel wavelengths' running maxima, for the curves' interval scans; taken when a channel first gets a
-  // curve, where the wavelengths were always looked at.
-  std::vector<double> wavelengthMaxima[Generic::NR_OF_CHANNELS];
-  bool withMaxima[Generic::NR_OF_CHANNELS] = {};
-  KeyDataPixels keyPixels;
-  std::uint32_t keyPixelsTime = 0x10000;  // no integration time
+  call.runs.reserve(groups.getInfo().getNoOfClusters());
+  for (std::uint16_t c = 0; c < Generic::NR_OF_CHANNELS; ++c) {
+    if (call.keyGrid[c] != nullptr) call.bracketed[c] = &call.intervals[c];
+  }
 
-  groups.forEachGroup([&](const IntegrationTimeGroups::Group& group) {
-    if (group.integrationTime != keyPixelsTime) {
-      groups.keyDataPixels(group.integrationTime, bracketed, keyPixels);
-      keyPixelsTime = group.integrationTime;
-    }
-    interpolateKeyData(mu2, mu3, group.meanEsm, group.meanAsm, polSensNadir, tables.limbTable, tables.esmGrid,
-                       tables.limbGrid, POLARISATION_KEY_DATA, &keyPixels);
-    // A group calibrates a few clusters only: the values on the pixel wavelengths are worked out for its runs
-    // below, here the tables are checked and the arrays sized as the whole channels would be.
-    for (std::uint16_t c = 0; c < Generic::NR_OF_CHANNELS; ++c) {
-      if (!selected[c] || keyGrid[c] == nullptr) continue;
-      linear.interpolateAt(*keyGrid[c], mu2[c], currentWavelength[c], intervals[c], 0, 0, nullptr);
-      mu2Pixels[c].resize(currentWavelength[c].size());
-      linear.interpolateAt(*keyGrid[c], mu3[c], currentWavelength[c], intervals[c], 0, 0, nullptr);
-      mu3Pixels[c].resize(currentWavelength[c].size());
-    }
-
-    // The record of the group's first readout.
-    const PolarisationValues& pv =
-        state.polarisation.get(static_cast<std::uint16_t>(group.last + 1 - group.size), group.itIndex);
-    qList.clear();
-    uList.clear();
-    collectPoints(pv, excluded, param.polarisationModelSpan, qList, uList);
-    padPolarisationPoints(uList, qList);
-    splitPoints(qList, qx, qy);
-    splitPoints(uList, ux, uy);
-    // A channel with entries of several flag words gets its curves once; the others have Q and U of 0.
-    bool done[Generic::NR_OF_CHANNELS] = {};
-    bool withQ[Generic::NR_OF_CHANNELS] = {};
-    bool withU[Generic::NR_OF_CHANNELS] = {};
-    bool qFitted = false;
-    bool uFitted = false;
-    for (const auto& entry : calibrationInfos) {
-      const std::uint16_t c = static_cast<std::uint16_t>(entry.second.channelId & 0xFFFF);
-      if (!isSelected(channelMask, c) || done[c]) continue;
-      done[c] = true;
-      if (!qx.empty()) {
-        if (!qFitted) qCurve.setTable(qx, qy);
-        qFitted = true;
-        q[c].resize(currentWavelength[c].size());
-        withQ[c] = true;
-      }
-      if (!ux.empty()) {
-        if (!uFitted) uCurve.setTable(ux, uy);
-        uFitted = true;
-        u[c].resize(currentWavelength[c].size());
-        withU[c] = true;
-      }
-      if ((withQ[c] || withU[c]) && !withMaxima[c]) {
-        Generic::AkimaInterpolation<double>::runningMaxima(currentWavelength[c], wavelengthMaxima[c]);
-        withMaxima[c] = true;
-      }
-    }
-
-    // Every run is checked before the first pixel changes, so a failing measurement stays as it was.
-    GenericMeasurement& measurement = state.getGenericMeasurement(static_cast<std::uint16_t>(group.last));
-    groups.planRuns(*this, group, perChannel, channel, POLARISATION_BIT, measurement, runs);
-    for (const ClusterRun& run : runs) {
-      StepFrame::pixels(mu2Pixels, run.keyChannel, run.end);
-      StepFrame::pixels(mu3Pixels, run.keyChannel, run.end);
-      StepFrame::pixels(q, run.keyChannel, run.end);
-      StepFrame::pixels(u, run.keyChannel, run.end);
-    }
-    Generic::AkimaInterpolation<double>::Scan qScan[Generic::NR_OF_CHANNELS];
-    Generic::AkimaInterpolation<double>::Scan uScan[Generic::NR_OF_CHANNELS];
-    for (const ClusterRun& run : runs) {
-      const std::uint16_t c = run.keyChannel;
-      const std::vector<double>& wavelength = currentWavelength[c];
-      // An unselected channel keeps the zeros its arrays were made with.
-      if (selected[c] && keyGrid[c] == nullptr) {
-        std::copy(mu2[c].begin() + run.start, mu2[c].begin() + run.end, mu2Pixels[c].begin() + run.start);
-        std::copy(mu3[c].begin() + run.start, mu3[c].begin() + run.end, mu3Pixels[c].begin() + run.start);
-      } else if (selected[c]) {
-        linear.interpolateAt(*keyGrid[c], mu2[c], mu3[c], wavelength, intervals[c], run.start, run.end,
-                             mu2Pixels[c].data(), mu3Pixels[c].data());
-      }
-      if (withQ[c]) {
-        qCurve.interpolateRange(qx, wavelength, wavelengthMaxima[c], run.start, run.end, qScan[c], q[c].data());
-      } else {
-        std::fill(q[c].begin() + run.start, q[c].begin() + run.end, 0.0);
-      }
-      if (withU[c]) {
-        uCurve.interpolateRange(ux, wavelength, wavelengthMaxima[c], run.start, run.end, uScan[c], u[c].data());
-      } else {
-        std::fill(u[c].begin() + run.start, u[c].begin() + run.end, 0.0);
-      }
-    }
-    for (const ClusterRun& run : runs) {
-      double* signal = measurement.getSignalRun(run.signalChannel, run.end);
-      const double* mu2Run = mu2Pixels[run.keyChannel].data();
-      const double* mu3Run = mu3Pixels[run.keyChannel].data();
-      const double* qRun = q[run.keyChannel].data();
-      const double* uRun = u[run.keyChannel].data();
-      for (std::uint16_t p = run.start; p < run.end; ++p) {
-        const double f = 1.0 / (1.0 + mu2Run[p] * qRun[p] + mu3Run[p] * uRun[p]);
-        signal[p] = signal[p] * f;
-      }
-    }
-  });
+  groups.forEachGroup([&call](const IntegrationTimeGroups::Group& group) { polariseGroup(call, group); });
   StepFrame::logEnd(POLARISATION_DONE, perChannel, channel);
 }
 

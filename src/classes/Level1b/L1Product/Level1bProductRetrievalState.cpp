@@ -2,6 +2,7 @@
 // of the level-1b states behind it. Texts of the unit Level1bProductAux.
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <numeric>
 #include <string>
@@ -170,11 +171,14 @@ void fillScanPart(InputData::GenericGeolocation& g, const L1GeolocationScan& rec
   g.setAngles(angles);
 }
 
-void fillLimbGeolocation(InputData::LimbGeolocation& g, const L1GeolocationLimb& record, double basetime) {
+void fillLimbGeolocation(InputData::LimbStateGeolocation& stateGeolocation, std::uint16_t r,
+                         const L1GeolocationLimb& record, double basetime) {
+  InputData::LimbGeolocation g;
   fillScanPart(g, record, basetime);
   g.position.position = record.subSatellitePoint;
   g.position.groundPoints = record.tangentPosition.groundPoints;
   g.position.heights = record.tangentPosition.heights;
+  stateGeolocation.setGeolocation(r, g);
 }
 
 // The readout geolocation, then the geolocations of the readout's 2 x IT PMD readouts from pmdBase on: the
@@ -212,6 +216,302 @@ void fillNadirGeolocation(InputData::NadirStateGeolocation& stateGeolocation, st
     stateGeolocation.setPmdGeoloc(static_cast<std::uint16_t>(pmdBase + q), value);
   }
 }
+
+// The PMD readouts each readout takes, it being the shortest integration time. Refuses, for a nadir state,
+// PMD geolocations that 16 bits cannot number, and for any state a PMD count beyond the PMD readouts read.
+std::uint32_t checkedPmdsPerReadout(const GenericLevel1bState& current, const L1bStateInfo& info, std::uint16_t it,
+                                    bool nadirKind) {
+  if (nadirKind && it > LONGEST_NADIR_IT) {
+    refuse(PMD_DIVISIONS_PAST_16_BITS, std::to_string(info.getStateId()) + ", integration time " + std::to_string(it));
+  }
+  const std::uint32_t readouts = current.getNoOfMeasurements();
+  // 2 x IT PMD geolocations a readout: more numbers than 16 bits hold would wrap onto the first ones.
+  if (nadirKind && 2 * static_cast<std::uint64_t>(readouts) * it > PMD_GEOLOCATION_NUMBERS) {
+    refuse(PMD_GEOLOCATIONS_PAST_16_BITS, std::to_string(info.getStateId()) + ", " + std::to_string(readouts) +
+                                              " readouts x 2 x integration time " + std::to_string(it));
+  }
+  // The STATES record's PMD count decides how many PMD readouts each readout takes from the lists read.
+  const std::uint32_t pmdsPerReadout = readouts == 0 ? 0 : info.getNumPmd() / readouts;
+  if (static_cast<std::uint64_t>(pmdsPerReadout) * readouts > current.integratedPmds.size() ||
+      static_cast<std::uint64_t>(pmdsPerReadout) * readouts > current.radiancePmds.size()) {
+    refuse(PMDS_BEYOND_READ, std::to_string(info.getStateId()) + ", " + std::to_string(info.getNumPmd()) + " PMDs, " +
+                                 std::to_string(std::min(current.integratedPmds.size(), current.radiancePmds.size())) +
+                                 " read");
+  }
+  return pmdsPerReadout;
+}
+
+// The times of the retrieval state from its STATES record; it is the shortest integration time.
+void fillStateTimes(InputData::State& state, const L1bStateInfo& info, std::uint16_t it) {
+  state.startTime = info.getStartTime();
+  state.endTime =
+      Generic::DateTime(info.getStartTime().getMjd() + info.getDuration() * SECONDS_PER_TICK / SECONDS_PER_DAY);
+  state.stateId = static_cast<std::uint8_t>(info.getStateId());
+  state.longestIntegrationTime = info.getLongestIntegrationTime();
+  state.shortestIntegrationTime = it;
+  state.duration = info.getDuration();
+}
+
+// n empty observations in the retrieval state, which must be of the kind of the STATES record's MDS type.
+void resetObservations(InputData::NadirState* nadir, InputData::LimbState* limb, int mdsType, std::uint16_t n) {
+  if (mdsType == NADIR && nadir != nullptr) {
+    nadir->observations.clear();
+    nadir->setNoOfObservations(n);
+  } else if ((mdsType == LIMB || mdsType == OCCULTATION) && limb != nullptr) {
+    limb->observations.clear();
+    limb->setNoOfObservations(n);
+  } else {
+    check(false, MDS_TYPE);
+  }
+}
+
+// Cluster positions by integration time, then start wavelength; equal keys keep their configuration order.
+std::vector<std::uint16_t> clustersByPeriodAndWavelength(const L1bStateInfo& info,
+                                                         const std::vector<std::uint16_t>& periods,
+                                                         const Generic::ChannelVector<double>& wavelengths) {
+  const std::uint16_t noOfClusters = info.getNoOfClusters();
+  std::vector<std::pair<std::uint16_t, double>> wlStartPerIt(noOfClusters);
+  for (std::uint16_t i = 0; i < noOfClusters; ++i) {
+    const ClusterConfiguration& cluster = info.getClusterConfiguration(i);
+    wlStartPerIt[i] =
+        std::make_pair(periods[i], wavelengths(static_cast<std::uint16_t>(cluster.channel - 1), cluster.startPixel));
+  }
+  std::vector<std::uint16_t> order(noOfClusters);
+  std::iota(order.begin(), order.end(), static_cast<std::uint16_t>(0));
+  std::stable_sort(order.begin(), order.end(),
+                   [&wlStartPerIt](std::uint16_t a, std::uint16_t b) { return wlStartPerIt[a] < wlStartPerIt[b]; });
+  for (std::size_t j = 1; j < order.size(); ++j) {
+    check(!(wlStartPerIt[order[j]] < wlStartPerIt[order[j - 1]]), CLUSTER_ORDER);
+  }
+  return order;
+}
+
+// The items in a fixed order, the shared one first, then the copies by channel and flag word, so that the
+// running cluster numbers do not depend on where the states lie in memory.
+std::vector<Source> orderedSources(const Level1bProduct::CalibrationRequests& requests,
+                                   const GenericLevel1bState* current, bool nadirKind,
+                                   const std::map<GenericLevel1bState*, std::uint16_t>& stateCopies) {
+  std::vector<Source> sources;
+  for (const std::pair<GenericLevel1bState* const, Level1bProduct::CalibrationRequest>& item : requests) {
+    Source source{current, false, item.second.channel, 0};
+    if (nadirKind && item.second.channel != Level1bProduct::ALL_CHANNELS) {
+      check(dynamic_cast<const Level1bNadirState*>(item.first) != nullptr, NADIR_SOURCE);
+      source.state = item.first;
+      source.isCopy = item.first != current;
+    }
+    if (source.isCopy) {
+      const std::map<GenericLevel1bState*, std::uint16_t>::const_iterator word = stateCopies.find(item.first);
+      source.word = word != stateCopies.end() ? word->second : 0;
+    }
+    sources.push_back(source);
+  }
+  std::stable_sort(sources.begin(), sources.end(), [](const Source& a, const Source& b) {
+    return std::make_tuple(a.channel != Level1bProduct::ALL_CHANNELS, a.channel, a.word) <
+           std::make_tuple(b.channel != Level1bProduct::ALL_CHANNELS, b.channel, b.word);
+  });
+  return sources;
+}
+
+// Flag word of each cluster's channel, looked up by subscript as the steps do: a channel without entry gets
+// word 0.
+std::vector<std::uint16_t> clusterFlagWords(const L1bStateInfo& info,
+                                            std::map<std::uint16_t, std::uint16_t>& channelFlagWords) {
+  std::vector<std::uint16_t> clusterWords(info.getNoOfClusters());
+  for (std::uint16_t i = 0; i < clusterWords.size(); ++i) {
+    clusterWords[i] = channelFlagWords[static_cast<std::uint16_t>(info.getClusterConfiguration(i).channel - 1)];
+  }
+  return clusterWords;
+}
+
+void resetStateGeolocation(InputData::NadirState* nadir, InputData::LimbState* limb, std::uint16_t n,
+                           std::uint16_t it) {
+  if (nadir != nullptr) {
+    nadir->stateGeolocation = InputData::NadirStateGeolocation(n, it);
+  } else {
+    limb->stateGeolocation = InputData::LimbStateGeolocation();
+    limb->stateGeolocation.resize(n);
+  }
+}
+
+// The pmdsPerReadout PMD readouts of readout r from the state's lists.
+void copyPmdReadouts(InputData::EarthObservation& obs, const GenericLevel1bState& current,
+                     std::uint32_t pmdsPerReadout, std::uint16_t r) {
+  obs.resizePmdReflectance(static_cast<std::uint16_t>(pmdsPerReadout));
+  obs.resizePmdRadiance(static_cast<std::uint16_t>(pmdsPerReadout));
+  for (std::uint32_t k = pmdsPerReadout * r; k < pmdsPerReadout * (r + 1U); ++k) {
+    const std::uint16_t index = static_cast<std::uint16_t>(k - pmdsPerReadout * r);
+    const PmdValues& integrated = current.getIntegratedPmd(static_cast<std::uint16_t>(k));
+    const PmdValues& radiance = current.getRadiancePmd(static_cast<std::uint16_t>(k));
+    std::vector<double>& reflectanceValues = obs.pmdReflectance[index];
+    std::vector<double>& radianceValues = obs.pmdRadiance[index];
+    reflectanceValues.resize(NR_OF_PMDS);
+    radianceValues.resize(NR_OF_PMDS);
+    for (int q = 0; q < NR_OF_PMDS; ++q) {
+      reflectanceValues[q] = integrated.getValue(q);
+      radianceValues[q] = radiance.getValue(q);
+    }
+  }
+}
+
+// What the cluster copy reads, the same at every readout of the state.
+struct ClusterCopyFrame {
+  const L1bStateInfo& info;
+  const std::vector<std::uint16_t>& periods;       // readout period of each cluster
+  const std::vector<std::uint16_t>& order;         // cluster positions in copy order
+  const std::vector<std::uint16_t>& clusterWords;  // flag word of each cluster's channel
+  const std::vector<bool>& clusterMask;
+  const Generic::ChannelVector<double>& wavelengths;
+  const Generic::ChannelVector<unsigned char>& pixelFlags;
+  const std::vector<const InputData::FitWindow*>& windows;
+};
+
+// A cluster read out at the readout, as an item serves it.
+struct ReadOutCluster {
+  std::uint16_t position;  // in the cluster configuration
+  std::uint16_t period;
+  std::uint16_t channel;  // from 0
+  std::uint16_t start;
+  std::uint16_t length;
+  double wlStart;
+  double wlEnd;
+  PixelSource pixels;
+};
+
+// Copies the clusters read out at each readout into its observation, item by item. A cluster in which a fit
+// window starts but that the window runs past waits: the next clusters of its integration time that start at
+// most JOIN_GAP after its end are joined to it, until one reaches past the window.
+class ClusterCopy {
+ public:
+  explicit ClusterCopy(const ClusterCopyFrame& _frame) : frame(_frame) {}
+
+  void copyReadout(const std::vector<Source>& sources, std::uint16_t r, std::uint16_t counter,
+                   InputData::EarthObservation& obs) {
+    // Running over all items of the observation: ids stay unique although items share flag words.
+    clusterNumber = 0;
+    for (const Source& source : sources) copyItem(source, r, counter, obs);
+  }
+  const DroppedClusters& getDropped() const { return dropped; }
+
+ private:
+  void copyItem(const Source& source, std::uint16_t r, std::uint16_t counter, InputData::EarthObservation& obs);
+  bool joinWaiting(const ReadOutCluster& c, std::uint16_t r);
+  bool scanFitWindows(const ReadOutCluster& c);
+  void startCluster(const Source& source, const ReadOutCluster& c, bool inWindow);
+  void dropWaiting(std::uint16_t r) {
+    dropped.add(r, static_cast<std::uint16_t>(working.pixelId / Generic::DETECTOR_PIXELS), maxWindowEnd);
+    pending = false;
+    maxWindowEnd = 0.0;
+  }
+
+  const ClusterCopyFrame frame;
+  // Reused for every cluster, so that its pixels keep their capacity.
+  EarthCluster working;
+  DroppedClusters dropped;
+  std::uint16_t clusterNumber = 0;
+  // Of the item being copied: the working cluster waits for the end of a fit window.
+  bool pending = false;
+  double maxWindowEnd = 0.0;
+};
+
+void ClusterCopy::copyItem(const Source& source, std::uint16_t r, std::uint16_t counter,
+                           InputData::EarthObservation& obs) {
+  const GenericMeasurement& meas = source.state->getGenericMeasurement(r);
+  const Generic::ChannelVector<double>& errors = source.state->getDarkSignalSubtractionError(r);
+  pending = false;
+  maxWindowEnd = 0.0;
+  for (const std::uint16_t cl : frame.order) {
+    const ClusterConfiguration& cluster = frame.info.getClusterConfiguration(cl);
+    const std::uint16_t itcl = frame.periods[cl];
+    if (counter % itcl != 0 || cl >= frame.clusterMask.size() || !frame.clusterMask[cl]) continue;
+    const std::uint16_t end = static_cast<std::uint16_t>(cluster.startPixel + cluster.length);
+    const std::uint16_t ch = static_cast<std::uint16_t>(cluster.channel - 1);
+    if (source.isCopy && ch != source.channel) continue;
+    const std::uint16_t dc = source.isCopy ? 0 : ch;
+    ReadOutCluster c{cl, itcl, ch, cluster.startPixel, cluster.length, 0.0, 0.0,
+                     PixelSource{StepFrame::pixels(frame.wavelengths, ch, end), meas.getSignalRun(dc, end),
+                                 StepFrame::pixels(errors, dc, end), StepFrame::pixels(frame.pixelFlags, ch, end)}};
+    c.wlStart = c.pixels.wavelength[c.start];
+    c.wlEnd = c.length == 0 ? c.wlStart : c.pixels.wavelength[end - 1];
+
+    const bool merged = pending && joinWaiting(c, r);
+    const bool inWindow = scanFitWindows(c);
+    if (!merged) startCluster(source, c, inWindow);
+    if (!pending) {
+      check(obs.clusters.find(working.id) == obs.clusters.end(), CLUSTER_KEY_NEW);
+      obs.clusters.emplace(working.id, working);
+      ++clusterNumber;
+    }
+  }
+  if (pending) dropWaiting(r);
+}
+
+// Joins the cluster to the waiting one, in wavelength order, unless its integration time differs or it starts
+// too far after the waiting one's end (then the waiting one is dropped); the joined cluster stops waiting once
+// it reaches past the windows.
+bool ClusterCopy::joinWaiting(const ReadOutCluster& c, std::uint16_t r) {
+  if (c.period != working.integrationTime || c.wlStart > working.wavelengthEnd + JOIN_GAP) {
+    dropWaiting(r);
+    return false;
+  }
+  std::size_t at = working.pixels.size();
+  if (!(working.wavelengthEnd < c.wlStart)) {
+    at = 0;
+    for (std::size_t u = 0; u < working.pixels.size(); ++u) {
+      if (working.pixels[u].wavelength < c.wlStart) at = u + 1;
+    }
+  }
+  working.pixels.resize(at + c.length);
+  putPixels(working, at, c.start, c.length, c.pixels);
+  working.wavelengthEnd = c.wlEnd;
+  if (c.wlEnd > maxWindowEnd) {
+    pending = false;
+    maxWindowEnd = 0.0;
+  }
+  return true;
+}
+
+// Whether a fit window starts in the cluster; one that ends past it leaves the working cluster waiting.
+bool ClusterCopy::scanFitWindows(const ReadOutCluster& c) {
+  // Windows of every channel are scanned, as the retrieval expects.
+  bool inWindow = false;
+  for (const InputData::FitWindow* w : frame.windows) {
+    if (!(c.wlStart <= w->start && w->start < c.wlEnd)) continue;
+    inWindow = true;
+    if (w->end > c.wlEnd) {
+      maxWindowEnd = std::max(maxWindowEnd, w->end);
+      pending = true;
+    }
+  }
+  return inWindow;
+}
+
+// The cluster as the new working cluster: its pixels when a fit window starts in it, else none.
+void ClusterCopy::startCluster(const Source& source, const ReadOutCluster& c, bool inWindow) {
+  const std::uint16_t word = source.isCopy ? source.word : frame.clusterWords[c.position];
+  working.id = clusterNumber + static_cast<std::uint32_t>(word) * 65536U;
+  working.wavelengthStart = c.wlStart;
+  working.integrationTime = c.period;
+  working.pixelId = static_cast<std::uint16_t>(c.channel * Generic::DETECTOR_PIXELS + c.start);
+  if (inWindow) {
+    working.pixels.resize(c.length);
+    putPixels(working, 0, c.start, c.length, c.pixels);
+    working.wavelengthEnd = c.wlEnd;
+  } else {
+    working.pixels.clear();
+    working.wavelengthEnd = c.wlStart;
+  }
+}
+
+void logDroppedClusters(const DroppedClusters& dropped) {
+  if (dropped.count == 0) return;
+  Generic::globalLogger.log(unit().loggerName, Generic::errorNumber(unit(), PENDING_DROPPED.logLine),
+                            PENDING_DROPPED.severity,
+                            std::to_string(dropped.count) + PENDING_DROPPED.description + "in readout " +
+                                std::to_string(dropped.readout) + " (from 0), channel " +
+                                std::to_string(dropped.channel) + " (from 0), window end " +
+                                std::to_string(dropped.windowEnd),
+                            PENDING_DROPPED.action);
+}
 }  // namespace
 
 void Level1bProduct::deleteState(GenericLevel1bState* state) {
@@ -236,59 +536,20 @@ void Level1bProduct::deleteState(GenericLevel1bState* state) {
   delete state;
 }
 
-void Level1bProduct::fillInputState(const CalibrationRequests& requests, InputData::State* state, int /*unused*/) {
-  InputData::NadirState* nadir = dynamic_cast<InputData::NadirState*>(state);
-  InputData::LimbState* limb = dynamic_cast<InputData::LimbState*>(state);
-  check(nadir != nullptr || limb != nullptr, RETRIEVAL_KIND);
+GenericLevel1bState* Level1bProduct::retrievalSourceState(bool nadirKind) const {
   GenericLevel1bState* current = nullptr;
-  if (nadir != nullptr) {
+  if (nadirKind) {
     check(l1bNadirState != nullptr, NADIR_SOURCE);
     current = l1bNadirState;
   } else {
     check(l1bLimbState != nullptr, LIMB_SOURCE);
     current = l1bLimbState;
   }
-  check(current->stateInfo != nullptr, nadir != nullptr ? NADIR_SOURCE : LIMB_SOURCE);
-  const L1bStateInfo info = *current->stateInfo;
-  const std::vector<std::uint16_t> periods = readoutPeriods(info);
-  const std::uint16_t it = info.getIntegrationTimes().back();
-  if (nadir != nullptr && it > LONGEST_NADIR_IT) {
-    refuse(PMD_DIVISIONS_PAST_16_BITS, std::to_string(info.getStateId()) + ", integration time " + std::to_string(it));
-  }
-  const std::uint32_t readouts = current->getNoOfMeasurements();
-  // 2 x IT PMD geolocations a readout: more numbers than 16 bits hold would wrap onto the first ones.
-  if (nadir != nullptr && 2 * static_cast<std::uint64_t>(readouts) * it > PMD_GEOLOCATION_NUMBERS) {
-    refuse(PMD_GEOLOCATIONS_PAST_16_BITS, std::to_string(info.getStateId()) + ", " + std::to_string(readouts) +
-                                              " readouts x 2 x integration time " + std::to_string(it));
-  }
-  // The STATES record's PMD count decides how many PMD readouts each readout takes from the lists read.
-  const std::uint32_t pmdsPerReadout = readouts == 0 ? 0 : info.getNumPmd() / readouts;
-  if (static_cast<std::uint64_t>(pmdsPerReadout) * readouts > current->integratedPmds.size() ||
-      static_cast<std::uint64_t>(pmdsPerReadout) * readouts > current->radiancePmds.size()) {
-    refuse(PMDS_BEYOND_READ, std::to_string(info.getStateId()) + ", " + std::to_string(info.getNumPmd()) + " PMDs, " +
-                                 std::to_string(std::min(current->integratedPmds.size(), current->radiancePmds.size())) +
-                                 " read");
-  }
-  const double startMjd = info.getStartTime().getMjd();
+  check(current->stateInfo != nullptr, nadirKind ? NADIR_SOURCE : LIMB_SOURCE);
+  return current;
+}
 
-  state->startTime = info.getStartTime();
-  state->endTime = Generic::DateTime(startMjd + info.getDuration() * SECONDS_PER_TICK / SECONDS_PER_DAY);
-  state->stateId = static_cast<std::uint8_t>(info.getStateId());
-  state->longestIntegrationTime = info.getLongestIntegrationTime();
-  state->shortestIntegrationTime = it;
-  state->duration = info.getDuration();
-
-  const std::uint16_t n = static_cast<std::uint16_t>(current->getNoOfMeasurements());
-  const int mdsType = info.getMdsType();
-  if (mdsType == NADIR && nadir != nullptr) {
-    nadir->observations.clear();
-    nadir->setNoOfObservations(n);
-  } else if ((mdsType == LIMB || mdsType == OCCULTATION) && limb != nullptr) {
-    limb->observations.clear();
-    limb->setNoOfObservations(n);
-  } else {
-    check(false, MDS_TYPE);
-  }
+std::vector<const InputData::FitWindow*> Level1bProduct::fitWindowsOfKind(int mdsType) const {
   std::vector<const InputData::FitWindow*> windows;
   if (mdsType == NADIR) {
     for (const InputData::NadirWindow& w : nadirWindows) windows.push_back(&w);
@@ -297,64 +558,43 @@ void Level1bProduct::fillInputState(const CalibrationRequests& requests, InputDa
   } else {
     check(false, WINDOW_KIND);
   }
+  return windows;
+}
 
-  // Clusters by integration time, then start wavelength; equal keys keep their configuration order.
-  const std::uint16_t noOfClusters = info.getNoOfClusters();
-  std::vector<std::pair<std::uint16_t, double>> wlStartPerIt(noOfClusters);
-  for (std::uint16_t i = 0; i < noOfClusters; ++i) {
-    const ClusterConfiguration& cluster = info.getClusterConfiguration(i);
-    wlStartPerIt[i] = std::make_pair(periods[i], currentWavelength(static_cast<std::uint16_t>(cluster.channel - 1),
-                                                                   cluster.startPixel));
-  }
-  std::vector<std::uint16_t> order(noOfClusters);
-  std::iota(order.begin(), order.end(), static_cast<std::uint16_t>(0));
-  std::stable_sort(order.begin(), order.end(),
-                   [&wlStartPerIt](std::uint16_t a, std::uint16_t b) { return wlStartPerIt[a] < wlStartPerIt[b]; });
-  for (std::size_t j = 1; j < order.size(); ++j) {
-    check(!(wlStartPerIt[order[j]] < wlStartPerIt[order[j - 1]]), CLUSTER_ORDER);
-  }
-
-  // The items in a fixed order, the shared one first, then the copies by channel and flag word, so that the
-  // running cluster numbers do not depend on where the states lie in memory.
-  std::vector<Source> sources;
+void Level1bProduct::releaseRetrievalStates(const CalibrationRequests& requests, GenericLevel1bState* current) {
   for (const std::pair<GenericLevel1bState* const, CalibrationRequest>& item : requests) {
-    Source source{current, false, item.second.channel, 0};
-    if (nadir != nullptr && item.second.channel != ALL_CHANNELS) {
-      check(dynamic_cast<const Level1bNadirState*>(item.first) != nullptr, NADIR_SOURCE);
-      source.state = item.first;
-      source.isCopy = item.first != current;
-    }
-    if (source.isCopy) {
-      const std::map<GenericLevel1bState*, std::uint16_t>::const_iterator word = stateCopies.find(item.first);
-      source.word = word != stateCopies.end() ? word->second : 0;
-    }
-    sources.push_back(source);
+    if (item.first != current) deleteState(item.first);
   }
-  std::stable_sort(sources.begin(), sources.end(), [](const Source& a, const Source& b) {
-    return std::make_tuple(a.channel != ALL_CHANNELS, a.channel, a.word) <
-           std::make_tuple(b.channel != ALL_CHANNELS, b.channel, b.word);
-  });
-  // Flag word of each cluster's channel, looked up by subscript as the steps do: a channel without entry gets
-  // word 0.
-  std::vector<std::uint16_t> clusterWords(noOfClusters);
-  for (std::uint16_t i = 0; i < noOfClusters; ++i) {
-    clusterWords[i] = channelFlagWords[static_cast<std::uint16_t>(info.getClusterConfiguration(i).channel - 1)];
-  }
+  deleteState(current);
+}
 
-  if (nadir != nullptr) {
-    nadir->stateGeolocation = InputData::NadirStateGeolocation(n, it);
-  } else {
-    limb->stateGeolocation = InputData::LimbStateGeolocation();
-    limb->stateGeolocation.resize(n);
-  }
+void Level1bProduct::fillInputState(const CalibrationRequests& requests, InputData::State* state, int /*unused*/) {
+  InputData::NadirState* nadir = dynamic_cast<InputData::NadirState*>(state);
+  InputData::LimbState* limb = dynamic_cast<InputData::LimbState*>(state);
+  check(nadir != nullptr || limb != nullptr, RETRIEVAL_KIND);
+  GenericLevel1bState* current = retrievalSourceState(nadir != nullptr);
+  const L1bStateInfo info = *current->stateInfo;
+  const std::vector<std::uint16_t> periods = readoutPeriods(info);
+  const std::uint16_t it = info.getIntegrationTimes().back();
+  const std::uint32_t pmdsPerReadout = checkedPmdsPerReadout(*current, info, it, nadir != nullptr);
+  fillStateTimes(*state, info, it);
+
+  const std::uint16_t n = static_cast<std::uint16_t>(current->getNoOfMeasurements());
+  const int mdsType = info.getMdsType();
+  resetObservations(nadir, limb, mdsType, n);
+  const std::vector<const InputData::FitWindow*> windows = fitWindowsOfKind(mdsType);
+  const std::vector<std::uint16_t> order = clustersByPeriodAndWavelength(info, periods, currentWavelength);
+  const std::vector<Source> sources = orderedSources(requests, current, nadir != nullptr, stateCopies);
+  const std::vector<std::uint16_t> clusterWords = clusterFlagWords(info, channelFlagWords);
+  resetStateGeolocation(nadir, limb, n, it);
   const Level1bNadirState* nadirSource = nadir != nullptr ? l1bNadirState : nullptr;
   const Level1bLimbState* limbSource = limb != nullptr ? l1bLimbState : nullptr;
 
-  double basetime = startMjd;
+  ClusterCopy clusters(ClusterCopyFrame{info, periods, order, clusterWords, clusterMask, currentWavelength,
+                                        ppgEtalon.pixelFlags, windows});
+  double basetime = info.getStartTime().getMjd();
   std::uint16_t counter = 0;
   std::uint16_t pmdBase = 0;
-  EarthCluster working;
-  DroppedClusters dropped;
   for (std::uint16_t r = 0; r < n; ++r) {
     InputData::EarthObservation& obs = state->getObservation(r);
     if (nadir != nullptr) nadir->observations[r].scanPosition = static_cast<std::uint8_t>((it * r) % SCAN_CYCLE + it);
@@ -364,112 +604,11 @@ void Level1bProduct::fillInputState(const CalibrationRequests& requests, InputDa
       fillNadirGeolocation(nadir->stateGeolocation, r, nadirSource->getMeasurement(r).geolocation, basetime, it,
                            pmdBase);
     } else {
-      InputData::LimbGeolocation g;
-      fillLimbGeolocation(g, limbSource->getMeasurement(r).geolocation, basetime);
-      limb->stateGeolocation.setGeolocation(r, g);
+      fillLimbGeolocation(limb->stateGeolocation, r, limbSource->getMeasurement(r).geolocation, basetime);
     }
-
-    obs.resizePmdReflectance(static_cast<std::uint16_t>(pmdsPerReadout));
-    obs.resizePmdRadiance(static_cast<std::uint16_t>(pmdsPerReadout));
-    for (std::uint32_t k = pmdsPerReadout * r; k < pmdsPerReadout * (r + 1U); ++k) {
-      const std::uint16_t index = static_cast<std::uint16_t>(k - pmdsPerReadout * r);
-      const PmdValues& integrated = current->getIntegratedPmd(static_cast<std::uint16_t>(k));
-      const PmdValues& radiance = current->getRadiancePmd(static_cast<std::uint16_t>(k));
-      std::vector<double>& reflectanceValues = obs.pmdReflectance[index];
-      std::vector<double>& radianceValues = obs.pmdRadiance[index];
-      reflectanceValues.resize(NR_OF_PMDS);
-      radianceValues.resize(NR_OF_PMDS);
-      for (int q = 0; q < NR_OF_PMDS; ++q) {
-        reflectanceValues[q] = integrated.getValue(q);
-        radianceValues[q] = radiance.getValue(q);
-      }
-    }
+    copyPmdReadouts(obs, *current, pmdsPerReadout, r);
     counter = static_cast<std::uint16_t>(counter + it);
-
-    // Running over all items of the observation: ids stay unique although items share flag words.
-    std::uint16_t clusterNumber = 0;
-    for (const Source& source : sources) {
-      const GenericMeasurement& meas = source.state->getGenericMeasurement(r);
-      const Generic::ChannelVector<double>& errors = source.state->getDarkSignalSubtractionError(r);
-      bool pending = false;
-      double maxWindowEnd = 0.0;
-      for (std::uint16_t j = 0; j < noOfClusters; ++j) {
-        const std::uint16_t cl = order[j];
-        const ClusterConfiguration& cluster = info.getClusterConfiguration(cl);
-        const std::uint16_t itcl = periods[cl];
-        if (counter % itcl != 0 || cl >= clusterMask.size() || !clusterMask[cl]) continue;
-        const std::uint16_t start = cluster.startPixel;
-        const std::uint16_t length = cluster.length;
-        const std::uint16_t end = static_cast<std::uint16_t>(start + length);
-        const std::uint16_t ch = static_cast<std::uint16_t>(cluster.channel - 1);
-        if (source.isCopy && ch != source.channel) continue;
-        const std::uint16_t dc = source.isCopy ? 0 : ch;
-        const PixelSource pixels{StepFrame::pixels(currentWavelength, ch, end), meas.getSignalRun(dc, end),
-                                 StepFrame::pixels(errors, dc, end), StepFrame::pixels(ppgEtalon.pixelFlags, ch, end)};
-        const double wlStart = pixels.wavelength[start];
-        const double wlEnd = length == 0 ? wlStart : pixels.wavelength[end - 1];
-
-        bool merged = false;
-        if (pending) {
-          if (itcl != working.integrationTime || wlStart > working.wavelengthEnd + JOIN_GAP) {
-            dropped.add(r, static_cast<std::uint16_t>(working.pixelId / Generic::DETECTOR_PIXELS), maxWindowEnd);
-            pending = false;
-            maxWindowEnd = 0.0;
-          } else {
-            std::size_t at = working.pixels.size();
-            if (!(working.wavelengthEnd < wlStart)) {
-              at = 0;
-              for (std::size_t u = 0; u < working.pixels.size(); ++u) {
-                if (working.pixels[u].wavelength < wlStart) at = u + 1;
-              }
-            }
-            working.pixels.resize(at + length);
-            putPixels(working, at, start, length, pixels);
-            working.wavelengthEnd = wlEnd;
-            merged = true;
-            if (wlEnd > maxWindowEnd) {
-              pending = false;
-              maxWindowEnd = 0.0;
-            }
-          }
-        }
-
-        // Windows of every channel are scanned, as the retrieval expects.
-        bool inWindow = false;
-        for (const InputData::FitWindow* w : windows) {
-          if (!(wlStart <= w->start && w->start < wlEnd)) continue;
-          inWindow = true;
-          if (w->end > wlEnd) {
-            maxWindowEnd = std::max(maxWindowEnd, w->end);
-            pending = true;
-          }
-        }
-
-        if (!merged) {
-          const std::uint16_t word = source.isCopy ? source.word : clusterWords[cl];
-          working.id = clusterNumber + static_cast<std::uint32_t>(word) * 65536U;
-          working.wavelengthStart = wlStart;
-          working.integrationTime = itcl;
-          working.pixelId = static_cast<std::uint16_t>(ch * Generic::DETECTOR_PIXELS + start);
-          if (inWindow) {
-            working.pixels.resize(length);
-            putPixels(working, 0, start, length, pixels);
-            working.wavelengthEnd = wlEnd;
-          } else {
-            working.pixels.clear();
-            working.wavelengthEnd = wlStart;
-          }
-        }
-        if (!pending) {
-          check(obs.clusters.find(working.id) == obs.clusters.end(), CLUSTER_KEY_NEW);
-          obs.clusters.emplace(working.id, working);
-          ++clusterNumber;
-        }
-      }
-      if (pending) {
-        dropped.add(r, static_cast<std::uint16_t>(working.pixelId / Generic::DETECTOR_PIXELS), maxWindowEnd);
-      }
-    }
+    clusters.copyReadout(sources, r, counter, obs);
     state->setObservation(r, obs);
     pmdBase = static_cast<std::uint16_t>(pmdBase + 2 * it);
     basetime = obstime;
@@ -482,20 +621,8 @@ void Level1bProduct::fillInputState(const CalibrationRequests& requests, InputDa
       limb->stateGeolocation.corners = *current->corners;
     }
   }
-  if (dropped.count != 0) {
-    Generic::globalLogger.log(unit().loggerName, Generic::errorNumber(unit(), PENDING_DROPPED.logLine),
-                                PENDING_DROPPED.severity,
-                                std::to_string(dropped.count) + PENDING_DROPPED.description + "in readout " +
-                                    std::to_string(dropped.readout) + " (from 0), channel " +
-                                    std::to_string(dropped.channel) + " (from 0), window end " +
-                                    std::to_string(dropped.windowEnd),
-                                PENDING_DROPPED.action);
-  }
-
-  for (const std::pair<GenericLevel1bState* const, CalibrationRequest>& item : requests) {
-    if (item.first != current) deleteState(item.first);
-  }
-  deleteState(current);
+  logDroppedClusters(clusters.getDropped());
+  releaseRetrievalStates(requests, current);
 }
 
 }  // namespace Level1b
